@@ -1,0 +1,25 @@
+// bereich.hpp – Auswertung des Range-Kopfes einer Eintragsanfrage.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vl {
+
+inline constexpr std::uint64_t kFensterGeschlossen = 33554432;  // 32 MiB
+inline constexpr std::uint64_t kFensterOffen = 4194304;         // 4 MiB
+
+struct Bereich {
+  std::uint64_t erstes;
+  std::uint64_t letztes;  // einschließlich
+};
+
+// Nur der erste Bereich einer Liste zählt. Ein leeres Optional heißt 416.
+// Das Ergebnis ist auf das Fenster der Form gekürzt; der Client liest weiter.
+std::optional<Bereich> bereichLesen(std::string_view kopf, std::uint64_t groesse);
+
+// Vorzeichenlose Dezimalzahl mit höchstens einem führenden „+“, ohne Überlauf.
+std::optional<std::uint64_t> dezimalLesen(std::string_view text);
+
+}  // namespace vl

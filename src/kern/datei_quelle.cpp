@@ -1,0 +1,84 @@
+// datei_quelle.cpp – lokale Projektdatei: Öffnen, Größe, positionsgenaues Lesen.
+#include "datei_quelle.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <system_error>
+
+namespace vl {
+
+namespace {
+std::string systemText(int fehlernummer) { return std::generic_category().message(fehlernummer); }
+}  // namespace
+
+Ergebnis<std::shared_ptr<DateiQuelle>> DateiQuelle::oeffnen(const std::string& pfad) {
+  const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fehler("Datei kann nicht geöffnet werden: " + systemText(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return fehler("Datei kann nicht geöffnet werden: " + systemText(EISDIR));
+  }
+  return std::shared_ptr<DateiQuelle>(new DateiQuelle(fd));
+}
+
+DateiQuelle::~DateiQuelle() { ::close(fd_); }
+
+Ergebnis<std::uint64_t> DateiQuelle::groesse() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return fehler(systemText(errno));
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+Ergebnis<void> DateiQuelle::lesenIn(std::uint64_t offset, std::uint8_t* ziel,
+                                    std::uint64_t laenge) const {
+  std::uint64_t fertig = 0;
+  while (fertig < laenge) {
+    const std::uint64_t rest = laenge - fertig;
+    const ssize_t n = ::pread(fd_, ziel + fertig, rest > (1u << 30) ? (1u << 30) : rest,
+                              static_cast<off_t>(offset + fertig));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fehler("Lesefehler: " + systemText(errno));
+    }
+    if (n == 0) return fehler(meldung::kLeseAbgeschnitten);
+    fertig += static_cast<std::uint64_t>(n);
+  }
+  return {};
+}
+
+Ergebnis<Bytes> DateiQuelle::lesen(std::uint64_t offset, std::uint64_t laenge) const {
+  if (laenge == 0) return Bytes{};
+  // Offsets jenseits dessen, was off_t fasst, liegen sicher hinter dem Dateiende.
+  if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
+      laenge > static_cast<std::uint64_t>(INT64_MAX) - offset)
+    return fehler(meldung::kLeseAbgeschnitten);
+  Bytes puffer;
+  try {
+    puffer.resize(laenge);
+  } catch (const std::bad_alloc&) {
+    return fehler("Lesefehler: " + systemText(ENOMEM));
+  }
+  if (auto ok = lesenIn(offset, puffer.data(), laenge); !ok) return fehler(ok.error());
+  return puffer;
+}
+
+std::string anzeigenameAusPfad(const std::string& pfad) {
+  const auto schnitt = pfad.find_last_of('/');
+  return schnitt == std::string::npos ? pfad : pfad.substr(schnitt + 1);
+}
+
+Ergebnis<std::shared_ptr<Verzeichnis>> dateiOeffnen(const std::string& pfad) {
+  std::string name = anzeigenameAusPfad(pfad);
+  auto quelle = DateiQuelle::oeffnen(pfad);
+  if (!quelle) return fehler(quelle.error());
+  auto groesse = (*quelle)->groesse();
+  if (!groesse) return fehler(groesse.error());
+  return verzeichnisLesen(*quelle, *groesse, std::move(name), Kopfmodus::sofort);
+}
+
+}  // namespace vl

@@ -1,0 +1,37 @@
+// datei_quelle.hpp – Projektdatei auf einem lokalen Datenträger.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "quelle.hpp"
+#include "verzeichnis.hpp"
+
+namespace vl {
+
+// Nur lesend geöffnet, ohne die Datei für andere Programme zu sperren;
+// gelesen wird positionsgenau, ohne gemeinsamen Dateizeiger.
+class DateiQuelle final : public Quelle {
+ public:
+  static Ergebnis<std::shared_ptr<DateiQuelle>> oeffnen(const std::string& pfad);
+  ~DateiQuelle() override;
+  DateiQuelle(const DateiQuelle&) = delete;
+  DateiQuelle& operator=(const DateiQuelle&) = delete;
+
+  Ergebnis<Bytes> lesen(std::uint64_t offset, std::uint64_t laenge) const override;
+  // Liest in einen vorhandenen Puffer (ohne Zwischenkopie).
+  Ergebnis<void> lesenIn(std::uint64_t offset, std::uint8_t* ziel, std::uint64_t laenge) const;
+  Ergebnis<std::uint64_t> groesse() const;
+
+ private:
+  explicit DateiQuelle(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+// Anzeigename: letzte Komponente des Pfades (leer, wenn es keine gibt).
+std::string anzeigenameAusPfad(const std::string& pfad);
+
+// Öffnet eine lokale Projektdatei und liest ihr Inhaltsverzeichnis.
+Ergebnis<std::shared_ptr<Verzeichnis>> dateiOeffnen(const std::string& pfad);
+
+}  // namespace vl

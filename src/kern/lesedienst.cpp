@@ -1,0 +1,159 @@
+// lesedienst.cpp – beantwortet index und e/<Name> aus dem Projekt des Prozesses.
+#include "lesedienst.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "bereich.hpp"
+#include "utf8.hpp"
+
+namespace vl {
+
+namespace {
+
+bool gleichOhneFall(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+const std::string* suchKopf(const Kopfzeilen& k, std::string_view name) {
+  for (const auto& [n, w] : k)
+    if (gleichOhneFall(n, name)) return &w;
+  return nullptr;
+}
+
+Kopfzeilen basisKoepfe() {
+  return {{"Access-Control-Allow-Origin", "*"},
+          {"Access-Control-Allow-Headers", "Range"},
+          {"Access-Control-Expose-Headers", "Content-Range, Content-Length, Accept-Ranges"},
+          {"Cache-Control", "no-store"}};
+}
+
+Bytes alsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Der Range-Kopf zählt nur, wenn er aus sichtbarem ASCII (mit Leerzeichen) besteht.
+bool istSichtbaresAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return (c >= 0x20 && c <= 0x7E) || c == '\t'; });
+}
+
+int hexWert(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+Antwort fehlerAntwort(int status, const std::string& meldung) {
+  Antwort a{status, basisKoepfe(), {}};
+  a.kopfzeilen.emplace_back("Content-Type", "application/json");
+  a.inhalt = alsBytes(nlohmann::json{{"fehler", meldung}}.dump(-1, ' ', false,
+                                                                nlohmann::json::error_handler_t::replace));
+  return a;
+}
+
+const std::string* Anfrage::kopf(std::string_view name) const { return suchKopf(kopfzeilen, name); }
+const std::string* Antwort::kopf(std::string_view name) const { return suchKopf(kopfzeilen, name); }
+
+std::string prozentDekodiert(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int hoch = hexWert(text[i + 1]), tief = hexWert(text[i + 2]);
+      if (hoch >= 0 && tief >= 0) {
+        bytes.push_back(static_cast<char>(hoch * 16 + tief));
+        i += 2;
+        continue;
+      }
+    }
+    bytes.push_back(text[i]);
+  }
+  return utf8Bereinigt(bytes);
+}
+
+std::string inhaltstyp(std::string_view name) {
+  const auto punkt = name.rfind('.');
+  std::string endung(punkt == std::string_view::npos ? name : name.substr(punkt + 1));
+  std::transform(endung.begin(), endung.end(), endung.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (endung == "json") return "application/json";
+  if (endung == "jpg" || endung == "jpeg") return "image/jpeg";
+  if (endung == "png") return "image/png";
+  if (endung == "gif") return "image/gif";
+  if (endung == "webp") return "image/webp";
+  if (endung == "bmp") return "image/bmp";
+  if (endung == "mp4") return "video/mp4";
+  return "application/octet-stream";
+}
+
+std::string indexDokument(const std::string& kennung, const Verzeichnis& v) {
+  nlohmann::json eintraege = nlohmann::json::object();
+  for (const auto& [name, e] : v.eintraege) {
+    const std::uint64_t offset = e.bekannterDatenOffset();
+    eintraege[name] = {{"offset", offset ? offset : e.kopfOffset}, {"groesse", e.groesse}};
+  }
+  nlohmann::json index = {{"kennung", kennung}, {"name", v.name}, {"groesse", v.dateiGroesse},
+                          {"eintraege", std::move(eintraege)}};
+  return index.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Antwort Lesedienst::beantworten(const Anfrage& anfrage) const {
+  if (anfrage.methode == "OPTIONS") return Antwort{204, basisKoepfe(), {}};
+  const auto projekt = platz_.aktuell(argumente_);
+  if (!projekt) return Antwort{204, basisKoepfe(), {}};
+  if (!projekt->ausgang) return fehlerAntwort(500, projekt->ausgang.error());
+  const Verzeichnis& v = **projekt->ausgang;
+
+  const std::string pfad = anfrage.pfad.empty() ? "/" : anfrage.pfad;
+  if (pfad == "/index") {
+    Antwort a{200, basisKoepfe(), alsBytes(indexDokument(projekt->kennung, v))};
+    a.kopfzeilen.emplace_back("Content-Type", "application/json");
+    return a;
+  }
+  if (pfad.starts_with("/e/")) return eintrag(anfrage, v, prozentDekodiert(pfad.substr(3)));
+  return fehlerAntwort(404, "Unbekannte Adresse");
+}
+
+Antwort Lesedienst::eintrag(const Anfrage& anfrage, const Verzeichnis& v, const std::string& name) const {
+  const Eintrag* e = v.suche(name);
+  if (!e) return fehlerAntwort(404, "Fehlt in Projektdatei: " + name);
+
+  std::optional<Bereich> bereich;
+  const std::string* range = anfrage.kopf("Range");
+  const bool mitBereich = range && istSichtbaresAscii(*range);
+  if (mitBereich) {
+    bereich = bereichLesen(*range, e->groesse);
+    if (!bereich) {
+      Antwort a{416, basisKoepfe(), {}};
+      a.kopfzeilen.emplace_back("Content-Range", "bytes */" + std::to_string(e->groesse));
+      return a;
+    }
+  } else if (e->groesse > kGanzerEintragGrenze) {
+    return fehlerAntwort(400, "Großer Eintrag: bitte Byte-Bereich anfragen");
+  }
+  const std::uint64_t erstes = bereich ? bereich->erstes : 0;
+  const std::uint64_t laenge =
+      bereich ? bereich->letztes - bereich->erstes + 1 : e->groesse;
+
+  Antwort a{bereich ? 206 : 200, basisKoepfe(), {}};
+  if (anfrage.methode != "HEAD" && laenge > 0) {
+    auto offset = datenOffset(v, *e);
+    if (!offset) return fehlerAntwort(500, offset.error());
+    auto bytes = v.quelle->lesen(*offset + erstes, laenge);
+    if (!bytes) return fehlerAntwort(500, bytes.error());
+    a.inhalt = std::move(*bytes);
+  }
+  a.kopfzeilen.emplace_back("Content-Type", inhaltstyp(name));
+  a.kopfzeilen.emplace_back("Accept-Ranges", "bytes");
+  a.kopfzeilen.emplace_back("Content-Length", std::to_string(laenge));
+  if (bereich)
+    a.kopfzeilen.emplace_back("Content-Range", "bytes " + std::to_string(bereich->erstes) + "-" +
+                                                   std::to_string(bereich->letztes) + "/" +
+                                                   std::to_string(e->groesse));
+  return a;
+}
+
+}  // namespace vl

@@ -1,0 +1,63 @@
+// lesedienst.hpp – der Lesedienst: Anfrage (Methode, Pfad, Köpfe) → Antwort.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ergebnis.hpp"
+#include "projektplatz.hpp"
+
+namespace vl {
+
+using Kopfzeilen = std::vector<std::pair<std::string, std::string>>;
+
+struct Anfrage {
+  std::string methode;
+  std::string pfad;  // relativ zur Basis, ohne Query, noch prozentkodiert; leer zählt als „/“
+  Kopfzeilen kopfzeilen;
+
+  // Erster Kopf dieses Namens, Groß-/Kleinschreibung egal.
+  const std::string* kopf(std::string_view name) const;
+};
+
+struct Antwort {
+  int status = 200;
+  Kopfzeilen kopfzeilen;  // in Sendereihenfolge
+  Bytes inhalt;
+
+  const std::string* kopf(std::string_view name) const;
+};
+
+inline constexpr std::uint64_t kGanzerEintragGrenze = 67108864;  // 64 MiB
+
+// Prozent-Dekodierung eines Eintragsnamens: „%“ ohne zwei Hexziffern bleibt,
+// „+“ bleibt „+“; das Ergebnis wird als UTF-8 gelesen.
+std::string prozentDekodiert(std::string_view text);
+
+// Inhaltstyp nach der Endung des Eintragsnamens.
+std::string inhaltstyp(std::string_view name);
+
+// Fehlerdokument {"fehler": meldung} mit den Basisköpfen.
+Antwort fehlerAntwort(int status, const std::string& meldung);
+
+// Das Indexdokument: kennung, name, groesse und alle Einträge nach Namen geordnet.
+std::string indexDokument(const std::string& kennung, const Verzeichnis& v);
+
+class Lesedienst {
+ public:
+  Lesedienst(Projektplatz& platz, std::vector<std::string> argumente)
+      : platz_(platz), argumente_(std::move(argumente)) {}
+
+  // Baut die ganze Antwort im Speicher; darf von vielen Threads zugleich gerufen werden.
+  Antwort beantworten(const Anfrage& anfrage) const;
+
+ private:
+  Antwort eintrag(const Anfrage& anfrage, const Verzeichnis& v, const std::string& name) const;
+
+  Projektplatz& platz_;
+  std::vector<std::string> argumente_;
+};
+
+}  // namespace vl

@@ -1,0 +1,51 @@
+// projektplatz.hpp – das eine geöffnete Projekt des Prozesses und seine Startquelle.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ergebnis.hpp"
+#include "verzeichnis.hpp"
+
+namespace vl {
+
+// Ein Projekt ist seine Kennung (der Text des Startarguments) und sein
+// Ausgang: ein Verzeichnis oder die Meldung, mit der das Öffnen scheiterte.
+struct Projekt {
+  std::string kennung;
+  Ergebnis<std::shared_ptr<const Verzeichnis>> ausgang;
+};
+
+// Befehlszeilenargumente nach dem Programmnamen als Text (ungültige Zeichen → U+FFFD).
+std::vector<std::string> argumenteAlsText(int argc, const char* const* argv);
+
+// Das erste Argument, das nicht mit „-“ beginnt; ohne ein solches kein Projekt.
+std::optional<std::string> gewuenschteQuelle(const std::vector<std::string>& argumente);
+
+// Öffnet eine Kennung: „velorin:“ am Anfang ist ein Ordovan-Link, sonst ein Pfad.
+Ergebnis<std::shared_ptr<Verzeichnis>> quelleOeffnen(const std::string& kennung);
+
+class Projektplatz {
+ public:
+  using Oeffner = std::function<Ergebnis<std::shared_ptr<Verzeichnis>>(const std::string&)>;
+  explicit Projektplatz(Oeffner oeffner = quelleOeffnen) : oeffner_(std::move(oeffner)) {}
+
+  // Das aktuelle Projekt für diese Argumente. Geöffnet wird unter der Sperre,
+  // damit gleichzeitige Anfragen auf dasselbe Öffnen warten. Ein ersetztes
+  // Projekt lebt, bis die letzte Anfrage es loslässt.
+  std::shared_ptr<const Projekt> aktuell(const std::vector<std::string>& argumente);
+
+ private:
+  Oeffner oeffner_;
+  std::mutex sperre_;
+  std::shared_ptr<const Projekt> projekt_;
+};
+
+// Der Platz des Prozesses, geteilt von Lesedienst, Dokumentexport und Fenstertitel.
+Projektplatz& prozessProjektplatz();
+
+}  // namespace vl

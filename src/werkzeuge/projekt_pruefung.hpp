@@ -1,0 +1,15 @@
+// projekt_pruefung.hpp – prüft project.json auf das, was der Viewer voraussetzt.
+#pragma once
+
+#include <string>
+
+#include "ergebnis.hpp"
+
+namespace vl {
+
+// Gültiges JSON, ein Objekt, mindestens eine Leitung, jede Achse mit mindestens
+// zwei Punkten aus drei Zahlen, jede Feststellung mit Zahl als Station, keine
+// Videozeit in Sekunden ohne ihren Text.
+Ergebnis<void> projektPruefen(const std::string& text);
+
+}  // namespace vl

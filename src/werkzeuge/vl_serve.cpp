@@ -1,0 +1,49 @@
+// vl-serve – stellt den Lesedienst für ein Projekt unter http://127.0.0.1:PORT/vl/ bereit.
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "http_dienst.hpp"
+#include "lesedienst.hpp"
+#include "serve_wege.hpp"
+
+int main(int argc, char** argv) {
+  std::uint16_t port = 0;
+  std::vector<std::string> projektArgumente;
+  const auto argumente = vl::argumenteAlsText(argc, argv);
+  for (std::size_t i = 0; i < argumente.size(); ++i) {
+    if (argumente[i] == "--port" && i + 1 < argumente.size()) {
+      const auto zahl = std::stoul(argumente[++i]);
+      if (zahl > 65535) {
+        std::cerr << "Ungültiger Port: " << argumente[i] << "\n";
+        return 2;
+      }
+      port = static_cast<std::uint16_t>(zahl);
+    } else {
+      projektArgumente.push_back(argumente[i]);
+    }
+  }
+  if (!vl::gewuenschteQuelle(projektArgumente)) {
+    std::cerr << "Aufruf: vl-serve [--port N] PROJEKTDATEI\n";
+    return 2;
+  }
+
+  // Die Signale werden synchron erwartet, damit der Dienst sauber endet.
+  sigset_t signale;
+  sigemptyset(&signale);
+  sigaddset(&signale, SIGINT);
+  sigaddset(&signale, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signale, nullptr);
+
+  vl::Lesedienst lesedienst(vl::prozessProjektplatz(), projektArgumente);
+  auto dienst = vl::HttpDienst::starten(port, vl::serveWege(lesedienst));
+  if (!dienst) {
+    std::cerr << dienst.error() << "\n";
+    return 1;
+  }
+  std::cout << "http://127.0.0.1:" << (*dienst)->port() << "/" << std::endl;
+  int signal = 0;
+  sigwait(&signale, &signal);
+  return 0;
+}
