@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Baut alles und führt jeden Test aus: CTest im normalen Bau, dann die Kerntests
+# noch einmal mit AddressSanitizer und UBSan.
+set -euo pipefail
+wurzel="$(cd "$(dirname "$0")/.." && pwd)"
+"$wurzel/scripts/bauen.sh"
+ctest --test-dir "$wurzel/build" --output-on-failure -j "$(nproc)"
+
+cmake -S "$wurzel" -B "$wurzel/build-san" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DVL_SANITIZE=ON -DVL_NUR_KERN=ON >/dev/null
+ninja -C "$wurzel/build-san"
+ctest --test-dir "$wurzel/build-san" --output-on-failure -j "$(nproc)"
+echo "Alle Tests bestanden."
