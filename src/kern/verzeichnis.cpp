@@ -2,6 +2,7 @@
 #include "verzeichnis.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "le.hpp"
@@ -26,6 +27,13 @@ constexpr std::uint64_t kKopfGruppe = 65536;
 
 bool summeUeber(std::uint64_t a, std::uint64_t b, std::uint64_t grenze) {
   return a > grenze || b > grenze - a;
+}
+
+// Reines ASCII ist schon gültiges UTF-8; das Bereinigen würde es nur Byte für Byte kopieren.
+bool nurAscii(std::string_view s) {
+  unsigned char oder = 0;
+  for (const char c : s) oder |= static_cast<unsigned char>(c);
+  return oder < 0x80;
 }
 
 struct Satz {
@@ -75,9 +83,9 @@ std::vector<Ergebnis<std::uint64_t>> lokaleKoepfe(const Quelle& quelle, const st
                                                   std::uint64_t dateiGroesse) {
   std::vector<std::size_t> folge(saetze.size());
   for (std::size_t i = 0; i < folge.size(); ++i) folge[i] = i;
-  std::sort(folge.begin(), folge.end(), [&](std::size_t a, std::size_t b) {
-    return saetze[a].kopfOffset < saetze[b].kopfOffset;
-  });
+  // Gepackte Container listen die Köpfe meist schon in Dateireihenfolge.
+  auto frueher = [&](std::size_t a, std::size_t b) { return saetze[a].kopfOffset < saetze[b].kopfOffset; };
+  if (!std::is_sorted(folge.begin(), folge.end(), frueher)) std::sort(folge.begin(), folge.end(), frueher);
   std::vector<Ergebnis<std::uint64_t>> aus(saetze.size(), std::uint64_t{0});
   auto auswerten = [&](std::size_t i, const std::uint8_t* kopf) {
     const Satz& s = saetze[i];
@@ -173,13 +181,9 @@ Ergebnis<std::shared_ptr<Verzeichnis>> verzeichnisLesen(std::shared_ptr<const Qu
       zentralFehler = meldung::kVerzeichnisBeschaedigt;
       break;
     }
-    std::string eintragName =
-        utf8Bereinigt(std::string_view(reinterpret_cast<const char*>(z + 46), n));
+    const std::string_view roh(reinterpret_cast<const char*>(z + 46), n);
+    std::string eintragName = nurAscii(roh) ? std::string(roh) : utf8Bereinigt(roh);
     zip64Zusatz(z + 46 + n, m, groesse, komprimiert, kopfOffset);
-    if (methode != 0) {
-      zentralFehler = meldung::kKompression + eintragName;
-      break;
-    }
     if (summeUeber(kopfOffset, kLokalKopf, dateiGroesse)) {
       zentralFehler = meldung::kEintragBeschaedigt + eintragName;
       break;
@@ -202,13 +206,21 @@ Ergebnis<std::shared_ptr<Verzeichnis>> verzeichnisLesen(std::shared_ptr<const Qu
   verzeichnis->name = std::move(name);
   verzeichnis->quelle = std::move(quelle);
   verzeichnis->dateiGroesse = dateiGroesse;
+  auto& eintraege = verzeichnis->eintraege;
+  // Die Namen kommen meist sortiert (der Packer schreibt nur manifest.json und
+  // project.json vorweg); dann gehört jeder Name direkt hinter den vorigen, und
+  // der Hinweis spart die Suche durch den Baum. Ein falscher Hinweis kostet nur die Suche.
+  auto hinweis = eintraege.end();
   for (std::size_t i = 0; i < saetze.size(); ++i) {
-    Eintrag e;
-    e.name = saetze[i].name;
-    e.groesse = saetze[i].groesse;
-    e.kopfOffset = saetze[i].kopfOffset;
-    if (modus == Kopfmodus::sofort) e.datenOffsetZelle.store(*offsets[i]);
-    verzeichnis->eintraege.insert_or_assign(std::move(saetze[i].name), e);
+    Satz& s = saetze[i];
+    const auto it = eintraege.try_emplace(hinweis, s.name);
+    hinweis = std::next(it);
+    // Ein wiederholter Name überschreibt alle Felder des früheren Eintrags.
+    Eintrag& e = it->second;
+    e.name = std::move(s.name);
+    e.groesse = s.groesse;
+    e.kopfOffset = s.kopfOffset;
+    e.datenOffsetZelle.store(modus == Kopfmodus::sofort ? *offsets[i] : 0);
   }
   return verzeichnis;
 }
