@@ -184,6 +184,10 @@ Ergebnis<std::shared_ptr<Verzeichnis>> verzeichnisLesen(std::shared_ptr<const Qu
     const std::string_view roh(reinterpret_cast<const char*>(z + 46), n);
     std::string eintragName = nurAscii(roh) ? std::string(roh) : utf8Bereinigt(roh);
     zip64Zusatz(z + 46 + n, m, groesse, komprimiert, kopfOffset);
+    if (methode != 0) {
+      zentralFehler = meldung::kKompression + eintragName;
+      break;
+    }
     if (summeUeber(kopfOffset, kLokalKopf, dateiGroesse)) {
       zentralFehler = meldung::kEintragBeschaedigt + eintragName;
       break;
