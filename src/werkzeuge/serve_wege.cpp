@@ -1,6 +1,8 @@
 // serve_wege.cpp – Zuordnung der Pfade von vl-serve.
 #include "serve_wege.hpp"
 
+#include "seite.hpp"
+
 namespace vl {
 
 HttpDienst::Behandler serveWege(const Lesedienst& lesedienst) {
@@ -10,7 +12,8 @@ HttpDienst::Behandler serveWege(const Lesedienst& lesedienst) {
       weiter.pfad = anfrage.pfad.substr(3);
       return lesedienst.beantworten(weiter);
     }
-    return fehlerAntwort(404, "Unbekannte Adresse");
+    // Alles andere ist die Viewer-Seite, mit derselben Richtlinie wie in der App.
+    return seitenAntwort(anfrage, std::string_view(anfrage.pfad).substr(1));
   };
 }
 

@@ -1,4 +1,4 @@
-// serve_wege.hpp – Wege von vl-serve: der Lesedienst unter /vl/.
+// serve_wege.hpp – Wege von vl-serve: die Seite unter /, der Lesedienst unter /vl/.
 #pragma once
 
 #include "http_dienst.hpp"
@@ -6,8 +6,7 @@
 
 namespace vl {
 
-// Ordnet eine HTTP-Anfrage dem Lesedienst zu (Pfade unter /vl/); alles andere
-// ist eine unbekannte Adresse.
+// Pfade unter /vl/ gehen an den Lesedienst, alle anderen an die Viewer-Seite.
 HttpDienst::Behandler serveWege(const Lesedienst& lesedienst);
 
 }  // namespace vl

@@ -153,7 +153,6 @@ TEST_F(VlServeTest, UnerfuellbarFehlendUnbekannt) {
       {"", "/vl/e/A.TXT", 404, R"({"fehler":"Fehlt in Projektdatei: A.TXT"})"},
       {"", "/vl/e/video%2FL.MP4", 400, R"({"fehler":"Großer Eintrag: bitte Byte-Bereich anfragen"})"},
       {"", "/vl/anders", 404, R"({"fehler":"Unbekannte Adresse"})"},
-      {"", "/woanders", 404, R"({"fehler":"Unbekannte Adresse"})"},
       {"-X OPTIONS", "/vl/e/A.TXT", 204, ""},
       {"-X POST -d x=1", "/vl/e/a.txt", 200, "0123456789"},
       {"", "/vl/e/a.txt?x=1", 200, "0123456789"},

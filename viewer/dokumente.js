@@ -1,0 +1,2 @@
+// dokumente.js – Berichte und Pläne (PDF).
+'use strict';

@@ -1,0 +1,2 @@
+// gebaeude3d.js – amtliche 3D-Gebäude der Umgebung.
+'use strict';

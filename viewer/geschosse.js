@@ -1,0 +1,2 @@
+// geschosse.js – Stockwerke der Gebäude.
+'use strict';

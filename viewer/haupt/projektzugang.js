@@ -1,0 +1,106 @@
+// projektzugang.js – der Projekt-Handle VL: Datei im Browser oder Lesedienst der App.
+'use strict';
+
+// Die Brücke der App; im reinen Browser fehlt sie.
+const BRUECKE = window.__vlBruecke || null;
+const APP_BASIS = BRUECKE ? BRUECKE.basis('vl') : '/vl/';
+
+function manifestPruefen(manifest, dateiModus) {
+  if (!manifest || manifest.format !== 'vl3d') throw new Error('Keine Velorin-Projektdatei');
+  if (dateiModus) {
+    const haupt = Number(String(manifest.formatVersion).split('.')[0]);
+    if (haupt > 0) {
+      throw new Error('Diese Datei hat Formatversion ' + manifest.formatVersion + '. Bitte Viewer aktualisieren.');
+    }
+  }
+}
+
+async function openVl3d(file) {
+  const { entries, zip64 } = await zipVerzeichnis(file);
+  const blobOf = (name, type) => {
+    const e = entries[name];
+    if (!e) throw new Error('Fehlt in Projektdatei: ' + name);
+    return file.slice(e.offset, e.offset + e.size, type);
+  };
+  const text = (name) => blobOf(name, 'application/json').text();
+  const manifest = JSON.parse(await text('manifest.json'));
+  manifestPruefen(manifest, true);
+  const projekt = JSON.parse(await text('project.json'));
+  return {
+    quelle: 'Dateiauswahl',
+    file,
+    entries,
+    manifest,
+    projekt,
+    zip64,
+    blobUrls: true,
+    blobOf,
+    urlOf: (name, type) => URL.createObjectURL(blobOf(name, type)),
+    range: async (name, a, b) => {
+      const blob = blobOf(name);
+      return b > a ? readBytes(blob, a, b - a) : new Uint8Array(0);
+    },
+    groesse: (name) => (entries[name] ? entries[name].size : undefined),
+  };
+}
+
+async function fehlerText(antwort) {
+  try {
+    return (await antwort.json()).fehler;
+  } catch (_) {
+    return undefined;
+  }
+}
+
+async function openFromApp() {
+  const antwort = await fetch(APP_BASIS + 'index');
+  if (!antwort.ok) throw new Error((await fehlerText(antwort)) || 'Projektdatei kann nicht gelesen werden');
+  if (antwort.status === 204) throw new Error('Die App hat kein Projekt übergeben');
+  const index = await antwort.json();
+  const entries = Object.create(null);
+  for (const [name, e] of Object.entries(index.eintraege || {})) {
+    entries[name] = { name, size: e.groesse, offset: e.offset };
+  }
+  const urlOf = (name) => APP_BASIS + 'e/' + encodeURIComponent(name);
+  const json = async (name) => {
+    const a = await fetch(urlOf(name));
+    if (!a.ok) throw new Error('Fehlt in Projektdatei: ' + name);
+    return a.json();
+  };
+  const manifest = await json('manifest.json');
+  manifestPruefen(manifest, false);
+  const projekt = await json('project.json');
+  return {
+    quelle: 'App (Doppelklick / Öffnen mit)',
+    kennung: index.kennung,
+    file: { name: index.name, size: index.groesse },
+    entries,
+    manifest,
+    projekt,
+    zip64: index.groesse >= 0xFFFFFFFF,
+    blobUrls: false,
+    urlOf,
+    range: (name, a, b) => appBereich(urlOf(name), name, a, b),
+    groesse: (name) => (entries[name] ? entries[name].size : undefined),
+  };
+}
+
+// Der Dienst antwortet höchstens 32 MiB am Stück; es wird nachgefragt, bis alles da ist.
+async function appBereich(url, name, a, b) {
+  const stuecke = [];
+  let p = a;
+  while (p < b) {
+    const antwort = await fetch(url, { headers: { Range: 'bytes=' + p + '-' + (b - 1) } });
+    // Ein Server, der den Bereich übergeht, liefert den Eintrag ab 0: nur dann brauchbar.
+    const passend = antwort.status === 206 || (antwort.status === 200 && p === 0);
+    const stueck = passend ? new Uint8Array(await antwort.arrayBuffer()).subarray(0, b - p) : null;
+    if (!stueck || stueck.length === 0) throw new Error('Lesefehler in Projektdatei: ' + name);
+    stuecke.push(stueck);
+    p += stueck.length;
+  }
+  if (stuecke.length === 1) return stuecke[0];
+  const ganz = new Uint8Array(stuecke.reduce((s, x) => s + x.length, 0));
+  let o = 0;
+  for (const s of stuecke) { ganz.set(s, o); o += s.length; }
+  return ganz;
+}

@@ -1,0 +1,21 @@
+// protokoll.js – das Prüfprotokoll der Seite und das Größenformat.
+'use strict';
+
+const logLines = [];
+const seitenStart = performance.now();
+
+function log(msg, cls) {
+  const zeile = '[' + ((performance.now() - seitenStart) / 1000).toFixed(2) + 's] ' + msg;
+  logLines.push(zeile);
+  const el = document.createElement('div');
+  if (cls) el.className = cls;
+  el.textContent = zeile;
+  const panel = $('#log');
+  panel.appendChild(el);
+  panel.scrollTop = panel.scrollHeight;
+}
+
+// 1572864 → "1,5 MB"
+function fmtMB(n) {
+  return (n / 1048576).toFixed(1).replace('.', ',') + ' MB';
+}

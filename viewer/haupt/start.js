@@ -1,0 +1,146 @@
+// start.js – Öffnen, Startablauf, Wiederprüfung beim Sichtbarwerden und die Testschnittstelle.
+'use strict';
+
+let VL = null;         // der Projekt-Handle
+let oeffnenNr = 0;     // das zuletzt begonnene Öffnen gewinnt
+let letzteFehlerKennung = null;
+
+function webglVerfuegbar() {
+  if (typeof gl !== 'undefined') return !!gl;
+  try {
+    return !!document.createElement('canvas').getContext('webgl');
+  } catch (_) {
+    return false;
+  }
+}
+
+// Ruft eine Funktion eines anderen Teils der Seite, wenn es sie gibt.
+function falls(name, ...args) {
+  const f = window[name];
+  return typeof f === 'function' ? f(...args) : undefined;
+}
+
+async function open(file) {
+  const nr = ++oeffnenNr;
+  const t0 = performance.now();
+  try {
+    let handle;
+    if (file === 'app') {
+      log('Projekt von der App übergeben (Doppelklick) …');
+      handle = await openFromApp();
+    } else {
+      log('Öffne ' + file.name + ' (' + fmtMB(file.size) + ') …');
+      handle = await openVl3d(file);
+    }
+    // Ein später begonnenes Öffnen hat Vorrang, auch wenn dieses zuerst fertig wird.
+    if (nr !== oeffnenNr) return;
+    VL = handle;
+    P = handle.projekt;
+    falls('skZuruecksetzen');
+    log('Quelle: ' + VL.quelle + ' · ' + VL.file.name + ' (' + fmtMB(VL.file.size) + ') · Inhaltsverzeichnis gelesen in ' +
+        ((performance.now() - t0) / 1000).toFixed(2) + ' s · ' + Object.keys(VL.entries).length + ' Einträge · Format ' +
+        VL.manifest.formatVersion + (VL.zip64 ? ' · ZIP64 (> 4 GB)' : '') + ' · nichts entpackt', 'ok');
+    $('#drop').hidden = true;
+    $('#projname').textContent = P.name === undefined ? '' : String(P.name);
+    $('#check').disabled = false;
+    const innen = $('#innenBtn');
+    if (innen) innen.disabled = false;
+    $('#toolbar').hidden = false;
+    falls('zeigeLeiste');
+    falls('fitView');
+    sel = startLeitung();
+    falls('selectLine', sel);
+    const aktiv = webglVerfuegbar();
+    log('3D: ' + leitungen().length + ' Leitungen, ' + (typeof vertCount !== 'undefined' ? vertCount : 0) +
+        ' Eckpunkte, WebGL ' + (aktiv ? 'aktiv' : 'NICHT verfügbar'), aktiv ? 'ok' : 'err');
+  } catch (err) {
+    if (nr !== oeffnenNr) return;
+    const meldung = err && err.message !== undefined ? err.message : String(err);
+    log('FEHLER: ' + meldung, 'err');
+    alert('Projektdatei kann nicht geöffnet werden:\n' + meldung);
+  }
+}
+
+function browserKennung() {
+  return (navigator.userAgent.match(/\b(?:Chrome|Firefox|Safari|Edg)\/[\d.]+/g) || []).join(' ');
+}
+
+function dateiWaehlenEinrichten() {
+  const eingabe = $('#file');
+  eingabe.addEventListener('change', () => {
+    const f = eingabe.files && eingabe.files[0];
+    eingabe.value = '';
+    if (f) open(f);
+  });
+  const stage = $('#stage');
+  stage.addEventListener('dragover', (ev) => ev.preventDefault());
+  stage.addEventListener('drop', (ev) => {
+    ev.preventDefault();
+    const f = ev.dataTransfer && ev.dataTransfer.files && ev.dataTransfer.files[0];
+    if (f) open(f);
+  });
+  $('#check').addEventListener('click', dateiPruefen);
+}
+
+// In der App: kommt das Fenster zurück, kann ein anderes Projekt übergeben worden sein.
+async function wiederPruefen() {
+  if (document.visibilityState !== 'visible') return;
+  let antwort;
+  try {
+    antwort = await fetch(APP_BASIS + 'index');
+  } catch (_) {
+    return;
+  }
+  if (antwort.status === 204) return;
+  if (!antwort.ok) {
+    const text = await fehlerText(antwort);
+    if (text !== letzteFehlerKennung) {
+      letzteFehlerKennung = text;
+      open('app');
+    }
+    return;
+  }
+  let index = null;
+  try {
+    index = await antwort.json();
+  } catch (_) {
+    return;
+  }
+  if (!VL || index.kennung !== VL.kennung) open('app');
+}
+
+async function seiteStarten() {
+  const v = document.createElement('video');
+  log('Viewer 0.18 gestartet' + (BRUECKE ? ' (installierte App)' : '') + ' ·' + browserKennung() +
+      ' · H.264: ' + (v.canPlayType('video/mp4; codecs="avc1.640028"') || 'nein') +
+      ' · MPEG-2 (MPG): ' + (v.canPlayType('video/mpeg') || 'nein'));
+  if (BRUECKE) {
+    document.addEventListener('visibilitychange', wiederPruefen);
+    try {
+      const antwort = await fetch(APP_BASIS + 'index');
+      if (antwort.status !== 204) open('app');
+    } catch (err) {
+      log('Lesedienst nicht erreichbar: ' + err.message, 'err');
+    }
+  } else if (location.hash === '#app' && location.protocol.startsWith('http')) {
+    open('app');
+  }
+}
+
+window.__vl = {
+  open,
+  verify: () => verify(VL, () => {}),
+  state: () => ({
+    VL,
+    P,
+    sel,
+    vertCount: typeof vertCount !== 'undefined' ? vertCount : 0,
+    frames: typeof frames !== 'undefined' ? frames : 0,
+    log: logLines,
+    ansicht: typeof ANS !== 'undefined' ? { ...ANS } : {},
+    cam: typeof cam !== 'undefined' ? { ...cam } : {},
+  }),
+};
+
+dateiWaehlenEinrichten();
+document.addEventListener('DOMContentLoaded', seiteStarten);

@@ -1,0 +1,2 @@
+// innen.js – Innenansicht: virtuelles Rohr neben dem Video.
+'use strict';

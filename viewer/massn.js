@@ -1,0 +1,2 @@
+// massn.js – Sanierungsmaßnahmen und ihre Darstellung.
+'use strict';

@@ -1,0 +1,2 @@
+// schaeden.js – Schadensmodus: Klassen, Filter, Fotos im Plan.
+'use strict';

@@ -1,0 +1,2 @@
+// umgebung.js – Umgebungsfotos im Plan und groß.
+'use strict';

@@ -1,0 +1,2 @@
+// update.js – Hinweis auf neue Versionen.
+'use strict';
