@@ -6,10 +6,13 @@ set -euo pipefail
 pakete=(
   # Bau
   g++ cmake ninja-build pkg-config
-  nlohmann-json3-dev libmicrohttpd-dev libsodium-dev zlib1g-dev
+  nlohmann-json3-dev libmicrohttpd-dev libsodium-dev zlib1g-dev libbrotli-dev
   # Tests und Messungen
-  googletest libgtest-dev libzip-dev zip unzip python3 curl
+  googletest libgtest-dev libzip-dev zip unzip python3 curl chromium
 )
+# Node.js bringt die Maschine meist schon mit; sonst das aus Debian.
+command -v node >/dev/null 2>&1 || pakete+=(nodejs)
+command -v npm >/dev/null 2>&1 || pakete+=(npm)
 
 fehlend=()
 for p in "${pakete[@]}"; do
@@ -27,4 +30,12 @@ if ((${#fehlend[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${fehlend[@]}"
+fi
+
+# Pakete der Browser-Tests aus der npm-Registry, genau nach package-lock.json; nie ein Browser-Download.
+wurzel="$(cd "$(dirname "$0")/.." && pwd)"
+stempel="$wurzel/node_modules/.vl-lock"
+if ! cmp -s "$wurzel/package-lock.json" "$stempel"; then
+  (cd "$wurzel" && npm ci --no-audit --no-fund --omit=optional)
+  cp "$wurzel/package-lock.json" "$stempel"
 fi

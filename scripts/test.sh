@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Baut alles und führt jeden Test aus: CTest im normalen Bau, dann die Kerntests
-# noch einmal mit AddressSanitizer und UBSan.
+# Baut alles und führt jeden Test aus: CTest im normalen Bau, die Seitentests in
+# Chromium, dann die Kerntests noch einmal mit AddressSanitizer und UBSan.
 set -euo pipefail
 wurzel="$(cd "$(dirname "$0")/.." && pwd)"
 "$wurzel/scripts/bauen.sh"
 ctest --test-dir "$wurzel/build" --output-on-failure -j "$(nproc)"
+VL_BAU="$wurzel/build" node --test --test-concurrency=1 "$wurzel"/tests/viewer/*.test.mjs
 
 cmake -S "$wurzel" -B "$wurzel/build-san" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVL_SANITIZE=ON -DVL_NUR_KERN=ON >/dev/null
