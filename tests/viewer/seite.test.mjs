@@ -1,0 +1,116 @@
+// Seitenrahmen, Startablauf mit und ohne App-Brücke, Wiederprüfung und die reinen Helfer.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen } from './hilfe.mjs';
+
+let ordner, browser, dienst;
+const PROJEKT = JSON.stringify({ name: 'Rahmen', leitungen: [{ id: 'L1', achse: [[0, 0, 0], [1, 0, 0]] }] });
+
+before(async () => {
+  ordner = arbeitsordner();
+  browser = await browserStarten(ordner);
+  dienst = await vlServe(packen(ordner, 'rahmen', { 'project.json': PROJEKT }));
+});
+after(async () => {
+  dienst.beenden();
+  await browser.close();
+  aufraeumen(ordner);
+});
+
+async function seite(optionen = {}) {
+  const page = await browser.newPage({ viewport: optionen.viewport || { width: 1400, height: 900 } });
+  const fehler = [];
+  page.on('pageerror', (e) => fehler.push(e.message));
+  page.on('dialog', (d) => { fehler.push('Dialog: ' + d.message()); d.dismiss(); });
+  if (optionen.bruecke) {
+    await page.addInitScript(() => {
+      window.__vlBruecke = { basis: () => '/vl/', invoke: () => Promise.reject(new Error('nicht verfügbar')) };
+    });
+  }
+  if (optionen.index204) await page.route('**/vl/index', (r) => r.fulfill({ status: 204, body: '' }));
+  await page.goto(dienst.url + (optionen.hash || ''));
+  return { page, fehler };
+}
+
+test('Reine Helfer: esc, meterText, fmtMB, Vektoren', async () => {
+  const { page, fehler } = await seite();
+  const ergebnis = await page.evaluate(() => ({
+    esc: [esc(null), esc(undefined), esc(`<a href="x">'&'</a>`), esc(0)],
+    meter: [meterText(12.5), meterText(0), meterText(3.14159), meterText(-1.005)],
+    mb: [fmtMB(1572864), fmtMB(0), fmtMB(104857600)],
+    vek: [sub([1, 2, 3], [1, 1, 1]), add([1, 2, 3], [1, 1, 1]), mul([1, 2, 3], 2), dot([1, 2, 3], [4, 5, 6]),
+      cross([1, 0, 0], [0, 1, 0]), unit([3, 0, 4]), unit([0, 0, 0])],
+    dn: [dnWert(undefined), dnWert(0), dnWert('200'), dnWert('abc'), dnWert(''), dnWert(300)],
+  }));
+  assert.deepEqual(ergebnis.esc, ['', '', '&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;', '0']);
+  assert.deepEqual(ergebnis.meter, ['12,50 m', '0,00 m', '3,14 m', '-1,00 m']);
+  assert.deepEqual(ergebnis.mb, ['1,5 MB', '0,0 MB', '100,0 MB']);
+  assert.deepEqual(ergebnis.vek, [[0, 1, 2], [2, 3, 4], [2, 4, 6], 32, [0, 0, 1], [0.6, 0, 0.8], [0, 0, 0]]);
+  assert.deepEqual(ergebnis.dn, [150, 150, 200, 150, 150, 300]);
+  assert.deepEqual(fehler, []);
+  await page.close();
+});
+
+test('Im Browser ohne #app: Startzeile, Starthinweis, Module in ihrer Reihenfolge', async () => {
+  const { page, fehler } = await seite();
+  const zeile = await warteAufLog(page, /gestartet/);
+  assert.match(zeile, /^\[\d+\.\d\ds\] Viewer 0\.18 gestartet ·(Chrome|Safari)\/[\d.]+( \S+\/[\d.]+)* · H\.264: (probably|maybe|nein) · MPEG-2 \(MPG\): (probably|maybe|nein)$/);
+  await page.waitForTimeout(300);
+  const s = await page.evaluate(() => ({
+    log: window.__vl.state().log.length,
+    VL: window.__vl.state().VL,
+    drop: document.querySelector('#drop').hidden,
+    check: document.querySelector('#check').disabled,
+    leiste: document.querySelector('#toolbar').hidden,
+    skripte: [...document.scripts].map((s) => s.getAttribute('src')),
+    abschnitte: [...document.querySelectorAll('aside h2')].map((h) => h.textContent),
+  }));
+  assert.deepEqual([s.log, s.VL, s.drop, s.check, s.leiste], [1, null, false, true, true]);
+  assert.deepEqual(s.skripte, [null, 'massn.js', 'umgebung.js', 'schaeden.js', 'geschosse.js', 'gebaeude3d.js',
+    'dokumente.js', 'innen.js', 'update.js']);
+  assert.deepEqual(s.abschnitte, ['Leitungen', 'Amtliche 3D-Gebäude', 'Berichte und Pläne', 'Nennweiten- und Materialwechsel',
+    'Sanierungsmaßnahmen', 'Umgebungsfotos', 'Video', 'Feststellungen', 'Prüfprotokoll']);
+  assert.deepEqual(fehler, []);
+  await page.close();
+});
+
+test('Mit App-Brücke: Projekt übergeben, 204 lässt den Starthinweis stehen, Wiederprüfung beim Sichtbarwerden', async () => {
+  let { page, fehler } = await seite({ bruecke: true, index204: true });
+  await warteAufLog(page, /gestartet \(installierte App\) ·/);
+  await page.waitForTimeout(300);
+  assert.deepEqual(await page.evaluate(() => [window.__vl.state().log.length, document.querySelector('#drop').hidden]), [1, false]);
+  await page.close();
+
+  ({ page, fehler } = await seite({ bruecke: true }));
+  await warteAufLog(page, /Quelle: App \(Doppelklick \/ Öffnen mit\) · rahmen\.vl3d/);
+  const uebergeben = () => page.evaluate(() => window.__vl.state().log.filter((z) => z.includes('Projekt von der App übergeben')).length);
+  // Gleiche Kennung: nichts geschieht.
+  await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
+  await page.waitForTimeout(300);
+  assert.equal(await uebergeben(), 1);
+  // Eine andere Kennung des Lesedienstes öffnet neu.
+  await page.evaluate(() => { window.__vl.state().VL.kennung = 'vorher'; document.dispatchEvent(new Event('visibilitychange')); });
+  await page.waitForFunction(() => window.__vl.state().log.filter((z) => z.includes('Quelle: App')).length === 2);
+  assert.equal(await uebergeben(), 2);
+  assert.deepEqual(fehler, []);
+  await page.close();
+});
+
+test('Bis 900 px eine Spalte: Bühne 52 % hoch, Seitenleiste darunter', async () => {
+  const { page } = await seite({ viewport: { width: 800, height: 1000 } });
+  const s = await page.evaluate(() => {
+    const buehne = document.querySelector('#stage').getBoundingClientRect();
+    const leiste = document.querySelector('aside').getBoundingClientRect();
+    return { hoehe: Math.round(buehne.height), unter: leiste.top >= buehne.bottom - 1, breite: Math.round(leiste.width),
+      hilfe: getComputedStyle(document.querySelector('#overlay')).display };
+  });
+  assert.deepEqual(s, { hoehe: 520, unter: true, breite: 800, hilfe: 'none' });
+  await page.screenshot({ path: join(ordner, 'schmal.png') });
+  const breit = await seite();
+  const b = await breit.page.evaluate(() => Math.round(document.querySelector('aside').getBoundingClientRect().width));
+  assert.equal(b, 380);
+  if (process.env.VL_BILDER) await breit.page.screenshot({ path: join(process.env.VL_BILDER, 'rahmen.png') });
+  await breit.page.close();
+  await page.close();
+});
