@@ -9,6 +9,10 @@ pakete=(
   nlohmann-json3-dev libmicrohttpd-dev libsodium-dev zlib1g-dev libbrotli-dev
   # Tests und Messungen
   googletest libgtest-dev libzip-dev zip unzip python3 curl chromium
+  # Fenster des Viewers: WebKitGTK mit H.264 über GStreamer; im Test unter Xvfb,
+  # gesteuert über WebKitWebDriver, geprüft mit xprop und Bildschirmfotos (xwd, convert)
+  libwebkit2gtk-4.1-dev gstreamer1.0-libav gstreamer1.0-plugins-good
+  xvfb xauth webkit2gtk-driver x11-utils x11-apps imagemagick
 )
 # Node.js bringt die Maschine meist schon mit; sonst das aus Debian.
 command -v node >/dev/null 2>&1 || pakete+=(nodejs)
