@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bereich.hpp"
 #include "http_dienst.hpp"
 #include "lesedienst.hpp"
 #include "serve_wege.hpp"
@@ -14,12 +15,12 @@ int main(int argc, char** argv) {
   const auto argumente = vl::argumenteAlsText(argc, argv);
   for (std::size_t i = 0; i < argumente.size(); ++i) {
     if (argumente[i] == "--port" && i + 1 < argumente.size()) {
-      const auto zahl = std::stoul(argumente[++i]);
-      if (zahl > 65535) {
+      const auto zahl = vl::dezimalLesen(argumente[++i]);
+      if (!zahl || *zahl > 65535) {
         std::cerr << "Ungültiger Port: " << argumente[i] << "\n";
         return 2;
       }
-      port = static_cast<std::uint16_t>(zahl);
+      port = static_cast<std::uint16_t>(*zahl);
     } else {
       projektArgumente.push_back(argumente[i]);
     }
