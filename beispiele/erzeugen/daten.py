@@ -45,11 +45,11 @@ def zeit_text(sek):
 # Schächte: Name → (Deckelmitte, Sohle)
 SCHAECHTE = {
     'S1': ([0.00, 0.00, 0.00], -3.10),
-    'S2': ([38.40, 0.90, 0.06], -2.93),
-    'S3': ([76.10, 1.30, 0.12], -2.76),
-    'S4': ([112.20, 0.60, 0.20], -2.56),
-    'S5': ([116.80, 33.50, 0.42], -1.98),
-    'S6': ([146.30, 0.10, 0.38], -1.55),
+    'S2': ([38.40, 0.90, 0.03], -2.93),
+    'S3': ([76.10, 1.30, 0.06], -2.76),
+    'S4': ([112.20, 0.60, 0.08], -2.56),
+    'S5': ([116.80, 33.50, 0.12], -1.98),
+    'S6': ([146.30, 0.10, 0.10], -1.55),
 }
 SCHACHT_RADIUS = 0.5
 
@@ -251,12 +251,13 @@ def baue_netz():
         for b in befunde[lid]:
             if b.station is None and b.code == 'BCE':
                 b.station = laengen[lid]
-    befunde['HA 11'][2].station = round(station_von_punkt(achsen['HA 11'], 3, laengen['HA 11']), 2)
+    # Absturz am oberen Ende des senkrechten Stücks (Achspunkt 2 → 3)
+    befunde['HA 11'][2].station = round(station_von_punkt(achsen['HA 11'], 2, laengen['HA 11']), 2)
 
     reihenfolge = ['S1-S2', 'S2-S3', 'S4-S3', 'S5-S4', 'S6-S4', 'HA 4', 'HA 6', 'HA 9', 'HA 11']
     fahrten = {
         'S1-S2': Fahrt(FAHRT_S1_S2),
-        'S2-S3': fahrt_mit_halten([b.station for b in befunde['S2-S3']], laengen['S2-S3']),
+        'S2-S3': fahrt_mit_halten([b.station for b in befunde['S2-S3']], laengen['S2-S3'], tempo=1.2, halt_dauer=2),
         'S4-S3': fahrt_mit_halten([4.60, 14.20, 18.50, 32.90], laengen['S4-S3'], tempo=1.0),
     }
 

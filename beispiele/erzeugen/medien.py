@@ -16,7 +16,7 @@ _GLEICH = ['-map_metadata', '-1', '-fflags', '+bitexact', '-flags:v', '+bitexact
 
 
 def _ffmpeg(argumente):
-    befehl = ['ffmpeg', '-hide_banner', '-loglevel', 'error', '-nostdin', '-y'] + argumente
+    befehl = ['ffmpeg', '-hide_banner', '-loglevel', 'error', '-nostdin', '-y', '-filter_threads', str(os.cpu_count() or 1)] + argumente
     subprocess.run(befehl, check=True)
 
 
