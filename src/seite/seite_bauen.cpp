@@ -3,6 +3,8 @@
 //       Reihenfolge als Inline-Skript an die Marke <!-- @haupt --> der Vorlage.
 //   seite-bauen einbetten ORDNER ZIELORDNER       komprimiert jede Datei des Ordners mit Brotli
 //       und schreibt seite_daten.S (die Bytes) und seite_liste.cpp (Pfad, Typ, Skript-Hashes).
+//   seite-bauen skript QUELLE ZIEL.cpp NAME       bettet ein Skript, das die App in die Seite einfügt,
+//       als Text `NAME` mit seinem CSP-Hash `NAMEHash` ein (im Namensraum vl).
 #include <brotli/encode.h>
 #include <sodium.h>
 
@@ -111,6 +113,18 @@ int einbetten(char** argv) {
   return 0;
 }
 
+int skript(char** argv) {
+  const std::string text = lesen(argv[2]);
+  const std::string name = argv[4];
+  std::string cpp = "// erzeugt von seite-bauen\n#include <string_view>\n\nnamespace vl {\n\n";
+  cpp += "extern const std::string_view " + name + ", " + name + "Hash;\n";
+  cpp += "const std::string_view " + name + "(" + cppText(text) + ", " + std::to_string(text.size()) + "u);\n";
+  cpp += "const std::string_view " + name + "Hash = " + cppText(vl::skriptHash(text)) + ";\n";
+  cpp += "\n}  // namespace vl\n";
+  schreiben(argv[3], cpp);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,7 +133,9 @@ int main(int argc, char** argv) {
     const std::string modus = argc > 1 ? argv[1] : "";
     if (modus == "html" && argc >= 4) return html(argc, argv);
     if (modus == "einbetten" && argc == 4) return einbetten(argv);
-    std::cerr << "Aufruf: seite-bauen html VORLAGE ZIEL HAUPTSKRIPT... | einbetten ORDNER ZIELORDNER\n";
+    if (modus == "skript" && argc == 5) return skript(argv);
+    std::cerr << "Aufruf: seite-bauen html VORLAGE ZIEL HAUPTSKRIPT... | einbetten ORDNER ZIELORDNER"
+                 " | skript QUELLE ZIEL.cpp NAME\n";
     return 2;
   } catch (const std::exception& e) {
     std::cerr << "seite-bauen: " << e.what() << "\n";

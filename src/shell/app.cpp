@@ -1,0 +1,81 @@
+// app.cpp – setzt die Shell zusammen; nur Übersetzung zwischen Plattform und Kern, keine Ansichtslogik.
+#include "app.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <thread>
+
+#include "seite.hpp"
+#include "skript_hashes.hpp"
+
+namespace vl::shell {
+
+App::App(Kontext kontext)
+    : kontext_(std::move(kontext)),
+      lesedienst_(prozessProjektplatz(), kontext_.argumente),
+      zugang_(lesedienst_, kontext_.zugangsSchluessel),
+      befehle_(befehlsTabelle()) {}
+
+Ergebnis<std::unique_ptr<App>> App::bauen(Kontext kontext) {
+  std::unique_ptr<App> app(new App(std::move(kontext)));
+  if (auto ok = plattformStarten(); !ok) return fehler(ok.error());
+
+  auto http = HttpDienst::starten(0, [zugang = &app->zugang_](const Anfrage& a) { return zugang->beantworten(a); });
+  if (!http) return fehler(http.error());
+  app->http_ = std::move(*http);
+  app->zugang_.portSetzen(app->http_->port());
+
+  auto fenster = fensterErstellen(app->fensterAufbau());
+  if (!fenster) return fehler(fenster.error());
+  app->fenster_ = std::move(*fenster);
+  app->einrichten();
+  return app;
+}
+
+FensterAufbau App::fensterAufbau() {
+  const Konfiguration& k = kontext_.konfiguration;
+  FensterAufbau f;
+  f.titel = k.produkt;
+  f.breite = k.breite;
+  f.hoehe = k.hoehe;
+  f.minBreite = k.minBreite;
+  f.minHoehe = k.minHoehe;
+  f.datenOrdner = k.paket;
+  f.startAdresse = k.startSeite;
+  f.automation = kontext_.automation;
+  f.konsole = kontext_.konsole;
+
+  // Vor der Brücke ein kleines Skript mit den Basisadressen, die erst zur Laufzeit feststehen;
+  // so bleibt die Brücke selbst fest und ihr Hash wird beim Bau berechnet.
+  const std::string basen = "window.__vlBasen = " + nlohmann::json{{"vl", zugang_.basis()}}.dump() + ";";
+  f.startSkripte = {basen, std::string(kontext_.brueckeSkript)};
+
+  SeitenOptionen seite{{skriptHash(basen), kontext_.brueckeHash}, zugang_.herkunft()};
+  f.schemata.push_back({k.seitenSchema, [seite](Anfrage a, Antworter antworten) {
+                          // Die Seite liegt entpackt-bereit im Speicher: sofort antworten.
+                          antworten(seitenAntwort(a, std::string_view(a.pfad).substr(1), seite));
+                        }});
+  f.schemata.push_back({"vl", [this](Anfrage a, Antworter antworten) {
+                          // Jede Anfrage auf eigenem Thread: Öffnen und Lesen dürfen blockieren.
+                          std::thread([this, a = std::move(a), antworten = std::move(antworten)] {
+                            antworten(lesedienst_.beantworten(a));
+                          }).detach();
+                        }});
+  f.befehlsKanal = "vlBefehl";
+  f.befehle = [this](std::string nachricht, BefehlsAntworter antworten) {
+    befehle_.ausfuehren(nachricht, std::move(antworten));
+  };
+  return f;
+}
+
+// Der Einrichtungsschritt: die Übergabe läuft im Hintergrund; niemand wartet auf sie.
+void App::einrichten() {
+  std::thread([this] {
+    const auto projekt = prozessProjektplatz().aktuell(kontext_.argumente);
+    if (!projekt || !projekt->ausgang) return;
+    const std::string titel = (*projekt->ausgang)->name + " – " + kontext_.konfiguration.produkt;
+    aufHauptschleife([this, titel] { fenster_->titelSetzen(titel); });
+  }).detach();
+}
+
+}  // namespace vl::shell

@@ -1,0 +1,37 @@
+// app.hpp – die Anwendung: Lesedienst, Loopback-Dienst, Seite, Befehle und das Hauptfenster.
+#pragma once
+
+#include <memory>
+
+#include "befehle.hpp"
+#include "ergebnis.hpp"
+#include "http_dienst.hpp"
+#include "kontext.hpp"
+#include "lesedienst.hpp"
+#include "loopback_zugang.hpp"
+#include "plattform.hpp"
+
+namespace vl::shell {
+
+class App {
+ public:
+  // Startet den Loopback-Dienst, erstellt das Fenster „main“ und führt den Einrichtungsschritt aus.
+  static Ergebnis<std::unique_ptr<App>> bauen(Kontext kontext);
+
+  // Die Hauptschleife, bis das Fenster geschlossen wird.
+  void ausfuehren() { fenster_->ausfuehren(); }
+
+ private:
+  explicit App(Kontext kontext);
+  FensterAufbau fensterAufbau();
+  void einrichten();
+
+  Kontext kontext_;
+  Lesedienst lesedienst_;
+  LoopbackZugang zugang_;
+  Befehle befehle_;
+  std::unique_ptr<HttpDienst> http_;
+  std::unique_ptr<Fenster> fenster_;
+};
+
+}  // namespace vl::shell

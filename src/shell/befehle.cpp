@@ -1,0 +1,22 @@
+// befehle.cpp – Befehlsnachrichten lesen und an den Befehl der Tabelle geben.
+#include "befehle.hpp"
+
+namespace vl::shell {
+
+void Befehle::ausfuehren(const std::string& nachricht, BefehlsAntworter antwort) const {
+  const auto json = nlohmann::json::parse(nachricht, nullptr, false);
+  if (json.is_discarded() || !json.is_object() || !json.contains("name") || !json["name"].is_string())
+    return antwort(fehler("Ungültige Befehlsnachricht"));
+  const std::string name = json["name"].get<std::string>();
+  for (const auto& b : tabelle_) {
+    if (b.name == name) {
+      const auto it = json.find("args");
+      return b.ausfuehren(it == json.end() ? nlohmann::json(nullptr) : *it, std::move(antwort));
+    }
+  }
+  antwort(fehler("Unbekannter Befehl: " + name));
+}
+
+std::vector<Befehl> befehlsTabelle() { return {}; }
+
+}  // namespace vl::shell

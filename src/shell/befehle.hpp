@@ -1,0 +1,33 @@
+// befehle.hpp – die Befehle, die die Seite über die Brücke aufrufen darf, als Tabelle.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "plattform.hpp"
+
+namespace vl::shell {
+
+struct Befehl {
+  std::string name;  // genau so, wie die Seite ihn nennt
+  std::function<void(const nlohmann::json& argumente, BefehlsAntworter antwort)> ausfuehren;
+};
+
+class Befehle {
+ public:
+  explicit Befehle(std::vector<Befehl> tabelle) : tabelle_(std::move(tabelle)) {}
+
+  // Nachricht der Brücke: {"name": …, "args": …} als JSON-Text. Jeder andere Name wird abgelehnt.
+  void ausfuehren(const std::string& nachricht, BefehlsAntworter antwort) const;
+
+ private:
+  std::vector<Befehl> tabelle_;
+};
+
+// Die Befehle der App. Noch keiner: Dokumentexport und Aktualisierung kommen hier hinzu.
+std::vector<Befehl> befehlsTabelle();
+
+}  // namespace vl::shell

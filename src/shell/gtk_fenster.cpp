@@ -1,0 +1,223 @@
+// gtk_fenster.cpp – das Fenster unter Linux: GTK 3 und WebKitGTK 4.1 hinter plattform.hpp.
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <strings.h>
+#include <webkit2/webkit2.h>
+
+#include "plattform.hpp"
+
+namespace vl::shell {
+
+namespace {
+
+struct Aufgabe {
+  std::function<void()> f;
+};
+
+gboolean aufgabeAusfuehren(gpointer p) {
+  std::unique_ptr<Aufgabe> a(static_cast<Aufgabe*>(p));
+  a->f();
+  return G_SOURCE_REMOVE;
+}
+
+Anfrage anfrageAus(WebKitURISchemeRequest* r) {
+  Anfrage a;
+  const char* methode = webkit_uri_scheme_request_get_http_method(r);
+  a.methode = methode ? methode : "GET";
+  const char* pfad = webkit_uri_scheme_request_get_path(r);  // noch prozentkodiert
+  a.pfad = pfad && *pfad ? pfad : "/";
+  if (SoupMessageHeaders* koepfe = webkit_uri_scheme_request_get_http_headers(r)) {
+    SoupMessageHeadersIter it;
+    const char *name, *wert;
+    soup_message_headers_iter_init(&it, koepfe);
+    while (soup_message_headers_iter_next(&it, &name, &wert)) a.kopfzeilen.emplace_back(name, wert);
+  }
+  return a;
+}
+
+// Status und Köpfe werden ausdrücklich gesetzt: fetch sieht nur echte Köpfe.
+void anfrageBeenden(WebKitURISchemeRequest* r, Antwort antwort) {
+  auto* inhalt = new Bytes(std::move(antwort.inhalt));
+  const auto laenge = static_cast<gint64>(inhalt->size());
+  GBytes* bytes = g_bytes_new_with_free_func(inhalt->data(), inhalt->size(),
+                                             [](gpointer p) { delete static_cast<Bytes*>(p); }, inhalt);
+  GInputStream* strom = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* a = webkit_uri_scheme_response_new(strom, laenge);
+  g_object_unref(strom);
+  webkit_uri_scheme_response_set_status(a, static_cast<guint>(antwort.status),
+                                        soup_status_get_phrase(static_cast<guint>(antwort.status)));
+  SoupMessageHeaders* koepfe = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, wert] : antwort.kopfzeilen) {
+    if (strcasecmp(name.c_str(), "Content-Type") == 0) webkit_uri_scheme_response_set_content_type(a, wert.c_str());
+    soup_message_headers_append(koepfe, name.c_str(), wert.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(a, koepfe);  // übernimmt die Köpfe
+  webkit_uri_scheme_request_finish_with_response(r, a);
+  g_object_unref(a);
+}
+
+void schemaAnfrage(WebKitURISchemeRequest* r, gpointer daten) {
+  const auto& behandler = *static_cast<SchemaBehandler*>(daten);
+  g_object_ref(r);
+  behandler(anfrageAus(r), [r](Antwort antwort) {
+    aufHauptschleife([r, antwort = std::move(antwort)]() mutable {
+      anfrageBeenden(r, std::move(antwort));
+      g_object_unref(r);
+    });
+  });
+}
+
+class GtkFenster final : public Fenster {
+ public:
+  explicit GtkFenster(FensterAufbau aufbau) : aufbau_(std::move(aufbau)) {}
+
+  ~GtkFenster() override {
+    if (fenster_) gtk_widget_destroy(fenster_);
+  }
+
+  Ergebnis<void> aufbauen() {
+    // Website-Daten dauerhaft im Datenordner des Benutzers, damit der lokale Speicher Neustarts übersteht.
+    gchar* daten = g_build_filename(g_get_user_data_dir(), aufbau_.datenOrdner.c_str(), nullptr);
+    gchar* zwischen = g_build_filename(g_get_user_cache_dir(), aufbau_.datenOrdner.c_str(), nullptr);
+    WebKitWebsiteDataManager* verwalter = webkit_website_data_manager_new(
+        "base-data-directory", daten, "base-cache-directory", zwischen, nullptr);
+    g_free(daten);
+    g_free(zwischen);
+    kontext_ = webkit_web_context_new_with_website_data_manager(verwalter);
+    g_object_unref(verwalter);
+
+    WebKitSecurityManager* sicherheit = webkit_web_context_get_security_manager(kontext_);
+    for (auto& s : aufbau_.schemata) {
+      webkit_web_context_register_uri_scheme(kontext_, s.name.c_str(), &schemaAnfrage, &s.behandler, nullptr);
+      webkit_security_manager_register_uri_scheme_as_secure(sicherheit, s.name.c_str());
+      webkit_security_manager_register_uri_scheme_as_cors_enabled(sicherheit, s.name.c_str());
+    }
+    if (aufbau_.automation) {
+      webkit_web_context_set_automation_allowed(kontext_, TRUE);
+      g_signal_connect(kontext_, "automation-started", G_CALLBACK(&GtkFenster::automationBegonnen), this);
+    }
+
+    WebKitUserContentManager* inhalte = webkit_user_content_manager_new();
+    for (const auto& text : aufbau_.startSkripte) {
+      WebKitUserScript* s = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(inhalte, s);
+      webkit_user_script_unref(s);
+    }
+    const std::string signal = "script-message-with-reply-received::" + aufbau_.befehlsKanal;
+    g_signal_connect(inhalte, signal.c_str(), G_CALLBACK(&GtkFenster::befehlEmpfangen), this);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(inhalte, aufbau_.befehlsKanal.c_str(),
+                                                                                 nullptr)) {
+      g_object_unref(inhalte);
+      return fehler("Befehlskanal kann nicht angemeldet werden");
+    }
+
+    WebKitSettings* einstellungen = webkit_settings_new();
+    webkit_settings_set_enable_write_console_messages_to_stdout(einstellungen, aufbau_.konsole);
+    webkit_settings_set_enable_developer_extras(einstellungen, FALSE);
+    webkit_settings_set_enable_webgl(einstellungen, TRUE);
+    webkit_settings_set_media_playback_requires_user_gesture(einstellungen, FALSE);
+
+    ansicht_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", kontext_, "user-content-manager",
+                                            inhalte, "settings", einstellungen, "is-controlled-by-automation",
+                                            aufbau_.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(inhalte);
+    g_object_unref(einstellungen);
+    if (!ansicht_) return fehler("Die Web-Ansicht kann nicht erstellt werden");
+
+    fenster_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(fenster_), aufbau_.titel.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(fenster_), aufbau_.breite, aufbau_.hoehe);
+    gtk_window_set_resizable(GTK_WINDOW(fenster_), TRUE);
+    // Die Mindestgröße gilt dem Inhalt; GTK meldet sie dem Fenstermanager weiter.
+    gtk_widget_set_size_request(GTK_WIDGET(ansicht_), aufbau_.minBreite, aufbau_.minHoehe);
+    gtk_container_add(GTK_CONTAINER(fenster_), GTK_WIDGET(ansicht_));
+    g_signal_connect(fenster_, "destroy", G_CALLBACK(&GtkFenster::zerstoert), this);
+
+    webkit_web_view_load_uri(ansicht_, aufbau_.startAdresse.c_str());
+    gtk_widget_show_all(fenster_);
+    gtk_window_present(GTK_WINDOW(fenster_));
+    return {};
+  }
+
+  void titelSetzen(const std::string& titel) override {
+    if (fenster_) gtk_window_set_title(GTK_WINDOW(fenster_), titel.c_str());
+  }
+
+  void ausfuehren() override {
+    if (fenster_) gtk_main();
+  }
+
+ private:
+  static void zerstoert(GtkWidget*, gpointer selbst) {
+    static_cast<GtkFenster*>(selbst)->fenster_ = nullptr;
+    gtk_main_quit();
+  }
+
+  static gboolean befehlEmpfangen(WebKitUserContentManager*, JSCValue* wert, WebKitScriptMessageReply* antwort,
+                                  gpointer selbst) {
+    std::string nachricht;
+    if (jsc_value_is_string(wert)) {
+      gchar* text = jsc_value_to_string(wert);
+      nachricht = text;
+      g_free(text);
+    }
+    JSCContext* js = jsc_value_get_context(wert);
+    g_object_ref(js);
+    webkit_script_message_reply_ref(antwort);
+    static_cast<GtkFenster*>(selbst)->aufbau_.befehle(
+        std::move(nachricht), [js, antwort](Ergebnis<std::string> ergebnis) {
+          aufHauptschleife([js, antwort, ergebnis = std::move(ergebnis)] {
+            if (ergebnis) {
+              JSCValue* text = jsc_value_new_string(js, ergebnis->c_str());
+              webkit_script_message_reply_return_value(antwort, text);
+              g_object_unref(text);
+            } else {
+              webkit_script_message_reply_return_error_message(antwort, ergebnis.error().c_str());
+            }
+            webkit_script_message_reply_unref(antwort);
+            g_object_unref(js);
+          });
+        });
+    return TRUE;
+  }
+
+  // WebDriver übernimmt das eine Fenster, statt ein neues zu öffnen.
+  static void automationBegonnen(WebKitWebContext*, WebKitAutomationSession* sitzung, gpointer selbst) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, g_get_prgname());
+    webkit_automation_session_set_application_info(sitzung, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(sitzung, "create-web-view", G_CALLBACK(&GtkFenster::ansichtFuerAutomation), selbst);
+  }
+
+  static WebKitWebView* ansichtFuerAutomation(WebKitAutomationSession*, gpointer selbst) {
+    return static_cast<GtkFenster*>(selbst)->ansicht_;
+  }
+
+  FensterAufbau aufbau_;
+  WebKitWebContext* kontext_ = nullptr;
+  WebKitWebView* ansicht_ = nullptr;
+  GtkWidget* fenster_ = nullptr;
+};
+
+}  // namespace
+
+Ergebnis<void> plattformStarten() {
+  // GTK bekommt die Befehlszeile nicht: sie gehört allein dem Projekt.
+  if (!gtk_init_check(nullptr, nullptr)) return fehler("Keine grafische Anzeige verfügbar");
+  return {};
+}
+
+Ergebnis<std::unique_ptr<Fenster>> fensterErstellen(FensterAufbau aufbau) {
+  auto fenster = std::make_unique<GtkFenster>(std::move(aufbau));
+  if (auto ok = fenster->aufbauen(); !ok) return fehler(ok.error());
+  return fenster;
+}
+
+void aufHauptschleife(std::function<void()> f) {
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &aufgabeAusfuehren, new Aufgabe{std::move(f)}, nullptr);
+}
+
+}  // namespace vl::shell

@@ -1,0 +1,44 @@
+// kontext.cpp – baut den Anwendungskontext aus Konfiguration, Befehlszeile und eingebauten Dateien.
+#include "kontext.hpp"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "bruecke_skript.hpp"
+#include "seite.hpp"
+
+namespace vl::shell {
+
+Ergebnis<std::string> zufallsSchluessel() {
+  if (sodium_init() < 0) return fehler("Zufallsgenerator nicht verfügbar");
+  unsigned char roh[16];
+  randombytes_buf(roh, sizeof roh);
+  char hex[2 * sizeof roh + 1];
+  sodium_bin2hex(hex, sizeof hex, roh, sizeof roh);
+  sodium_memzero(roh, sizeof roh);
+  return std::string(hex);
+}
+
+Ergebnis<Kontext> kontextBauen(std::vector<std::string> argumente) {
+  Kontext k;
+  k.automation = std::find(argumente.begin(), argumente.end(), "--automation") != argumente.end();
+  k.argumente = std::move(argumente);
+  const char* konsole = std::getenv("VL_TEST_KONSOLE");
+  k.konsole = konsole && std::string_view(konsole) == "1";
+
+  const SeitenAsset* seite = seitenAssetSuchen("index.html");
+  if (!seite || seite->pfad != "index.html") return fehler("Die eingebaute Seite fehlt: index.html");
+  if (seite->skriptHashes.empty()) return fehler("Die eingebaute Seite hat kein Hauptskript");
+  if (brueckeSkript.empty()) return fehler("Das Brückenskript fehlt");
+  k.brueckeSkript = brueckeSkript;
+  k.brueckeHash = std::string(brueckeSkriptHash);
+
+  auto schluessel = zufallsSchluessel();
+  if (!schluessel) return fehler(schluessel.error());
+  k.zugangsSchluessel = std::move(*schluessel);
+  return k;
+}
+
+}  // namespace vl::shell

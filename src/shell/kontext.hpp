@@ -1,0 +1,40 @@
+// kontext.hpp – der Anwendungskontext: feste Konfiguration, Befehlszeile, Brückenskript, Zugangsschlüssel.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ergebnis.hpp"
+
+namespace vl::shell {
+
+struct Konfiguration {
+  std::string produkt = "Velorin Viewer";
+  std::string version = "0.18.0";
+  std::string beschreibung = "Velorin Viewer – .vl3d-Projektdateien offline ansehen";
+  std::string paket = "velorin-viewer";
+  std::string anwendungsKennung = "de.velorin.Viewer";
+  int breite = 1400, hoehe = 900;
+  int minBreite = 700, minHoehe = 500;
+  std::string seitenSchema = "vlapp";
+  std::string startSeite = "vlapp://localhost/index.html";
+};
+
+struct Kontext {
+  Konfiguration konfiguration;
+  std::vector<std::string> argumente;  // nach dem Programmnamen, als Text
+  std::string zugangsSchluessel;       // 128 Bit zufällig, hexadezimal: erster Pfadteil des Loopback-Dienstes
+  std::string_view brueckeSkript;
+  std::string brueckeHash;             // CSP-Quelle, beim Bau berechnet
+  bool automation = false;             // Schalter --automation: WebDriver darf steuern
+  bool konsole = false;                // VL_TEST_KONSOLE=1
+};
+
+// Baut den Kontext; läuft beim Start auf dem Thread mit 8 MiB Stapel.
+Ergebnis<Kontext> kontextBauen(std::vector<std::string> argumente);
+
+// 128 Bit aus dem Zufallsgenerator des Systems als 32 Hexziffern.
+Ergebnis<std::string> zufallsSchluessel();
+
+}  // namespace vl::shell

@@ -1,0 +1,65 @@
+// plattform.hpp – was die Shell vom Fenstersystem braucht: ein Fenster mit Web-Ansicht,
+// eigene Schemata, den Befehlskanal der Brücke und die Hauptschleife. Unter Linux steht
+// GTK/WebKitGTK dahinter (gtk_fenster.cpp); ein Windows-Backend setzt dieselben Funktionen um.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ergebnis.hpp"
+#include "lesedienst.hpp"
+
+namespace vl::shell {
+
+// Nimmt genau eine Antwort entgegen, von jedem Thread aus.
+using Antworter = std::function<void(Antwort)>;
+using SchemaBehandler = std::function<void(Anfrage, Antworter)>;
+
+// Ergebnis eines Befehls: JSON-Text oder die Meldung, mit der das Versprechen der Seite abgelehnt wird.
+using BefehlsAntworter = std::function<void(Ergebnis<std::string>)>;
+using BefehlsBehandler = std::function<void(std::string nachricht, BefehlsAntworter)>;
+
+struct Schema {
+  std::string name;
+  SchemaBehandler behandler;
+};
+
+struct FensterAufbau {
+  std::string titel;
+  int breite = 0, hoehe = 0;        // anfängliche Innengröße
+  int minBreite = 0, minHoehe = 0;  // kleinste Innengröße
+  std::string datenOrdner;          // Name des Ordners für Website-Daten im Datenordner des Benutzers
+  std::vector<Schema> schemata;     // sichere Herkünfte mit CORS
+  std::vector<std::string> startSkripte;  // vor jedem Skript der Seite, nur im obersten Rahmen
+  std::string befehlsKanal;         // window.webkit.messageHandlers.<kanal>
+  BefehlsBehandler befehle;
+  std::string startAdresse;
+  bool automation = false;  // WebDriver darf das Fenster steuern
+  bool konsole = false;     // Konsole der Seite auf stdout (Diagnose in Tests)
+};
+
+class Fenster {
+ public:
+  virtual ~Fenster() = default;
+  // Nur auf der Hauptschleife.
+  virtual void titelSetzen(const std::string& titel) = 0;
+  // Läuft, bis das Fenster geschlossen wird.
+  virtual void ausfuehren() = 0;
+};
+
+// Verbindet mit dem Fenstersystem; scheitert etwa ohne Anzeige.
+Ergebnis<void> plattformStarten();
+
+Ergebnis<std::unique_ptr<Fenster>> fensterErstellen(FensterAufbau aufbau);
+
+// Der einzige Weg anderer Threads zum Fenster: `f` läuft auf der Hauptschleife.
+void aufHauptschleife(std::function<void()> f);
+
+// Führt `f` auf einem eigenen Thread mit `stapel` Bytes Stapel aus und wartet darauf.
+// false: der Thread ließ sich nicht anlegen.
+bool mitStapelAusfuehren(std::size_t stapel, std::function<void()> f);
+
+}  // namespace vl::shell
