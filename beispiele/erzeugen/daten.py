@@ -154,6 +154,8 @@ def _befunde():
             B(0.00, 'BCD', 'Rohranfang, Schacht S6'),
             B(8.40, 'BAF', 'Oberflächenschaden, erhöhte Rauheit, 4 - 8 Uhr', uhr=[4, 8], klasse='C', foto=True),
             B(17.90, 'BBF', 'Infiltration, Schwitzen an der Muffe', uhr=[9], klasse='C'),
+            # bleibt ein unbestätigter Hinweis (gelb im Plan), nichts dazu gespeichert
+            B(20.60, 'BDB', 'Allgemeine Anmerkung: Materialwechsel zu Steinzeug (Reparaturstück, ca. 1 m)', foto=True),
             B(25.00, 'BAB', 'Rissbildung, Riss längs 2 Uhr', uhr=[2], klasse='B', foto=True),
             B(32.20, 'BDB', 'Absturz, Absturzhöhe 0,72 m (Außenabsturz an S4)', foto=True),
             B(33.80, 'BCE', 'Rohrende, Schacht S4'),

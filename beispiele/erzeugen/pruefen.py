@@ -96,6 +96,53 @@ def ist_revi(text):
     return bool(re.search(r'revi(sions)?[\s.\-]*(ö|oe)ffnung', t) or re.search(r'reinigungs[\s\-]*(ö|oe)ffnung', t))
 
 
+def dreiecke(ring):
+    """Ohrenschneiden auf der Hauptebene der Fläche, wie der Viewer die amtlichen Gebäude füllt."""
+    n = len(ring)
+    if n < 3:
+        return []
+    nx = ny = nz = 0.0
+    for i in range(n):
+        a, b = ring[i], ring[(i + 1) % n]
+        nx += (a[1] - b[1]) * (a[2] + b[2])
+        ny += (a[2] - b[2]) * (a[0] + b[0])
+        nz += (a[0] - b[0]) * (a[1] + b[1])
+    if abs(nz) >= abs(nx) and abs(nz) >= abs(ny):
+        p2 = [(q[0], q[1]) for q in ring]
+    elif abs(nx) >= abs(ny):
+        p2 = [(q[1], q[2]) for q in ring]
+    else:
+        p2 = [(q[0], q[2]) for q in ring]
+    idx = list(range(n))
+    if sum(p2[i][0] * p2[(i + 1) % n][1] - p2[(i + 1) % n][0] * p2[i][1] for i in range(n)) < 0:
+        idx.reverse()
+
+    def cr(a, b, c):
+        return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])
+
+    aus, schnitte = [], 0
+    while len(idx) > 3 and schnitte <= 5000:
+        gefunden = False
+        for i in range(len(idx)):
+            v, c, w = idx[i - 1], idx[i], idx[(i + 1) % len(idx)]
+            a, b, d = p2[v], p2[c], p2[w]
+            if cr(a, b, d) <= 1e-9:
+                continue
+            if any(cr(a, b, p2[j]) >= 0 and cr(b, d, p2[j]) >= 0 and cr(d, a, p2[j]) >= 0
+                   for j in idx if j not in (v, c, w)):
+                continue
+            aus.append((v, c, w))
+            idx.pop(i)
+            schnitte += 1
+            gefunden = True
+            break
+        if not gefunden:
+            break
+    if len(idx) == 3:
+        aus.append(tuple(idx))
+    return aus
+
+
 def _punkt(p):
     return isinstance(p, list) and len(p) == 3 and all(zahl(v) is not None and not isinstance(v, str) for v in p)
 
@@ -235,6 +282,8 @@ class Pruefung:
                         self.f('umgebung %s: Fläche mit weniger als drei Punkten' % h.get('id'))
                     elif ring[0] == ring[-1]:
                         self.f('umgebung %s: Ring wiederholt den Anfangspunkt (Fläche bliebe teils leer)' % h.get('id'))
+                    elif len(dreiecke(ring)) != len(ring) - 2:
+                        self.f('umgebung %s: %s-Fläche lässt sich nicht ganz in Dreiecke zerlegen' % (h.get('id'), fl.get('art')))
             if umg.get('abgerufen') and not re.match(r'^\d{4}-\d{2}-\d{2}$', umg['abgerufen']):
                 self.f('umgebung: "abgerufen" ist kein Datum JJJJ-MM-TT')
         for u in p.get('umgebungsfotos') or []:

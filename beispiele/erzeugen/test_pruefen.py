@@ -105,6 +105,21 @@ class Demoordner(unittest.TestCase):
         self.fehler_mit('Ring wiederholt den Anfangspunkt')
 
 
+class Dreiecke(unittest.TestCase):
+    def test_rechteck_und_l_form(self):
+        self.assertEqual(len(pruefen.dreiecke([[0, 0, 5], [4, 0, 5], [4, 3, 5], [0, 3, 5]])), 2)
+        l_form = [[0, 0, 0], [6, 0, 0], [6, 2, 0], [2, 2, 0], [2, 5, 0], [0, 5, 0]]
+        self.assertEqual(len(pruefen.dreiecke(l_form)), 4)
+
+    def test_senkrechte_wand(self):
+        wand = [[3, 0, 0], [3, 4, 0], [3, 4, 6], [3, 2, 9], [3, 0, 6]]
+        self.assertEqual(len(pruefen.dreiecke(wand)), 3)
+
+    def test_wiederholter_anfang_bleibt_teils_leer(self):
+        ring = [[0, 0, 0], [4, 0, 0], [4, 3, 0], [0, 3, 0], [0, 0, 0]]
+        self.assertLess(len(pruefen.dreiecke(ring)), 3)
+
+
 def _leitung(befunde, dn=150, material='STZ', laenge=10.0):
     return {'id': 'T', 'dn': dn, 'material': material, 'inspektionslaenge': laenge, 'feststellungen': befunde}
 
