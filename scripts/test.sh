@@ -4,6 +4,8 @@
 set -euo pipefail
 wurzel="$(cd "$(dirname "$0")/.." && pwd)"
 "$wurzel/scripts/bauen.sh"
+python3 "$wurzel/beispiele/erzeugen/pruefen.py" "$wurzel/beispiele/demo"
+python3 -m unittest discover -s "$wurzel/beispiele/erzeugen" -p 'test_*.py'
 ctest --test-dir "$wurzel/build" --output-on-failure -j "$(nproc)"
 VL_BAU="$wurzel/build" node --test --test-concurrency=1 "$wurzel"/tests/viewer/*.test.mjs
 
