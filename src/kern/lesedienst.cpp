@@ -74,11 +74,16 @@ std::string prozentDekodiert(std::string_view text) {
   return utf8Bereinigt(bytes);
 }
 
-std::string inhaltstyp(std::string_view name) {
+std::string endungKlein(std::string_view name) {
   const auto punkt = name.rfind('.');
   std::string endung(punkt == std::string_view::npos ? name : name.substr(punkt + 1));
   std::transform(endung.begin(), endung.end(), endung.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return endung;
+}
+
+std::string inhaltstyp(std::string_view name) {
+  const std::string endung = endungKlein(name);
   if (endung == "json") return "application/json";
   if (endung == "jpg" || endung == "jpeg") return "image/jpeg";
   if (endung == "png") return "image/png";

@@ -36,6 +36,9 @@ inline constexpr std::uint64_t kGanzerEintragGrenze = 67108864;  // 64 MiB
 // „+“ bleibt „+“; das Ergebnis wird als UTF-8 gelesen.
 std::string prozentDekodiert(std::string_view text);
 
+// Text nach dem letzten „.“ (ohne Punkt der ganze Name), in Kleinbuchstaben.
+std::string endungKlein(std::string_view name);
+
 // Inhaltstyp nach der Endung des Eintragsnamens.
 std::string inhaltstyp(std::string_view name);
 

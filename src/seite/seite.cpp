@@ -21,9 +21,7 @@ const SeitenAsset* seitenAssetSuchen(std::string_view pfad) {
 }
 
 std::string seitenTyp(std::string_view pfad) {
-  const auto punkt = pfad.rfind('.');
-  std::string endung(punkt == std::string_view::npos ? "" : pfad.substr(punkt + 1));
-  std::transform(endung.begin(), endung.end(), endung.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string endung = endungKlein(pfad);
   if (endung == "html") return "text/html; charset=utf-8";
   if (endung == "js" || endung == "mjs") return "text/javascript; charset=utf-8";
   if (endung == "css") return "text/css; charset=utf-8";
