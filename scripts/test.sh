@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Baut alles und führt jeden Test aus: CTest im normalen Bau, die Seitentests in
-# Chromium, dann die Kerntests noch einmal mit AddressSanitizer und UBSan.
+# Chromium, die Fenstertests der Shell unter Xvfb, dann die Kerntests noch einmal
+# mit AddressSanitizer und UBSan.
 set -euo pipefail
 wurzel="$(cd "$(dirname "$0")/.." && pwd)"
 "$wurzel/scripts/bauen.sh"
@@ -8,6 +9,7 @@ python3 "$wurzel/beispiele/erzeugen/pruefen.py" "$wurzel/beispiele/demo"
 python3 -m unittest discover -s "$wurzel/beispiele/erzeugen" -p 'test_*.py'
 ctest --test-dir "$wurzel/build" --output-on-failure -j "$(nproc)"
 VL_BAU="$wurzel/build" node --test --test-concurrency=1 "$wurzel"/tests/viewer/*.test.mjs
+VL_BAU="$wurzel/build" node --test --test-concurrency=1 "$wurzel"/tests/shell/*.test.mjs
 
 cmake -S "$wurzel" -B "$wurzel/build-san" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVL_SANITIZE=ON -DVL_NUR_KERN=ON >/dev/null

@@ -134,6 +134,8 @@ class GtkFenster final : public Fenster {
     gtk_widget_set_size_request(GTK_WIDGET(ansicht_), aufbau_.minBreite, aufbau_.minHoehe);
     gtk_container_add(GTK_CONTAINER(fenster_), GTK_WIDGET(ansicht_));
     g_signal_connect(fenster_, "destroy", G_CALLBACK(&GtkFenster::zerstoert), this);
+    // Schließt die Ansicht sich selbst (window.close(), WebDriver), schließt das Fenster.
+    g_signal_connect(ansicht_, "close", G_CALLBACK(&GtkFenster::ansichtSchliesst), this);
 
     webkit_web_view_load_uri(ansicht_, aufbau_.startAdresse.c_str());
     gtk_widget_show_all(fenster_);
@@ -153,6 +155,10 @@ class GtkFenster final : public Fenster {
   static void zerstoert(GtkWidget*, gpointer selbst) {
     static_cast<GtkFenster*>(selbst)->fenster_ = nullptr;
     gtk_main_quit();
+  }
+
+  static void ansichtSchliesst(WebKitWebView*, gpointer selbst) {
+    if (auto* f = static_cast<GtkFenster*>(selbst)->fenster_) gtk_widget_destroy(f);
   }
 
   static gboolean befehlEmpfangen(WebKitUserContentManager*, JSCValue* wert, WebKitScriptMessageReply* antwort,

@@ -1,0 +1,175 @@
+// fenster.mjs – Hilfen der Fenstertests: die echte Shell unter Xvfb, gesteuert über WebKitWebDriver.
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import { createServer } from 'node:net';
+import { request } from 'node:http';
+import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const WURZEL = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const BAU = process.env.VL_BAU || join(WURZEL, 'build');
+export const SHELL = join(BAU, 'src', 'shell', 'velorin-viewer');
+export const VL3D_PACK = join(BAU, 'src', 'werkzeuge', 'vl3d-pack');
+export const TITEL = 'Velorin Viewer';
+
+// Schutz gegen Hänger, keine Zeitvorgabe an das Programm.
+const GEDULD_MS = 60000;
+
+export const warte = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Fragt `probe`, bis sie etwas anderes als undefined liefert.
+export async function bisDa(probe, was) {
+  const ende = Date.now() + GEDULD_MS;
+  let letzter;
+  for (;;) {
+    try {
+      const wert = await probe();
+      if (wert !== undefined) return wert;
+    } catch (f) {
+      letzter = f;
+    }
+    if (Date.now() > ende) throw new Error('Nicht eingetreten: ' + was + (letzter ? ' (' + letzter.message + ')' : ''));
+    await warte(100);
+  }
+}
+
+// Ein Arbeitsordner je Test; HOME und die XDG-Ordner der Shell liegen darin.
+export function arbeitsordner() {
+  const o = mkdtempSync(join(tmpdir(), 'vl-fenster-'));
+  for (const u of ['home', 'daten', 'cache']) mkdirSync(join(o, u));
+  return o;
+}
+
+export function umgebung(ordner) {
+  return {
+    ...process.env,
+    HOME: join(ordner, 'home'),
+    XDG_DATA_HOME: join(ordner, 'daten'),
+    XDG_CACHE_HOME: join(ordner, 'cache'),
+    XDG_RUNTIME_DIR: ordner,
+    TMPDIR: ordner,
+    LANG: 'C.UTF-8',
+  };
+}
+
+function freierPort() {
+  return new Promise((resolve, reject) => {
+    const s = createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+    s.on('error', reject);
+  });
+}
+
+// Startet Xvfb mit WebKitWebDriver; die Shell startet der Treiber beim Öffnen der Sitzung.
+// Liefert { sitzung(args), x(befehl, ...), beenden() }.
+export async function treiberStarten(ordner) {
+  const port = await freierPort();
+  const env = umgebung(ordner);
+  const kind = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', 'sh', '-c',
+    'echo "$DISPLAY $XAUTHORITY"; exec WebKitWebDriver --port=' + port],
+  { env, stdio: ['ignore', 'pipe', 'inherit'], detached: true });
+  let ausgabe = '';
+  kind.stdout.on('data', (d) => { ausgabe += d; });
+  const [anzeige, xauth] = await bisDa(() => (ausgabe.includes('\n') ? ausgabe.split('\n')[0].split(' ') : undefined),
+    'Xvfb meldet die Anzeige');
+  const basis = 'http://127.0.0.1:' + port;
+  const wd = async (methode, pfad, inhalt) => {
+    const a = await fetch(basis + pfad, {
+      method: methode,
+      headers: { 'content-type': 'application/json' },
+      body: inhalt === undefined ? undefined : JSON.stringify(inhalt),
+    });
+    const json = await a.json();
+    if (json.value && json.value.error) throw new Error('WebDriver ' + pfad + ': ' + json.value.error + ' ' + json.value.message);
+    return json.value;
+  };
+  await bisDa(() => wd('GET', '/status').then((s) => (s.ready ? true : undefined)), 'WebKitWebDriver bereit');
+  const xEnv = { ...env, DISPLAY: anzeige, XAUTHORITY: xauth };
+  return {
+    anzeige,
+    // Öffnet eine Sitzung: der Treiber startet die Shell mit --automation und diesen Argumenten.
+    async sitzung(args) {
+      const s = await wd('POST', '/session', {
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: SHELL, args: ['--automation', ...args] } } },
+      });
+      const id = s.sessionId;
+      return {
+        ausfuehren: (skript, ...argumente) => wd('POST', `/session/${id}/execute/sync`, { script: skript, args: argumente }),
+        // Das Skript bekommt als letztes Argument `fertig`.
+        asynchron: (skript, ...argumente) => wd('POST', `/session/${id}/execute/async`, { script: skript, args: argumente }),
+        fenster: () => wd('GET', `/session/${id}/window/rect`),
+        fensterSetzen: (rect) => wd('POST', `/session/${id}/window/rect`, rect),
+        schliessen: () => wd('DELETE', `/session/${id}/window`),
+      };
+    },
+    // Wartet, bis die Shell und ihre WebKit-Prozesse von selbst geendet haben (nach dem Schließen).
+    async shellEnde() {
+      await bisDa(() => {
+        const r = spawnSync('ps', ['-o', 'comm=', '--sid', String(kind.pid)], { encoding: 'utf8' });
+        return /velorin-viewer|WebKitNetwork|WebKitWebProc/.test(r.stdout) ? undefined : true;
+      }, 'Ende der Shell');
+    },
+    x: (befehl, ...argumente) => execFileSync(befehl, argumente, { env: xEnv, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }),
+    xBinaer: (befehl, argumente, eingabe) => execFileSync(befehl, argumente, { env: xEnv, input: eingabe, maxBuffer: 1 << 28 }),
+    beenden() {
+      try {
+        process.kill(-kind.pid, 'SIGTERM');
+      } catch (_) {
+        // schon beendet
+      }
+    },
+  };
+}
+
+// Das Hauptfenster der Shell: das Fenster der Klasse velorin-viewer mit einer Mindestgröße.
+export function hauptfenster(treiber) {
+  const ids = treiber.x('xwininfo', '-root', '-children').match(/0x[0-9a-f]+/g) || [];
+  for (const id of ids) {
+    let p;
+    try {
+      p = treiber.x('xprop', '-id', id, 'WM_CLASS', '_NET_WM_NAME', 'WM_NORMAL_HINTS');
+    } catch (_) {
+      continue;
+    }
+    if (!/WM_CLASS\(STRING\) = "velorin-viewer"/.test(p) || !/minimum size/.test(p)) continue;
+    const titel = (p.match(/_NET_WM_NAME\(UTF8_STRING\) = "(.*)"/) || [])[1];
+    const min = p.match(/program specified minimum size: (\d+) by (\d+)/);
+    const geo = treiber.x('xwininfo', '-id', id);
+    const breite = Number(geo.match(/Width: (\d+)/)[1]);
+    const hoehe = Number(geo.match(/Height: (\d+)/)[1]);
+    return { id, titel, minBreite: Number(min[1]), minHoehe: Number(min[2]), breite, hoehe };
+  }
+  return undefined;
+}
+
+// Packt ein kleines Projekt aus { Eintragsname: Inhalt } mit vl3d-pack.
+export function packen(ordner, dateiname, dateien) {
+  const quelle = join(ordner, 'quelle-' + dateiname);
+  for (const [pfad, inhalt] of Object.entries(dateien)) {
+    mkdirSync(dirname(join(quelle, pfad)), { recursive: true });
+    writeFileSync(join(quelle, pfad), inhalt);
+  }
+  const ziel = join(ordner, dateiname);
+  execFileSync(VL3D_PACK, [quelle, ziel]);
+  return ziel;
+}
+
+// Eine HTTP-Anfrage mit frei wählbarem Host-Kopf (fetch setzt ihn selbst).
+export function httpHolen(url, host) {
+  return new Promise((resolve, reject) => {
+    const u = new URL(url);
+    const r = request({ host: u.hostname, port: u.port, path: u.pathname, method: 'GET', headers: host ? { Host: host } : {} },
+      (antwort) => {
+        let inhalt = '';
+        antwort.setEncoding('utf8');
+        antwort.on('data', (d) => { inhalt += d; });
+        antwort.on('end', () => resolve({ status: antwort.statusCode, inhalt }));
+      });
+    r.on('error', reject);
+    r.end();
+  });
+}

@@ -1,0 +1,163 @@
+// fenster.test.mjs – die echte Shell unter Xvfb: Fenster, Titel, Seite, Brücke, Loopback-Dienst, Start ohne Anzeige.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, rmSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  BAU, SHELL, TITEL, arbeitsordner, bisDa, hauptfenster, httpHolen, packen, treiberStarten, umgebung,
+} from './fenster.mjs';
+
+const PROJEKT = JSON.stringify({ name: 'x', leitungen: [{ id: 'L1', achse: [[0, 0, 0], [1, 0, 0]] }] });
+
+let ordner;
+before(() => { ordner = arbeitsordner(); });
+after(() => rmSync(ordner, { recursive: true, force: true }));
+
+// Eine Shell mit eigenem Xvfb und Treiber; `ablauf` bekommt Treiber und Sitzung.
+async function mitShell(args, ablauf, datenOrdner = arbeitsordner()) {
+  const treiber = await treiberStarten(datenOrdner);
+  try {
+    const sitzung = await treiber.sitzung(args);
+    await ablauf(treiber, sitzung);
+  } finally {
+    treiber.beenden();
+  }
+}
+
+const seitenLog = (s) => s.ausfuehren('return window.__vl ? window.__vl.state().log : null');
+const logMit = (s, muster) => bisDa(async () => {
+  const log = await seitenLog(s);
+  return log && log.some((z) => muster.test(z)) ? log : undefined;
+}, 'Protokollzeile ' + muster);
+
+test('Projektdatei: Titel, Fenstergröße, geöffnetes Projekt, Brücke und Loopback-Dienst', async () => {
+  const datei = packen(ordner, 'Haltung 12.vl3d', { 'project.json': PROJEKT });
+  await mitShell([datei], async (treiber, s) => {
+    const fenster = await bisDa(() => {
+      const f = hauptfenster(treiber);
+      return f && f.titel === 'Haltung 12.vl3d – ' + TITEL ? f : undefined;
+    }, 'Fenstertitel mit Dateiname');
+    assert.equal(fenster.breite, 1400);
+    assert.equal(fenster.hoehe, 900);
+    assert.equal(fenster.minBreite, 700);
+    assert.equal(fenster.minHoehe, 500);
+
+    const log = await logMit(s, /^\[[\d.]+s\] Quelle: App \(Doppelklick \/ Öffnen mit\) · Haltung 12\.vl3d /);
+    assert.match(log[0], /Viewer 0\.18 gestartet \(installierte App\)/);
+    assert.ok(log.some((z) => /Projekt von der App übergeben/.test(z)));
+    assert.ok(!log.some((z) => /FEHLER/.test(z)), log.join('\n'));
+    assert.equal(await s.ausfuehren('return window.__vl.state().P.name'), 'x');
+    assert.equal(await s.ausfuehren('return location.href'), 'vlapp://localhost/index.html');
+    assert.equal(await s.ausfuehren('return window.isSecureContext'), true);
+
+    // Die Brücke: Basisadresse des Lesedienstes und abgelehnte Befehle als Error mit unserer Meldung.
+    const basis = await s.ausfuehren("return window.__vlBruecke.basis('vl')");
+    assert.match(basis, /^http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}\/$/);
+    const abgelehnt = await s.asynchron(
+      "const fertig = arguments[arguments.length - 1];" +
+      "window.__vlBruecke.invoke('vl_gibt_es_nicht', {a: 1}).then((x) => fertig(['erfüllt', x])," +
+      " (f) => fertig([f instanceof Error, f.message]));");
+    assert.deepEqual(abgelehnt, [true, 'Unbekannter Befehl: vl_gibt_es_nicht']);
+    assert.equal(await s.ausfuehren("try { window.__vlBruecke.basis('ipc'); return 'ok'; } catch (f) { return f.message; }"),
+      'Unbekanntes Schema: ipc');
+    assert.equal(await s.ausfuehren("return typeof window.__vlBasen + ' ' + Object.isFrozen(window.__vlBruecke)"),
+      'undefined true');
+
+    // Das Schema vl beantwortet dieselben Adressen.
+    const ueberSchema = await s.asynchron(
+      "const fertig = arguments[arguments.length - 1];" +
+      "fetch('vl://localhost/index').then(async (a) => fertig([a.status, (await a.json()).name]), (f) => fertig(String(f)));");
+    assert.deepEqual(ueberSchema, [200, 'Haltung 12.vl3d']);
+
+    // Die Richtlinie lässt zur Laufzeit eingefügte Inline-Skripte nicht laufen.
+    assert.equal(await s.asynchron(
+      "const fertig = arguments[arguments.length - 1]; const e = document.createElement('script');" +
+      "e.textContent = 'window.__vlEingeschleust = 1'; document.body.appendChild(e);" +
+      "setTimeout(() => fertig(typeof window.__vlEingeschleust), 200);"), 'undefined');
+
+    // Von außen: richtiger Schlüssel und Host werden bedient, alles andere abgewiesen.
+    const index = await httpHolen(basis + 'index');
+    assert.equal(index.status, 200);
+    assert.equal(JSON.parse(index.inhalt).name, 'Haltung 12.vl3d');
+    const u = new URL(basis);
+    const unbekannt = { status: 404, inhalt: '{"fehler":"Unbekannte Adresse"}' };
+    assert.deepEqual(await httpHolen(u.origin + '/00000000000000000000000000000000/index'), unbekannt);
+    assert.deepEqual(await httpHolen(u.origin + '/index'), unbekannt);
+    assert.deepEqual(await httpHolen(basis + 'index', 'localhost:' + u.port), unbekannt);
+    assert.deepEqual(await httpHolen(basis + 'index', 'boese.example'), unbekannt);
+
+    // Bildschirmfoto für das Auge. Gezeichnet wird erst nach dem Laden: warten, bis der
+    // Fensterbereich nicht einfarbig ist und sich zwischen zwei Aufnahmen nicht mehr ändert.
+    const bild = join(BAU, 'tests', 'shell', 'fenster.png');
+    mkdirSync(join(BAU, 'tests', 'shell'), { recursive: true });
+    let vorher = '';
+    await bisDa(() => {
+      treiber.xBinaer('/usr/bin/convert', ['xwd:-', 'png:' + bild], treiber.xBinaer('xwd', ['-root', '-silent']));
+      const [streuung, pixel] = treiber.x('/usr/bin/convert', bild, '-crop', '1400x900+0+0', '-format',
+        '%[fx:standard_deviation] %#', 'info:').split(' ');
+      const fertig = Number(streuung) > 0.01 && pixel === vorher;
+      vorher = pixel;
+      return fertig ? true : undefined;
+    }, 'Seite im Fenster gezeichnet');
+    assert.ok(statSync(bild).size > 10000);
+  });
+});
+
+test('ohne Startargument: Titel bleibt, Seite zeigt den Startbildschirm', async () => {
+  await mitShell([], async (treiber, s) => {
+    const log = await logMit(s, /Viewer 0\.18 gestartet \(installierte App\)/);
+    const basis = await s.ausfuehren("return window.__vlBruecke.basis('vl')");
+    assert.equal((await httpHolen(basis + 'index')).status, 204);
+    assert.ok(!log.some((z) => /Projekt von der App übergeben/.test(z)), log.join('\n'));
+    assert.equal(await s.ausfuehren("return document.querySelector('#drop').hidden"), false);
+    assert.equal(hauptfenster(treiber).titel, TITEL);
+  });
+});
+
+test('Datei lässt sich nicht öffnen: Titel bleibt, Seite meldet den Fehler', async () => {
+  const fehlt = join(ordner, 'fehlt.vl3d');
+  await mitShell([fehlt], async (treiber, s) => {
+    const log = await logMit(s, /FEHLER: /);
+    const basis = await s.ausfuehren("return window.__vlBruecke.basis('vl')");
+    const index = await httpHolen(basis + 'index');
+    assert.equal(index.status, 500);
+    assert.equal(log.find((z) => /FEHLER: /.test(z)).replace(/^.*FEHLER: /, ''), JSON.parse(index.inhalt).fehler);
+    assert.equal(hauptfenster(treiber).titel, TITEL);
+  });
+});
+
+test('das Fenster wird nicht kleiner als 700 × 500', async () => {
+  await mitShell([], async (treiber, s) => {
+    await bisDa(() => hauptfenster(treiber), 'Hauptfenster');
+    await s.fensterSetzen({ width: 300, height: 200 });
+    const f = await bisDa(() => {
+      const g = hauptfenster(treiber);
+      return g.breite !== 1400 || g.hoehe !== 900 ? g : undefined;
+    }, 'Größenänderung');
+    assert.deepEqual([f.breite, f.hoehe], [700, 500]);
+  });
+});
+
+test('der lokale Speicher übersteht einen Neustart', async () => {
+  const daten = arbeitsordner();
+  await mitShell([], async (treiber, s) => {
+    assert.equal(await s.ausfuehren("const alt = localStorage.getItem('vl-test'); localStorage.setItem('vl-test', 'eins'); return alt"), null);
+    // Schließen beendet die Shell; ihr Netzprozess schreibt den Speicher beim Ende fort.
+    await s.schliessen();
+    await treiber.shellEnde();
+  }, daten);
+  await mitShell([], async (_, s) => {
+    assert.equal(await s.ausfuehren("return localStorage.getItem('vl-test')"), 'eins');
+  }, daten);
+  rmSync(daten, { recursive: true, force: true });
+});
+
+test('ohne Anzeige: Meldung und Exit-Code 101', () => {
+  const env = umgebung(ordner);
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const lauf = spawnSync(SHELL, [], { env, encoding: 'utf8' });
+  assert.equal(lauf.status, 101);
+  assert.equal(lauf.stderr, 'Velorin Viewer konnte nicht gestartet werden: Keine grafische Anzeige verfügbar\n');
+});
