@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Baut alle Messprogramme aus bench/ in einem eigenen Bauordner (Release mit
-# Debug-Infos, ohne Sanitizer) und führt jedes nacheinander aus.
+# Debug-Infos, ohne Sanitizer) und führt jedes nacheinander aus, danach die
+# Seitenmessungen (bench/seite_*.mjs) in Chromium.
 # Aufruf: bench/laufen.sh [BAUORDNER]   (Vorgabe: build-bench/)
 set -euo pipefail
 wurzel="$(cd "$(dirname "$0")/.." && pwd)"
@@ -8,20 +9,33 @@ bau="${1:-$wurzel/build-bench}"
 
 cmake -S "$wurzel" -B "$bau" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVL_SANITIZE=OFF -DVL_NUR_KERN=OFF >/dev/null
-ninja -C "$bau" messungen >/dev/null
-
-liste="$bau/bench/messungen.txt"
-if [ ! -s "$liste" ]; then
-  echo "Keine Messprogramme gebaut (libzip fehlt? pkg-config libzip)" >&2
-  exit 1
-fi
+# vl-serve und vl3d-pack brauchen die Seitenmessungen.
+ninja -C "$bau" messungen vl-serve vl3d-pack >/dev/null
 
 echo "Maschine: $(nproc) Kerne, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(date '+%Y-%m-%d %H:%M')"
 status=0
-while IFS= read -r programm; do
-  [ -n "$programm" ] || continue
+liste="$bau/bench/messungen.txt"
+if [ ! -s "$liste" ]; then
+  echo "Keine Messprogramme gebaut (libzip fehlt? pkg-config libzip)" >&2
+  status=1
+else
+  while IFS= read -r programm; do
+    [ -n "$programm" ] || continue
+    echo
+    echo "=== $(basename "$programm")"
+    "$programm" </dev/null || status=1
+  done <"$liste"
+fi
+
+# Seitenmessungen: Node, playwright-core und @zip.js/zip.js aus node_modules, Chromium aus Debian.
+if ! command -v node >/dev/null 2>&1 || [ ! -d "$wurzel/node_modules/playwright-core" ] ||
+   [ ! -d "$wurzel/node_modules/@zip.js/zip.js" ] || [ ! -x /usr/bin/chromium ]; then
+  echo "Seitenmessungen übersprungen: node, node_modules oder /usr/bin/chromium fehlt (scripts/einrichten.sh)" >&2
+  exit 1
+fi
+for skript in "$wurzel"/bench/seite_*.mjs; do
   echo
-  echo "=== $(basename "$programm")"
-  "$programm" </dev/null || status=1
-done <"$liste"
+  echo "=== $(basename "$skript")"
+  VL_BAU="$bau" node "$skript" </dev/null || status=1
+done
 exit "$status"

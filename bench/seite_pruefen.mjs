@@ -1,0 +1,191 @@
+// seite_pruefen.mjs – Prüfung einer Projektdatei mit einem Eintrag von 1 GiB in der Seite:
+// verify im Dateimodus und im App-Modus (über vl-serve) gegen sha256sum auf denselben Bytes.
+// Gibt Zahlen aus; es gibt kein Zeitlimit.
+//
+// Aufruf: node bench/seite_pruefen.mjs [-n WIEDERHOLUNGEN] [-m MIB]
+// Bauordner mit vl-serve und vl3d-pack: VL_BAU (Vorgabe build/).
+// Alle großen Dateien liegen in einem temporären Ordner und werden am Ende gelöscht.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, writeFileSync, openSync, writeSync, closeSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { performance } from 'node:perf_hooks';
+import { VL3D_PACK, arbeitsordner, browserStarten, vlServe, warteAufLog, aufraeumen } from '../tests/viewer/hilfe.mjs';
+
+const MiB = 1048576;
+const BLOCK = 8 * MiB;
+
+function argumente() {
+  const a = { n: 3, mib: 1024 };
+  const liste = process.argv.slice(2);
+  for (let i = 0; i < liste.length; i++) {
+    if (liste[i] === '-n') a.n = Number(liste[++i]);
+    else if (liste[i] === '-m') a.mib = Number(liste[++i]);
+    else {
+      console.error('Aufruf: node bench/seite_pruefen.mjs [-n WIEDERHOLUNGEN] [-m MIB]');
+      process.exit(2);
+    }
+  }
+  if (!(a.n >= 1) || !(a.mib >= 1)) {
+    console.error('-n und -m brauchen mindestens 1');
+    process.exit(2);
+  }
+  return a;
+}
+
+// Festes Muster in Stücken von 8 MiB; der Stückzähler vorn macht jeden Block anders.
+function grosseDateiSchreiben(pfad, bytes) {
+  const stueck = Buffer.alloc(BLOCK);
+  let z = 0x9e3779b9;
+  for (let i = 0; i < stueck.length; i += 4) {
+    z ^= z << 13; z >>>= 0;
+    z ^= z >>> 17;
+    z ^= z << 5; z >>>= 0;
+    stueck.writeUInt32LE(z, i);
+  }
+  const fd = openSync(pfad, 'w');
+  try {
+    for (let p = 0, k = 0; p < bytes; p += BLOCK, k++) {
+      stueck.writeUInt32LE(k, 0);
+      writeSync(fd, stueck, 0, Math.min(BLOCK, bytes - p));
+    }
+  } finally {
+    closeSync(fd);
+  }
+}
+
+function median(werte) {
+  const s = [...werte].sort((a, b) => a - b);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+}
+
+// MB wie in der Seite: 2^20 Bytes.
+const mbs = (bytes, ms) => bytes / MiB / (ms / 1000);
+
+// Prüft den offenen Handle der Seite und liefert Zeit, Fehlerliste und letzten Fortschritt.
+function verifyMessen(page) {
+  return page.evaluate(async () => {
+    const { VL } = window.__vl.state();
+    let meldungen = 0, letzte = 0;
+    const t0 = performance.now();
+    const fehler = await verify(VL, (anteil) => { meldungen++; letzte = anteil; });
+    const ms = performance.now() - t0;
+    return { ms, fehler, meldungen, letzte };
+  });
+}
+
+// Nur das Hashen: ein Block im Speicher, so oft wie die Datei Blöcke hat.
+function digestMessen(page, bytes) {
+  return page.evaluate(async ([bytes, B]) => {
+    const puffer = new Uint8Array(B);
+    for (let i = 0; i < B; i += 4096) puffer[i] = i >> 12;
+    const t0 = performance.now();
+    for (let p = 0; p < bytes; p += B) await crypto.subtle.digest('SHA-256', p + B <= bytes ? puffer : puffer.subarray(0, bytes - p));
+    return performance.now() - t0;
+  }, [bytes, BLOCK]);
+}
+
+async function main() {
+  const arg = argumente();
+  const ordner = arbeitsordner();
+  let dienst, browser;
+  try {
+    const bytesVideo = arg.mib * MiB;
+    let t = performance.now();
+    const quelle = join(ordner, 'quelle');
+    mkdirSync(join(quelle, 'video'), { recursive: true });
+    writeFileSync(join(quelle, 'project.json'), JSON.stringify({
+      name: 'Messprojekt Prüfung', leitungen: [{ id: 'L1', achse: [[0, 0, -2], [40, 0, -2.3]], videos: [{ pfad: 'video/L1.mp4' }] }],
+    }));
+    const video = join(quelle, 'video', 'L1.mp4');
+    grosseDateiSchreiben(video, bytesVideo);
+    const container = join(ordner, 'pruefen.vl3d');
+    execFileSync(VL3D_PACK, [quelle, container]);
+    // Die Quelle wird nur für sha256sum gebraucht: gleiche Bytes wie der Eintrag.
+    const bytesDatei = statSync(container).size;
+    console.log(`Container: ${bytesDatei} Bytes, Eintrag video/L1.mp4 mit ${bytesVideo} Bytes, ` +
+      `geschrieben in ${((performance.now() - t) / 1000).toFixed(1)} s`);
+
+    browser = await browserStarten(ordner);
+    dienst = await vlServe(container);
+    const fehlerSeite = [];
+    const neueSeite = async (url) => {
+      const page = await browser.newPage();
+      page.on('pageerror', (e) => fehlerSeite.push(e.message));
+      page.on('dialog', (d) => { fehlerSeite.push('Dialog: ' + d.message()); d.dismiss(); });
+      await page.goto(url);
+      return page;
+    };
+    // Dateimodus über die Dateiauswahl der Seite, App-Modus über den Lesedienst von vl-serve.
+    const dateiSeite = await neueSeite(dienst.url);
+    await dateiSeite.setInputFiles('#file', container);
+    await warteAufLog(dateiSeite, /Quelle: Dateiauswahl/);
+    const appSeite = await neueSeite(dienst.url + '#app');
+    await warteAufLog(appSeite, /Quelle: App/);
+    const gesamt = await dateiSeite.evaluate(() =>
+      window.__vl.state().VL.manifest.dateien.reduce((s, d) => s + d.groesse, 0));
+    console.log(`Chromium ${browser.version()}, ${gesamt} Bytes laut Manifest, Blöcke zu ${BLOCK / MiB} MiB`);
+
+    const zeiten = { datei: [], app: [], sha256sum: [], digest: [] };
+    let ok = true;
+    const pruefe = (art, r) => {
+      if (r.fehler.length || r.letzte !== 1 || r.meldungen < Math.ceil(bytesVideo / BLOCK)) {
+        console.error(`FEHLER ${art}: ${JSON.stringify(r.fehler)}, Fortschritt ${r.letzte} nach ${r.meldungen} Meldungen`);
+        ok = false;
+      }
+    };
+    // Eine Aufwärmrunde, dann abwechselnd.
+    for (let r = -1; r < arg.n; r++) {
+      const d = await verifyMessen(dateiSeite);
+      pruefe('Dateimodus', d);
+      const a = await verifyMessen(appSeite);
+      pruefe('App-Modus', a);
+      t = performance.now();
+      const summe = execFileSync('sha256sum', [video], { encoding: 'utf8' });
+      const msSumme = performance.now() - t;
+      if (!/^[0-9a-f]{64} /.test(summe)) {
+        console.error('FEHLER: sha256sum lieferte ' + summe);
+        ok = false;
+      }
+      const msDigest = await digestMessen(dateiSeite, bytesVideo);
+      if (r >= 0) {
+        zeiten.datei.push(d.ms);
+        zeiten.app.push(a.ms);
+        zeiten.sha256sum.push(msSumme);
+        zeiten.digest.push(msDigest);
+      }
+    }
+
+    const zeilen = [
+      ['verify im Dateimodus (Scheiben der Datei)', 'datei', gesamt],
+      ['verify im App-Modus (Bereiche über vl-serve)', 'app', gesamt],
+      ['sha256sum der Quelldatei (eigener Prozess)', 'sha256sum', bytesVideo],
+      ['nur crypto.subtle.digest, 8 MiB im Speicher', 'digest', bytesVideo],
+    ];
+    console.log(`\n${arg.n} Wiederholungen, warmer Cache; MB = 2^20 Bytes wie in der Seite`);
+    console.log('Messung'.padEnd(48) + 'Median'.padStart(10) + 'Minimum'.padStart(10) + 'MB/s (Median)'.padStart(15));
+    for (const [text, art, bytes] of zeilen) {
+      const m = median(zeiten[art]);
+      console.log(text.padEnd(48) + (m / 1000).toFixed(2).padStart(8) + ' s' +
+        (Math.min(...zeiten[art]) / 1000).toFixed(2).padStart(8) + ' s' + mbs(bytes, m).toFixed(0).padStart(15));
+    }
+    const rate = (art, bytes) => mbs(bytes, median(zeiten[art]));
+    console.log('Verhältnis verify Dateimodus/sha256sum (MB/s): ' + (rate('datei', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
+    console.log('Verhältnis verify App-Modus/sha256sum (MB/s):  ' + (rate('app', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
+
+    if (fehlerSeite.length) {
+      console.error('FEHLER in der Seite: ' + fehlerSeite.join('; '));
+      ok = false;
+    }
+    return ok ? 0 : 1;
+  } finally {
+    if (browser) await browser.close();
+    if (dienst) dienst.beenden();
+    aufraeumen(ordner);
+  }
+}
+
+process.exitCode = await main().catch((e) => {
+  console.error('FEHLER: ' + (e && e.stack ? e.stack : e));
+  return 1;
+});
