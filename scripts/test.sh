@@ -8,8 +8,8 @@ wurzel="$(cd "$(dirname "$0")/.." && pwd)"
 python3 "$wurzel/beispiele/erzeugen/pruefen.py" "$wurzel/beispiele/demo"
 python3 -m unittest discover -s "$wurzel/beispiele/erzeugen" -p 'test_*.py'
 ctest --test-dir "$wurzel/build" --output-on-failure -j "$(nproc)"
-VL_BAU="$wurzel/build" node --test --test-concurrency=1 "$wurzel"/tests/viewer/*.test.mjs
-VL_BAU="$wurzel/build" node --test --test-concurrency=1 "$wurzel"/tests/shell/*.test.mjs
+VL_BAU="$wurzel/build" node --test --test-concurrency=1 --test-timeout=300000 "$wurzel"/tests/viewer/*.test.mjs
+VL_BAU="$wurzel/build" node --test --test-concurrency=1 --test-timeout=300000 "$wurzel"/tests/shell/*.test.mjs
 
 cmake -S "$wurzel" -B "$wurzel/build-san" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVL_SANITIZE=ON -DVL_NUR_KERN=ON >/dev/null
