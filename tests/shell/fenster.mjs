@@ -11,6 +11,7 @@ export const WURZEL = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const BAU = process.env.VL_BAU || join(WURZEL, 'build');
 export const SHELL = join(BAU, 'src', 'shell', 'velorin-viewer');
 export const VL3D_PACK = join(BAU, 'src', 'werkzeuge', 'vl3d-pack');
+export const DEMO = join(BAU, 'beispiele', 'demo.vl3d');
 export const TITEL = 'Velorin Viewer';
 
 // Schutz gegen Hänger, keine Zeitvorgabe an das Programm.
@@ -53,6 +54,24 @@ export function umgebung(ordner) {
   };
 }
 
+// Gruppen der gestarteten Treiber; endet der Testprozess vorzeitig, enden sie mit ihm.
+const gruppen = new Set();
+function gruppeBeenden(pid) {
+  gruppen.delete(pid);
+  try {
+    process.kill(-pid, 'SIGTERM');
+  } catch (_) {
+    // schon beendet
+  }
+}
+process.on('exit', () => { for (const pid of [...gruppen]) gruppeBeenden(pid); });
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP', 'SIGPIPE']) {
+  process.on(signal, () => {
+    for (const pid of [...gruppen]) gruppeBeenden(pid);
+    process.exit(1);
+  });
+}
+
 function freierPort() {
   return new Promise((resolve, reject) => {
     const s = createServer();
@@ -72,6 +91,7 @@ export async function treiberStarten(ordner) {
   const kind = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', 'sh', '-c',
     'echo "$DISPLAY $XAUTHORITY"; exec WebKitWebDriver --port=' + port],
   { env, stdio: ['ignore', 'pipe', 'inherit'], detached: true });
+  gruppen.add(kind.pid);
   let ausgabe = '';
   kind.stdout.on('data', (d) => { ausgabe += d; });
   const [anzeige, xauth] = await bisDa(() => (ausgabe.includes('\n') ? ausgabe.split('\n')[0].split(' ') : undefined),
@@ -115,13 +135,7 @@ export async function treiberStarten(ordner) {
     },
     x: (befehl, ...argumente) => execFileSync(befehl, argumente, { env: xEnv, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }),
     xBinaer: (befehl, argumente, eingabe) => execFileSync(befehl, argumente, { env: xEnv, input: eingabe, maxBuffer: 1 << 28 }),
-    beenden() {
-      try {
-        process.kill(-kind.pid, 'SIGTERM');
-      } catch (_) {
-        // schon beendet
-      }
-    },
+    beenden: () => gruppeBeenden(kind.pid),
   };
 }
 

@@ -5,7 +5,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  BAU, SHELL, TITEL, arbeitsordner, bisDa, hauptfenster, httpHolen, packen, treiberStarten, umgebung,
+  BAU, DEMO, SHELL, TITEL, arbeitsordner, bisDa, hauptfenster, httpHolen, packen, treiberStarten, umgebung,
 } from './fenster.mjs';
 
 const PROJEKT = JSON.stringify({ name: 'x', leitungen: [{ id: 'L1', achse: [[0, 0, 0], [1, 0, 0]] }] });
@@ -101,6 +101,25 @@ test('Projektdatei: Titel, Fenstergröße, geöffnetes Projekt, Brücke und Loop
       return fertig ? true : undefined;
     }, 'Seite im Fenster gezeichnet');
     assert.ok(statSync(bild).size > 10000);
+  });
+});
+
+test('Demoprojekt: geöffnet, ein Video kommt über den Loopback-Dienst, spielt und springt', async () => {
+  await mitShell([DEMO], async (treiber, s) => {
+    await bisDa(() => (hauptfenster(treiber)?.titel === 'demo.vl3d – ' + TITEL ? true : undefined), 'Titel des Demoprojekts');
+    const log = await logMit(s, /Quelle: App \(Doppelklick \/ Öffnen mit\) · demo\.vl3d /);
+    assert.ok(!log.some((z) => /FEHLER/.test(z)), log.join('\n'));
+    // Der Medienspieler von WebKitGTK liest nur http(s): genau dafür gibt es den Loopback-Dienst.
+    const video = await s.asynchron(`const fertig = arguments[arguments.length - 1];
+      const VL = window.__vl.state().VL;
+      const name = Object.keys(VL.entries).find((n) => n.endsWith('.mp4'));
+      const v = document.createElement('video');
+      v.muted = true;
+      v.addEventListener('loadeddata', () => { v.currentTime = 1; }, { once: true });
+      v.addEventListener('seeked', () => fertig([v.src.startsWith(window.__vlBruecke.basis('vl')), v.videoWidth > 0, v.currentTime]));
+      v.addEventListener('error', () => fertig(['Fehler', v.error && v.error.message]));
+      v.src = VL.urlOf(name);`);
+    assert.deepEqual(video, [true, true, 1]);
   });
 });
 
