@@ -18,7 +18,8 @@ App::App(Kontext kontext)
 
 Ergebnis<std::unique_ptr<App>> App::bauen(Kontext kontext) {
   std::unique_ptr<App> app(new App(std::move(kontext)));
-  if (auto ok = plattformStarten(); !ok) return fehler(ok.error());
+  const Konfiguration& k = app->kontext_.konfiguration;
+  if (auto ok = plattformStarten(k.paket, k.produkt); !ok) return fehler(ok.error());
 
   auto http = HttpDienst::starten(0, [zugang = &app->zugang_](const Anfrage& a) { return zugang->beantworten(a); });
   if (!http) return fehler(http.error());

@@ -210,7 +210,9 @@ class GtkFenster final : public Fenster {
 
 }  // namespace
 
-Ergebnis<void> plattformStarten() {
+Ergebnis<void> plattformStarten(const std::string& programm, const std::string& anzeigeName) {
+  g_set_prgname(programm.c_str());
+  g_set_application_name(anzeigeName.c_str());
   // GTK bekommt die Befehlszeile nicht: sie gehört allein dem Projekt.
   if (!gtk_init_check(nullptr, nullptr)) return fehler("Keine grafische Anzeige verfügbar");
   return {};

@@ -14,7 +14,6 @@ struct Konfiguration {
   std::string version = "0.18.0";
   std::string beschreibung = "Velorin Viewer – .vl3d-Projektdateien offline ansehen";
   std::string paket = "velorin-viewer";
-  std::string anwendungsKennung = "de.velorin.Viewer";
   int breite = 1400, hoehe = 900;
   int minBreite = 700, minHoehe = 500;
   std::string seitenSchema = "vlapp";

@@ -50,8 +50,9 @@ class Fenster {
   virtual void ausfuehren() = 0;
 };
 
-// Verbindet mit dem Fenstersystem; scheitert etwa ohne Anzeige.
-Ergebnis<void> plattformStarten();
+// Verbindet mit dem Fenstersystem; scheitert etwa ohne Anzeige. `programm` benennt das Programm
+// gegenüber dem System (Fensterklasse), `anzeigeName` ist sein Name für Menschen.
+Ergebnis<void> plattformStarten(const std::string& programm, const std::string& anzeigeName);
 
 Ergebnis<std::unique_ptr<Fenster>> fensterErstellen(FensterAufbau aufbau);
 

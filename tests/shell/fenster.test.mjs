@@ -2,6 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { createServer } from 'node:http';
 import { mkdirSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import {
@@ -33,7 +34,9 @@ const logMit = (s, muster) => bisDa(async () => {
 
 test('Projektdatei: Titel, Fenstergröße, geöffnetes Projekt, Brücke und Loopback-Dienst', async () => {
   const datei = packen(ordner, 'Haltung 12.vl3d', { 'project.json': PROJEKT });
-  await mitShell([datei], async (treiber, s) => {
+  const zweite = packen(ordner, 'Zweite.vl3d', { 'project.json': PROJEKT });
+  // Schalter werden übergangen, nur die erste Datei zählt.
+  await mitShell(['-x', datei, zweite], async (treiber, s) => {
     const fenster = await bisDa(() => {
       const f = hauptfenster(treiber);
       return f && f.titel === 'Haltung 12.vl3d – ' + TITEL ? f : undefined;
@@ -75,6 +78,18 @@ test('Projektdatei: Titel, Fenstergröße, geöffnetes Projekt, Brücke und Loop
       "const fertig = arguments[arguments.length - 1]; const e = document.createElement('script');" +
       "e.textContent = 'window.__vlEingeschleust = 1'; document.body.appendChild(e);" +
       "setTimeout(() => fertig(typeof window.__vlEingeschleust), 200);"), 'undefined');
+
+    // Ein anderer Server, der jeder Herkunft antworten würde, bleibt unerreicht.
+    const fremd = createServer((_, a) => { a.writeHead(200, { 'Access-Control-Allow-Origin': '*' }); a.end('{}'); });
+    await new Promise((r) => fremd.listen(0, '127.0.0.1', r));
+    let fremdeAnfragen = 0;
+    fremd.on('request', () => { fremdeAnfragen++; });
+    const fremdeAdresse = 'http://127.0.0.1:' + fremd.address().port + '/';
+    const blockiert = await s.asynchron("const fertig = arguments[arguments.length - 1];" +
+      "fetch(arguments[0]).then((a) => fertig('geladen ' + a.status), () => fertig('blockiert'));", fremdeAdresse);
+    fremd.close();
+    assert.equal(blockiert, 'blockiert');
+    assert.equal(fremdeAnfragen, 0);
 
     // Von außen: richtiger Schlüssel und Host werden bedient, alles andere abgewiesen.
     const index = await httpHolen(basis + 'index');
