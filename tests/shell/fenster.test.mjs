@@ -67,11 +67,18 @@ test('Projektdatei: Titel, Fenstergröße, geöffnetes Projekt, Brücke und Loop
     assert.equal(await s.ausfuehren("return typeof window.__vlBasen + ' ' + Object.isFrozen(window.__vlBruecke)"),
       'undefined true');
 
-    // Das Schema vl beantwortet dieselben Adressen.
-    const ueberSchema = await s.asynchron(
-      "const fertig = arguments[arguments.length - 1];" +
-      "fetch('vl://localhost/index').then(async (a) => fertig([a.status, (await a.json()).name]), (f) => fertig(String(f)));");
-    assert.deepEqual(ueberSchema, [200, 'Haltung 12.vl3d']);
+    // Das Schema vl beantwortet dieselben Adressen, mit Status und Köpfen, die fetch sieht.
+    const ueberSchema = await s.asynchron(`const fertig = arguments[arguments.length - 1];
+      const holen = async (pfad, kopf) => {
+        const a = await fetch('vl://localhost/' + pfad, { headers: kopf || {} });
+        return [a.status, a.headers.get('content-range'), a.headers.get('content-type'), await a.text()];
+      };
+      Promise.all([holen('index'), holen('e/project.json', { Range: 'bytes=0-7' }), holen('e/gibt%2Fes%20nicht')])
+        .then(fertig, (f) => fertig(String(f)));`);
+    const [schemaIndex, bereich, fehlt] = ueberSchema;
+    assert.equal(JSON.parse(schemaIndex[3]).name, 'Haltung 12.vl3d');
+    assert.deepEqual(bereich, [206, 'bytes 0-7/' + Buffer.byteLength(PROJEKT), 'application/json', PROJEKT.slice(0, 8)]);
+    assert.deepEqual(fehlt, [404, null, 'application/json', '{"fehler":"Fehlt in Projektdatei: gibt/es nicht"}']);
 
     // Die Richtlinie lässt zur Laufzeit eingefügte Inline-Skripte nicht laufen.
     assert.equal(await s.asynchron(
