@@ -1,0 +1,2 @@
+// geometrie.js – Stationen auf der Achse, geglättete Bahn, Rahmen, Farben.
+'use strict';

@@ -1,0 +1,2 @@
+// leiste.js – Ansichtseinstellungen ANS und die Werkzeugleiste über dem Plan.
+'use strict';

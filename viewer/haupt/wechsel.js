@@ -1,0 +1,2 @@
+// wechsel.js – Nennweiten- und Materialwechsel: Kandidaten, wirksame Wechsel, Zustand, Texte, Seitenabschnitt.
+'use strict';
