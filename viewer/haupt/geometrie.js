@@ -1,2 +1,132 @@
-// geometrie.js – Stationen auf der Achse, geglättete Bahn, Rahmen, Farben.
+// geometrie.js – Stationen auf der Achse, geglättete Bahn, lokaler Rahmen, Farben der Rohre.
 'use strict';
+
+const clamp = (x, a, b) => Math.min(b, Math.max(a, x));
+const abstand = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+const lerp = (a, b, k) => [a[0] + (b[0] - a[0]) * k, a[1] + (b[1] - a[1]) * k, a[2] + (b[2] - a[2]) * k];
+
+// Farben der Feststellungscodes (DIN EN 13508-2).
+const KIND = {
+  BAB: [0.97, 0.44, 0.44],
+  BAC: [1, 0.3, 0.43],
+  BAJ: [1, 0.73, 0.33],
+  BCA: [0.34, 0.85, 0.94],
+  BCC: [0.72, 0.77, 0.83],
+};
+
+function geomLen(pts) {
+  let s = 0;
+  for (let i = 1; i < pts.length; i++) s += abstand(pts[i - 1], pts[i]);
+  return s;
+}
+
+// Stationslänge: die Inspektionslänge, wo sie fehlt oder 0 ist die gezeichnete Länge.
+function stationsLaenge(l, G) {
+  const n = Number(l.inspektionslaenge);
+  return n > 0 ? n : G;
+}
+
+// Station auf dem ungeglätteten Polygonzug (Beschriftungen, Marken, Picking).
+function pointAt(l, station) {
+  const pts = l.achse;
+  const G = geomLen(pts);
+  const L = stationsLaenge(l, G) || 1;
+  const t = clamp(station / L, 0, 1) * G;
+  let acc = 0;
+  for (let i = 1; i < pts.length; i++) {
+    const seg = abstand(pts[i - 1], pts[i]);
+    if (acc + seg >= t || i === pts.length - 1) {
+      return lerp(pts[i - 1], pts[i], seg > 0 ? clamp((t - acc) / seg, 0, 1) : 0);
+    }
+    acc += seg;
+  }
+  return pts[0].slice();
+}
+
+// Ort einer Feststellung auf dem Umfang: 12 Uhr oben, 3 Uhr rechts in Inspektionsrichtung.
+function markerPos(l, e, r) {
+  const c = pointAt(l, e.station);
+  if (!Array.isArray(e.uhr) || e.uhr.length === 0) return c;
+  const L = stationsLaenge(l, geomLen(l.achse));
+  const t = unit(sub(pointAt(l, Math.min(e.station + 0.05, L)), pointAt(l, Math.max(e.station - 0.05, 0))));
+  const oben = unit(sub([0, 0, 1], mul(t, t[2])));
+  const rechts = cross(t, oben);
+  const a = ((((Number(e.uhr[0]) % 12) + 12) % 12) / 12) * 2 * Math.PI;
+  return add(c, mul(add(mul(oben, Math.cos(a)), mul(rechts, Math.sin(a))), r * 1.05));
+}
+
+// Revisions- und Reinigungsöffnungen stehen in den Daten als allgemeine Bemerkung mit Text.
+const REVI_MUSTER = [/revi(?:sions)?[\s.\-]*(?:ö|oe)ffnung/iu, /reinigungs[\s\-]*(?:ö|oe)ffnung/iu];
+function istRevi(e) {
+  const text = e && e.text !== undefined && e.text !== null ? String(e.text) : '';
+  return REVI_MUSTER.some((m) => m.test(text));
+}
+
+const ROHR_FARBEN = [
+  [(m) => m.includes('steinzeug'), [[0.27, 0.63, 0.77], [0.36, 0.76, 0.83]], [[0.64, 0.37, 0.21], [0.72, 0.47, 0.29]]],
+  [(m) => m.includes('beton'), [[0.56, 0.61, 0.72], [0.66, 0.73, 0.82]], [[0.53, 0.55, 0.54], [0.62, 0.62, 0.59]]],
+  [(m) => ['pvc', 'kunststoff', 'pe', 'pp'].some((w) => m.includes(w)),
+    [[0.26, 0.66, 0.48], [0.37, 0.8, 0.62]], [[0.77, 0.45, 0.2], [0.85, 0.59, 0.32]]],
+  [(m) => m.includes('guss') || m === 'gg', [[0.55, 0.45, 0.7], [0.66, 0.57, 0.8]], [[0.25, 0.26, 0.28], [0.36, 0.37, 0.39]]],
+  [() => true, [[0.46, 0.57, 0.72], [0.56, 0.69, 0.85]], [[0.59, 0.54, 0.45], [0.68, 0.64, 0.57]]],
+];
+
+// [außen, innen] für das Material eines Abschnitts, technisch oder realistisch nach ANS.real.
+function rohrFarben(material) {
+  const m = String(material === undefined || material === null ? '' : material).toLowerCase();
+  const [, technisch, realistisch] = ROHR_FARBEN.find(([passt]) => passt(m));
+  return ANS.real ? realistisch : technisch;
+}
+
+// Geglättete Bahn einer Leitung: Knicke werden zu kurzen Bézier-Bögen, Stationen bleiben.
+function rohrBahn(l) {
+  const pts = l.achse;
+  const len = [], cum = [0];
+  for (let i = 1; i < pts.length; i++) {
+    len.push(abstand(pts[i - 1], pts[i]));
+    cum.push(cum[i - 1] + len[i - 1]);
+  }
+  const gezeichnet = cum[cum.length - 1];
+  return { pts, len, cum, G: gezeichnet || 1, L: stationsLaenge(l, gezeichnet) || 1 };
+}
+
+function bogenRadius(b, i) {
+  return Math.min(0.32, 0.28 * b.len[i - 1], 0.28 * b.len[i]);
+}
+
+function bahnPunkt(b, s) {
+  const t = clamp(s / b.L, 0, 1) * b.G;
+  const { pts, cum, len } = b;
+  for (let i = 1; i < pts.length - 1; i++) {
+    const rho = bogenRadius(b, i);
+    if (rho < 1e-6 || t < cum[i] - rho || t > cum[i] + rho) continue;
+    const A = add(pts[i], mul(unit(sub(pts[i - 1], pts[i])), rho));
+    const C = add(pts[i], mul(unit(sub(pts[i + 1], pts[i])), rho));
+    const u = (t - (cum[i] - rho)) / (2 * rho), w = 1 - u;
+    return add(add(mul(A, w * w), mul(pts[i], 2 * u * w)), mul(C, u * u));
+  }
+  let j = 1;
+  while (j < pts.length - 1 && cum[j] < t) j++;
+  return lerp(pts[j - 1], pts[j], len[j - 1] > 0 ? clamp((t - cum[j - 1]) / len[j - 1], 0, 1) : 0);
+}
+
+// Rahmen an einer Station; bei fast senkrechten Stücken trägt das vorige „oben“ die Lage weiter.
+function bahnAchsen(b, s, vorherOben) {
+  const f = unit(sub(bahnPunkt(b, Math.min(b.L, s + 0.03)), bahnPunkt(b, Math.max(0, s - 0.03))));
+  let oben = sub([0, 0, 1], mul(f, f[2]));
+  if (Math.hypot(oben[0], oben[1], oben[2]) > 0.08) oben = unit(oben);
+  else if (vorherOben) oben = unit(sub(vorherOben, mul(f, dot(vorherOben, f))));
+  else oben = [0, 1, 0];
+  return { f, oben, rechts: cross(f, oben) };
+}
+
+// Geländehöhe: Mittel der Gebäudeumrisse, sonst der Schachtdeckel, sonst 0.
+function gelaendeHoehe() {
+  const mittel = (werte) => (werte.length ? werte.reduce((a, b) => a + b, 0) / werte.length : null);
+  const umrisse = liste(P && P.gebaeude).flatMap((g) => liste(g).map((p) => Number(p && p[2]))).filter(Number.isFinite);
+  const gebaeude = mittel(umrisse);
+  if (gebaeude !== null) return gebaeude;
+  const deckel = liste(P && P.schaechte).map((s) => Number(s && s.mitte && s.mitte[2])).filter(Number.isFinite);
+  const schacht = mittel(deckel);
+  return schacht !== null ? schacht : 0;
+}

@@ -1,2 +1,169 @@
-// plan.js – Zeichnen des Plans mit WebGL 1: Kamera, Matrizen, Bild auf Anforderung.
+// plan.js – zeichnet den Plan mit WebGL 1: ein Programm, ein statischer Puffer, ein Zeichenaufruf,
+// Bilder nur auf Anforderung.
 'use strict';
+
+const canvas = $('#gl');
+let gl = null, prog = null, loc = null, buf = null;
+let vertCount = 0;
+let M = null;
+const cam = { yaw: -0.6, pitch: 0.75, dist: 40, target: [0, 0, 0] };
+let frameReq = 0;
+let frames = 0;
+
+const VERTEX_SHADER = `
+attribute vec3 p;
+attribute vec3 n;
+attribute vec3 c;
+uniform mat4 m;
+varying vec3 vn;
+varying vec3 vc;
+void main() {
+  gl_Position = m * vec4(p, 1.0);
+  vn = n;
+  vc = c;
+}`;
+
+// Der Betrag des Skalarprodukts beleuchtet beide Seiten gleich: Innenwände und Flächen jeder Windung.
+const FRAGMENT_SHADER = `
+precision mediump float;
+uniform float al;
+varying vec3 vn;
+varying vec3 vc;
+void main() {
+  vec3 licht = normalize(vec3(0.3, 0.5, 0.8));
+  float l = 0.35 + 0.65 * abs(dot(normalize(vn), licht));
+  gl_FragColor = vec4(vc * l, al);
+}`;
+
+function shader(art, text) {
+  const s = gl.createShader(art);
+  gl.shaderSource(s, text);
+  gl.compileShader(s);
+  if (!gl.getShaderParameter(s, gl.COMPILE_STATUS)) throw new Error('Shader: ' + gl.getShaderInfoLog(s));
+  return s;
+}
+
+function glStarten() {
+  try {
+    gl = canvas.getContext('webgl', { antialias: true });
+  } catch (_) {
+    gl = null;
+  }
+  if (!gl) return;
+  prog = gl.createProgram();
+  gl.attachShader(prog, shader(gl.VERTEX_SHADER, VERTEX_SHADER));
+  gl.attachShader(prog, shader(gl.FRAGMENT_SHADER, FRAGMENT_SHADER));
+  gl.linkProgram(prog);
+  if (!gl.getProgramParameter(prog, gl.LINK_STATUS)) throw new Error('Shader: ' + gl.getProgramInfoLog(prog));
+  loc = {
+    p: gl.getAttribLocation(prog, 'p'), n: gl.getAttribLocation(prog, 'n'), c: gl.getAttribLocation(prog, 'c'),
+    m: gl.getUniformLocation(prog, 'm'), al: gl.getUniformLocation(prog, 'al'),
+  };
+  buf = gl.createBuffer();
+}
+
+function netzHochladen(daten) {
+  vertCount = daten.length / 9;
+  if (!gl) return;
+  gl.bindBuffer(gl.ARRAY_BUFFER, buf);
+  gl.bufferData(gl.ARRAY_BUFFER, daten, gl.STATIC_DRAW);
+}
+
+// Matrizen spaltenweise: Zeile r, Spalte c an Index c * 4 + r.
+function persp(f, a, n, fa) {
+  const t = 1 / Math.tan(f / 2);
+  return [t / a, 0, 0, 0, 0, t, 0, 0, 0, 0, (fa + n) / (n - fa), -1, 0, 0, (2 * fa * n) / (n - fa), 0];
+}
+
+function look(e, t, u) {
+  const z = unit(sub(e, t)), x = unit(cross(u, z)), y = cross(z, x);
+  return [x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, -dot(x, e), -dot(y, e), -dot(z, e), 1];
+}
+
+function mm(A, B) {
+  const C = new Array(16).fill(0);
+  for (let c = 0; c < 4; c++) {
+    for (let r = 0; r < 4; r++) {
+      let s = 0;
+      for (let k = 0; k < 4; k++) s += A[k * 4 + r] * B[c * 4 + k];
+      C[c * 4 + r] = s;
+    }
+  }
+  return C;
+}
+
+// Pixelort eines Weltpunkts im Canvas und sein w (> 0: vor der Kamera).
+function project(p) {
+  const x = M[0] * p[0] + M[4] * p[1] + M[8] * p[2] + M[12];
+  const y = M[1] * p[0] + M[5] * p[1] + M[9] * p[2] + M[13];
+  const w = M[3] * p[0] + M[7] * p[1] + M[11] * p[2] + M[15];
+  return [(x / w * 0.5 + 0.5) * canvas.width, (1 - (y / w * 0.5 + 0.5)) * canvas.height, w];
+}
+
+function fitView() {
+  const punkte = [...leitungen().flatMap((l) => liste(l.achse)), ...liste(P && P.gebaeude).flatMap((g) => liste(g))];
+  if (!punkte.length) return;
+  const lo = [Infinity, Infinity, Infinity], hi = [-Infinity, -Infinity, -Infinity];
+  for (const p of punkte) {
+    for (let k = 0; k < 3; k++) {
+      lo[k] = Math.min(lo[k], p[k]);
+      hi[k] = Math.max(hi[k], p[k]);
+    }
+  }
+  cam.target = mul(add(lo, hi), 0.5);
+  cam.dist = Math.max(5, abstand(hi, lo));
+}
+
+function ansicht(art) {
+  if (!P) return;
+  fitView();
+  if (art === 'oben') { cam.yaw = -Math.PI / 2; cam.pitch = 1.55; }
+  else { cam.yaw = -0.6; cam.pitch = 0.75; }
+  redraw();
+}
+
+// Die Zeichenfläche folgt ihrer Anzeigegröße, höchstens mit doppelter Pixeldichte.
+function resize() {
+  const d = Math.min(window.devicePixelRatio || 1, 2);
+  const w = Math.max(1, Math.floor(canvas.clientWidth * d)), h = Math.max(1, Math.floor(canvas.clientHeight * d));
+  if (canvas.width !== w || canvas.height !== h) {
+    canvas.width = w;
+    canvas.height = h;
+  }
+}
+
+function draw() {
+  frameReq = 0;
+  resize();
+  if (!gl) return;
+  gl.viewport(0, 0, canvas.width, canvas.height);
+  gl.clearColor(0, 0, 0, 0);
+  gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+  if (!P) return;
+  gl.enable(gl.DEPTH_TEST);
+  gl.disable(gl.BLEND);
+  gl.useProgram(prog);
+  const cp = Math.cos(cam.pitch);
+  const auge = add(cam.target, mul([cp * Math.cos(cam.yaw), cp * Math.sin(cam.yaw), Math.sin(cam.pitch)], cam.dist));
+  M = mm(persp(0.8, canvas.width / canvas.height, 0.05, 2000), look(auge, cam.target, [0, 0, 1]));
+  gl.bindBuffer(gl.ARRAY_BUFFER, buf);
+  for (const [name, offset] of [['p', 0], ['n', 12], ['c', 24]]) {
+    gl.enableVertexAttribArray(loc[name]);
+    gl.vertexAttribPointer(loc[name], 3, gl.FLOAT, false, 36, offset);
+  }
+  gl.uniformMatrix4fv(loc.m, false, new Float32Array(M));
+  gl.uniform1f(loc.al, 1);
+  if (vertCount > 0) gl.drawArrays(gl.TRIANGLES, 0, vertCount);
+  falls('gebaeude3dZeichnen');
+  frames++;
+  falls('labelsZeichnen');
+}
+
+// Einzige Art, ein Bild anzufordern: Anforderungen bis zum nächsten Frame fallen zusammen.
+function redraw() {
+  if (!frameReq) frameReq = requestAnimationFrame(draw);
+}
+
+glStarten();
+window.addEventListener('resize', redraw);
+if (typeof ResizeObserver === 'function') new ResizeObserver(redraw).observe(canvas);

@@ -5,15 +5,6 @@ let VL = null;         // der Projekt-Handle
 let oeffnenNr = 0;     // das zuletzt begonnene Öffnen gewinnt
 let letzteFehlerKennung = null;
 
-function webglVerfuegbar() {
-  if (typeof gl !== 'undefined') return !!gl;
-  try {
-    return !!document.createElement('canvas').getContext('webgl');
-  } catch (_) {
-    return false;
-  }
-}
-
 // Ruft eine Funktion eines anderen Teils der Seite, wenn es sie gibt.
 function falls(name, ...args) {
   const f = window[name];
@@ -46,13 +37,17 @@ async function open(file) {
     const innen = $('#innenBtn');
     if (innen) innen.disabled = false;
     $('#toolbar').hidden = false;
-    falls('zeigeLeiste');
-    falls('fitView');
+    zeigeLeiste();
+    fitView();
     sel = startLeitung();
-    falls('selectLine', sel);
-    const aktiv = webglVerfuegbar();
-    log('3D: ' + leitungen().length + ' Leitungen, ' + (typeof vertCount !== 'undefined' ? vertCount : 0) +
-        ' Eckpunkte, WebGL ' + (aktiv ? 'aktiv' : 'NICHT verfügbar'), aktiv ? 'ok' : 'err');
+    if (typeof selectLine === 'function') {
+      selectLine(sel);
+    } else {
+      buildMesh();
+      redraw();
+    }
+    log('3D: ' + leitungen().length + ' Leitungen, ' + vertCount + ' Eckpunkte, WebGL ' + (gl ? 'aktiv' : 'NICHT verfügbar'),
+        gl ? 'ok' : 'err');
   } catch (err) {
     if (nr !== oeffnenNr) return;
     const meldung = err && err.message !== undefined ? err.message : String(err);
@@ -134,13 +129,14 @@ window.__vl = {
     VL,
     P,
     sel,
-    vertCount: typeof vertCount !== 'undefined' ? vertCount : 0,
-    frames: typeof frames !== 'undefined' ? frames : 0,
+    vertCount,
+    frames,
     log: logLines,
-    ansicht: typeof ANS !== 'undefined' ? { ...ANS } : {},
-    cam: typeof cam !== 'undefined' ? { ...cam } : {},
+    ansicht: { ...ANS },
+    cam: { ...cam, target: [...cam.target] },
   }),
 };
 
 dateiWaehlenEinrichten();
+zeigeLeiste();
 document.addEventListener('DOMContentLoaded', seiteStarten);

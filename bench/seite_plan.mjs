@@ -1,0 +1,71 @@
+// seite_plan.mjs – Netzbau des Plans für ein großes erzeugtes Netz (1.000 Leitungen mit Bögen,
+// 20.000 Feststellungen) in Chromium: buildMesh gegen eine schlichte Schleife, die dieselbe Zahl
+// von Floats in ein Float32Array schreibt, und die Zeit eines Bildes. Gibt Zahlen aus.
+//
+// Aufruf: node bench/seite_plan.mjs [-n WIEDERHOLUNGEN]
+// Bauordner mit vl-serve und der Demo: VL_BAU (Vorgabe build/).
+import { arbeitsordner, browserStarten, vlServe, aufraeumen, DEMO } from '../tests/viewer/hilfe.mjs';
+
+const n = process.argv[2] === '-n' ? Number(process.argv[3]) : 7;
+const ordner = arbeitsordner();
+const browser = await browserStarten(ordner);
+const dienst = await vlServe(DEMO);
+let status = 0;
+try {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await page.goto(dienst.url);
+  const r = await page.evaluate((n) => {
+    // Ein Raster von Straßenzügen: jede Leitung mit drei Knicken, 20 Feststellungen,
+    // jede fünfte mit Uhrlage, jede zwanzigste eine Revisionsöffnung, jede zehnte Leitung mit DN-Wechsel.
+    const codes = ['BAB', 'BAC', 'BAJ', 'BCA', 'BCC', 'BDB'];
+    const leitungen = [];
+    for (let i = 0; i < 1000; i++) {
+      const x = (i % 40) * 30, y = Math.floor(i / 40) * 30;
+      const achse = [[x, y, -2], [x + 8, y + 1, -2.1], [x + 14, y + 6, -2.2], [x + 20, y + 6, -3.2], [x + 26, y + 7, -3.3]];
+      const fs = [];
+      for (let k = 0; k < 20; k++) {
+        fs.push({ station: k * 1.4 + 0.3, code: codes[k % codes.length], text: k % 20 === 7 ? 'Revisionsöffnung' : 'Befund',
+          uhr: k % 5 === 0 ? [k % 12] : undefined, klasse: ['A', 'B', 'C', ''][k % 4] });
+      }
+      leitungen.push({ id: 'L' + i, achse, inspektionslaenge: 29, dn: 300, material: 'STZ', feststellungen: fs,
+        fliessrichtung: i % 2 ? 'mit' : 'gegen',
+        wechsel: i % 10 === 0 ? [{ id: 'w' + i, typ: 'dn', station: 12, wert: '250', status: 'manuell' }] : [] });
+    }
+    P = { name: 'Messnetz', leitungen };
+    sel = 0;
+    ANS.modus = 'schaden';
+    const median = (z) => [...z].sort((a, b) => a - b)[Math.floor(z.length / 2)];
+    const netz = [], schleife = [], bild = [];
+    buildMesh();
+    for (let w = 0; w < n; w++) {
+      let t = performance.now();
+      buildMesh();
+      netz.push(performance.now() - t);
+      const floats = vertCount * 9;
+      t = performance.now();
+      const a = new Float32Array(floats);
+      for (let i = 0; i < floats; i++) a[i] = i * 0.5;
+      schleife.push(performance.now() - t);
+      t = performance.now();
+      draw();
+      gl.finish();
+      bild.push(performance.now() - t);
+    }
+    return { vert: vertCount, netz: median(netz), netzMin: Math.min(...netz), schleife: median(schleife), bild: median(bild) };
+  }, n);
+  const zeile = (name, wert) => console.log(name.padEnd(44) + wert);
+  zeile('Leitungen / Feststellungen', '1000 / 20000');
+  zeile('Eckpunkte im Netz', String(r.vert));
+  zeile('buildMesh, Median (' + n + ' Läufe)', r.netz.toFixed(1) + ' ms (min ' + r.netzMin.toFixed(1) + ' ms)');
+  zeile('Schleife über gleich viele Floats, Median', r.schleife.toFixed(1) + ' ms');
+  zeile('Verhältnis buildMesh / Schleife', (r.netz / r.schleife).toFixed(1));
+  zeile('ein Bild (draw + gl.finish, SwiftShader)', r.bild.toFixed(1) + ' ms');
+} catch (err) {
+  console.error(err);
+  status = 1;
+} finally {
+  dienst.beenden();
+  await browser.close();
+  aufraeumen(ordner);
+}
+process.exit(status);
