@@ -249,3 +249,29 @@ test('Werkzeugleiste: Reihenfolge, Texte, Modi und Schalter', async () => {
   await page.click('[data-modus="bestand"]');
   assert.deepEqual(fehler, []);
 });
+
+test('Ohne WebGL bleibt der Plan leer, alles andere geht', async () => {
+  const ohne = await browser.newPage();
+  const meldungen = [];
+  ohne.on('pageerror', (e) => meldungen.push(e.message));
+  ohne.on('dialog', (d) => { meldungen.push('Dialog: ' + d.message()); d.dismiss(); });
+  await ohne.addInitScript(() => {
+    const echt = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (art, ...rest) {
+      return art === 'webgl' || art === 'experimental-webgl' ? null : echt.call(this, art, ...rest);
+    };
+  });
+  await ohne.goto(dienst.url + '#app');
+  const zeile = await warteAufLog(ohne, /^\[.*\] 3D: /);
+  assert.match(zeile, /3D: 9 Leitungen, \d+ Eckpunkte, WebGL NICHT verfügbar$/);
+  const s = await ohne.evaluate(async () => {
+    redraw();
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    return { frames: window.__vl.state().frames, klasse: [...document.querySelectorAll('#log div')].pop().className,
+      leiste: document.querySelector('#toolbar').hidden, name: document.querySelector('#projname').textContent };
+  });
+  assert.deepEqual([s.frames, s.klasse, s.leiste], [0, 'err', false]);
+  assert.ok(s.name.length > 0);
+  assert.deepEqual(meldungen, []);
+  await ohne.close();
+});
