@@ -43,6 +43,7 @@ FensterAufbau App::fensterAufbau() {
   f.minHoehe = k.minHoehe;
   f.datenOrdner = k.paket;
   f.startAdresse = k.startSeite;
+  f.seitenHerkunft = k.seitenHerkunft;
   f.automation = kontext_.automation;
   f.konsole = kontext_.konsole;
 

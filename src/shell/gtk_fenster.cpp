@@ -99,9 +99,11 @@ class GtkFenster final : public Fenster {
     }
 
     WebKitUserContentManager* inhalte = webkit_user_content_manager_new();
+    const std::string muster = aufbau_.seitenHerkunft + "*";
+    const char* erlaubt[] = {muster.c_str(), nullptr};
     for (const auto& text : aufbau_.startSkripte) {
       WebKitUserScript* s = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, erlaubt, nullptr);
       webkit_user_content_manager_add_script(inhalte, s);
       webkit_user_script_unref(s);
     }
@@ -136,8 +138,11 @@ class GtkFenster final : public Fenster {
     g_signal_connect(fenster_, "destroy", G_CALLBACK(&GtkFenster::zerstoert), this);
     // Schließt die Ansicht sich selbst (window.close(), WebDriver), schließt das Fenster.
     g_signal_connect(ansicht_, "close", G_CALLBACK(&GtkFenster::ansichtSchliesst), this);
+    g_signal_connect(ansicht_, "decide-policy", G_CALLBACK(&GtkFenster::entscheiden), this);
 
-    webkit_web_view_load_uri(ansicht_, aufbau_.startAdresse.c_str());
+    // Unter WebDriver lädt die Seite erst, wenn die Sitzung das Fenster übernommen hat: ein früher
+    // Dialog der Seite (alert) bliebe sonst ohne jemanden, der ihn schließt.
+    if (!aufbau_.automation) seiteLaden();
     gtk_widget_show_all(fenster_);
     gtk_window_present(GTK_WINDOW(fenster_));
     return {};
@@ -155,6 +160,24 @@ class GtkFenster final : public Fenster {
   static void zerstoert(GtkWidget*, gpointer selbst) {
     static_cast<GtkFenster*>(selbst)->fenster_ = nullptr;
     gtk_main_quit();
+  }
+
+  // Das Fenster zeigt nur die eigene Seite: keine Navigation woandershin, keine neuen Fenster.
+  static gboolean entscheiden(WebKitWebView*, WebKitPolicyDecision* entscheidung, WebKitPolicyDecisionType art,
+                              gpointer selbst) {
+    if (art == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    bool erlaubt = false;
+    if (art == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      WebKitNavigationAction* aktion =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(entscheidung));
+      const char* adresse = webkit_uri_request_get_uri(webkit_navigation_action_get_request(aktion));
+      const std::string& herkunft = static_cast<GtkFenster*>(selbst)->aufbau_.seitenHerkunft;
+      erlaubt = adresse && (std::string_view(adresse).starts_with(herkunft) ||
+                            std::string_view(adresse) == "about:blank");
+    }
+    if (erlaubt) return FALSE;
+    webkit_policy_decision_ignore(entscheidung);
+    return TRUE;
   }
 
   static void ansichtSchliesst(WebKitWebView*, gpointer selbst) {
@@ -199,13 +222,23 @@ class GtkFenster final : public Fenster {
   }
 
   static WebKitWebView* ansichtFuerAutomation(WebKitAutomationSession*, gpointer selbst) {
-    return static_cast<GtkFenster*>(selbst)->ansicht_;
+    auto* f = static_cast<GtkFenster*>(selbst);
+    f->seiteLaden();
+    return f->ansicht_;
+  }
+
+  // Die Seite wird einmal geladen und von der Shell nie neu geladen.
+  void seiteLaden() {
+    if (geladen_) return;
+    geladen_ = true;
+    webkit_web_view_load_uri(ansicht_, aufbau_.startAdresse.c_str());
   }
 
   FensterAufbau aufbau_;
   WebKitWebContext* kontext_ = nullptr;
   WebKitWebView* ansicht_ = nullptr;
   GtkWidget* fenster_ = nullptr;
+  bool geladen_ = false;
 };
 
 }  // namespace

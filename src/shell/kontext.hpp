@@ -17,6 +17,7 @@ struct Konfiguration {
   int breite = 1400, hoehe = 900;
   int minBreite = 700, minHoehe = 500;
   std::string seitenSchema = "vlapp";
+  std::string seitenHerkunft = "vlapp://localhost/";
   std::string startSeite = "vlapp://localhost/index.html";
 };
 

@@ -37,6 +37,9 @@ struct FensterAufbau {
   std::string befehlsKanal;         // window.webkit.messageHandlers.<kanal>
   BefehlsBehandler befehle;
   std::string startAdresse;
+  // Nur Adressen mit diesem Anfang darf das Fenster laden, und nur dort gibt es die Brücke:
+  // eine fremde Seite im Fenster bekäme sonst den Befehlskanal.
+  std::string seitenHerkunft;
   bool automation = false;  // WebDriver darf das Fenster steuern
   bool konsole = false;     // Konsole der Seite auf stdout (Diagnose in Tests)
 };

@@ -99,6 +99,7 @@ export async function treiberStarten(ordner) {
   const basis = 'http://127.0.0.1:' + port;
   const wd = async (methode, pfad, inhalt) => {
     const a = await fetch(basis + pfad, {
+      signal: AbortSignal.timeout(GEDULD_MS),
       method: methode,
       headers: { 'content-type': 'application/json' },
       body: inhalt === undefined ? undefined : JSON.stringify(inhalt),
@@ -121,6 +122,9 @@ export async function treiberStarten(ordner) {
         ausfuehren: (skript, ...argumente) => wd('POST', `/session/${id}/execute/sync`, { script: skript, args: argumente }),
         // Das Skript bekommt als letztes Argument `fertig`.
         asynchron: (skript, ...argumente) => wd('POST', `/session/${id}/execute/async`, { script: skript, args: argumente }),
+        // Meldungsfenster der Seite (alert): Text, solange eines offen ist, und Schließen.
+        meldung: () => wd('GET', `/session/${id}/alert/text`),
+        meldungSchliessen: () => wd('POST', `/session/${id}/alert/dismiss`, {}),
         fenster: () => wd('GET', `/session/${id}/window/rect`),
         fensterSetzen: (rect) => wd('POST', `/session/${id}/window/rect`, rect),
         schliessen: () => wd('DELETE', `/session/${id}/window`),

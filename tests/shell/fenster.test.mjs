@@ -159,11 +159,17 @@ test('ohne Startargument: Titel bleibt, Seite zeigt den Startbildschirm', async 
 test('Datei lässt sich nicht öffnen: Titel bleibt, Seite meldet den Fehler', async () => {
   const fehlt = join(ordner, 'fehlt.vl3d');
   await mitShell([fehlt], async (treiber, s) => {
+    // Erst das Meldungsfenster abwarten: ein Skript, das läuft, während es aufgeht, kehrt
+    // unter WebKitWebDriver nicht zurück.
+    const meldung = await bisDa(() => s.meldung(), 'Meldungsfenster der Seite');
+    await s.meldungSchliessen();
     const log = await logMit(s, /FEHLER: /);
     const basis = await s.ausfuehren("return window.__vlBruecke.basis('vl')");
     const index = await httpHolen(basis + 'index');
     assert.equal(index.status, 500);
-    assert.equal(log.find((z) => /FEHLER: /.test(z)).replace(/^.*FEHLER: /, ''), JSON.parse(index.inhalt).fehler);
+    const text = JSON.parse(index.inhalt).fehler;
+    assert.equal(meldung, 'Projektdatei kann nicht geöffnet werden:\n' + text);
+    assert.equal(log.find((z) => /FEHLER: /.test(z)).replace(/^.*FEHLER: /, ''), text);
     assert.equal(hauptfenster(treiber).titel, TITEL);
   });
 });
