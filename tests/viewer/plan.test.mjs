@@ -267,7 +267,7 @@ test('Ohne WebGL bleibt der Plan leer, alles andere geht', async () => {
   const s = await ohne.evaluate(async () => {
     redraw();
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    return { frames: window.__vl.state().frames, klasse: [...document.querySelectorAll('#log div')].pop().className,
+    return { frames: window.__vl.state().frames, klasse: [...document.querySelectorAll('#log div')].find((d) => d.textContent.includes('] 3D: ')).className,
       leiste: document.querySelector('#toolbar').hidden, name: document.querySelector('#projname').textContent };
   });
   assert.deepEqual([s.frames, s.klasse, s.leiste], [0, 'err', false]);

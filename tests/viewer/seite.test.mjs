@@ -110,7 +110,7 @@ test('Bis 900 px eine Spalte: Bühne 52 % hoch, Seitenleiste darunter', async ()
   const breit = await seite();
   const b = await breit.page.evaluate(() => Math.round(document.querySelector('aside').getBoundingClientRect().width));
   assert.equal(b, 380);
-  if (process.env.VL_BILDER) await breit.page.screenshot({ path: join(process.env.VL_BILDER, 'rahmen.png') });
+  if (process.env.VL_BILDER && process.env.VL_BILDER !== '0') await breit.page.screenshot({ path: join(process.env.VL_BILDER, 'rahmen.png') });
   await breit.page.close();
   await page.close();
 });

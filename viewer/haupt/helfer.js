@@ -22,3 +22,8 @@ function unit(a) {
   const l = Math.hypot(a[0], a[1], a[2]);
   return l > 0 ? [a[0] / l, a[1] / l, a[2] / l] : [0, 0, 0];
 }
+
+// Text eines Fehlers für Meldungen; Ablehnungen ohne Error-Objekt zeigen sich selbst.
+function fehlerNachricht(err) {
+  return err && err.message !== undefined ? err.message : String(err);
+}

@@ -1,2 +1,243 @@
-// seitenleiste.js – Auswahl einer Leitung und die Seitenleiste: Leitungen, Richtung, Video, Feststellungen.
+// seitenleiste.js – Auswahl einer Leitung und die Seitenleiste: Leitungsliste, Fließrichtung,
+// Video der Leitung und Feststellungen mit Fotos, Clips und Zeitsprüngen.
 'use strict';
+
+const video = $('#video');
+let videoUrl = null;   // Adresse des geladenen Leitungsvideos
+let fotoUrl = null;    // Adresse des gezeigten Feststellungsfotos
+let videoLaden = null; // { pfad, groesse, t0 } des laufenden Ladens, für die Protokollzeile
+
+// Objektadressen (Datei im Browser) gibt die Seite selbst wieder frei; Dienstadressen nicht.
+function adresseFreigeben(url) {
+  if (url && VL && VL.blobUrls) URL.revokeObjectURL(url);
+}
+
+function syncStatus(l) {
+  const v = ersteVideo(l);
+  return v && v.synchronisation ? v.synchronisation.status : undefined;
+}
+
+function stationText(s) {
+  return Number(s).toFixed(2).replace('.', ',');
+}
+
+// Ein Eintrag, den die Daten nennen, der aber im Container fehlt, wird gemeldet statt geladen.
+function eintragFehlt(name) {
+  return !VL || VL.groesse(name) === undefined;
+}
+
+function selectLine(i) {
+  sel = i;
+  buildMesh();
+  redraw();
+  const l = leitungen()[i];
+  if (!l) return;
+  leitungsListe();
+  zeigeWechsel(l);
+  zeigeRichtung(l);
+  falls('zeigeMassnahmen', l);
+  falls('zeigeUmgebung');
+  falls('zeigeDokumente');
+  feststellungsListe(l);
+  falls('skListe');
+  fotoLeeren();
+  loadVideo(l);
+}
+
+function leitungsListe() {
+  const ziel = $('#lines');
+  ziel.textContent = '';
+  leitungen().forEach((l, i) => {
+    const b = document.createElement('button');
+    if (i === sel) b.className = 'sel';
+    const laenge = l.inspektionslaenge === undefined || l.inspektionslaenge === null ? '' : String(l.inspektionslaenge);
+    b.innerHTML = '<b>' + esc(l.id) + '</b> · ' + esc(dnText(l)) + ' · ' + esc(materialText(l)) + ' · ' + esc(laenge) + ' m' +
+      (hatVideo(l) ? ' · 📹' : '');
+    b.addEventListener('click', () => selectLine(i));
+    ziel.appendChild(b);
+  });
+}
+
+function feststellungsListe(l) {
+  const ziel = $('#events');
+  ziel.textContent = '';
+  const liste = feststellungen(l);
+  if (!liste.length) {
+    ziel.innerHTML = '<div class="muted">Keine Feststellungen</div>';
+    return;
+  }
+  const status = syncStatus(l);
+  const springbar = hatVideo(l) && (status === 'vorschlag_xml_zeit' || status === 'bestaetigt');
+  for (const e of liste) {
+    const zeile = document.createElement('div');
+    zeile.className = 'ev';
+    const b = document.createElement('button');
+    b.className = 'evb';
+    b.innerHTML = esc(stationText(e.station)) + ' m · <b>' + esc(e.code) + '</b> · ' + esc(e.text) +
+      (e.foto ? ' 📷' : '') + (e.video ? ' 🎞' : '');
+    b.addEventListener('click', () => showEvent(l, e, b));
+    zeile.appendChild(b);
+    if (springbar && e.xmlZeitSek !== undefined && e.xmlZeitSek !== null) {
+      const j = document.createElement('button');
+      j.className = 'jump';
+      j.textContent = '▶ ' + String(e.xmlZeit).replace(/^00:/, '');
+      j.title = 'Video zur XML-Zeit ' + e.xmlZeit + ' springen (Vorschlag, ungeprüft)';
+      j.addEventListener('click', () => { showEvent(l, e, b); springe(e); });
+      zeile.appendChild(j);
+    }
+    if (typeof window.__vlMassnahmenSpeichern === 'function') {
+      const m = document.createElement('button');
+      m.className = 'jump';
+      m.textContent = '🔧';
+      m.title = 'Sanierungsmaßnahme aus dieser Feststellung anlegen (wird vorbelegt)';
+      m.addEventListener('click', () => falls('massnAusFeststellung', l, e));
+      zeile.appendChild(m);
+    }
+    ziel.appendChild(zeile);
+  }
+}
+
+function fotoLeeren() {
+  adresseFreigeben(fotoUrl);
+  fotoUrl = null;
+  $('#foto').textContent = '';
+}
+
+function meldungImFoto(text) {
+  const d = document.createElement('div');
+  d.className = 'err';
+  d.textContent = text;
+  $('#foto').appendChild(d);
+}
+
+function showEvent(l, e, btn) {
+  for (const b of document.querySelectorAll('#events button.evb')) b.classList.toggle('sel', b === btn);
+  fotoLeeren();
+  const foto = $('#foto');
+  if (e.foto) {
+    if (eintragFehlt(e.foto)) {
+      meldungImFoto('Foto fehlt in der Projektdatei: ' + e.foto);
+    } else {
+      fotoUrl = VL.urlOf(e.foto, 'image/jpeg');
+      const img = document.createElement('img');
+      img.src = fotoUrl;
+      img.alt = '';
+      foto.appendChild(img);
+      const name = document.createElement('div');
+      name.className = 'muted';
+      name.textContent = e.foto;
+      foto.appendChild(name);
+    }
+  }
+  // Clips nur über den Lesedienst: im Browser gewählte Dateien bieten sie nicht an.
+  if (e.video && VL && !VL.blobUrls) {
+    if (eintragFehlt(e.video)) {
+      meldungImFoto('Clip fehlt in der Projektdatei: ' + e.video);
+    } else {
+      const clip = document.createElement('video');
+      clip.controls = true;
+      clip.playsInline = true;
+      clip.preload = 'metadata';
+      clip.src = VL.urlOf(e.video, 'video/mp4');
+      foto.appendChild(clip);
+      const zeile = document.createElement('div');
+      zeile.className = 'muted';
+      zeile.textContent = 'Video zur Feststellung: ' + (e.videoOriginal || e.video);
+      foto.appendChild(zeile);
+    }
+  }
+  const vinfo = $('#vinfo');
+  if (syncStatus(l) === 'bestaetigt') {
+    let t = typeof window.vlZeit === 'function' ? window.vlZeit(l, e.station) : null;
+    if (t === null || t === undefined) t = e.xmlZeitSek;
+    vinfo.textContent = 'Video springt zur Feststellung (bestätigte Synchronisation).';
+    if (t !== null && t !== undefined) video.currentTime = t;
+  } else {
+    const lage = Array.isArray(e.uhr) && e.uhr.length
+      ? ' · Lage ' + e.uhr.map((h) => (((Number(h) % 12) + 12) % 12) || 12).join('–') + ' Uhr' : '';
+    vinfo.textContent = 'Video und Stationierung sind noch nicht bestätigt synchronisiert – kein automatischer Sprung. XML-Zeit: ' +
+      (e.xmlZeit || '–') + lage + ' ';
+  }
+}
+
+function springe(e) {
+  video.currentTime = e.xmlZeitSek;
+  const abspielen = video.play();
+  if (abspielen && abspielen.catch) abspielen.catch(() => {});
+  $('#vinfo').textContent = 'Sprung zu XML-Zeit ' + e.xmlZeit + ' (' + stationText(e.station) +
+    ' m) – Vorschlag, bitte mit eingeblendetem Meterzähler vergleichen.';
+  log('Sprung auf Vorschlag XML-Zeit ' + e.xmlZeit + ' für ' + e.station + ' m – bitte mit eingeblendetem Meterzähler vergleichen');
+}
+
+function loadVideo(l) {
+  video.pause();
+  adresseFreigeben(videoUrl);
+  videoUrl = null;
+  videoLaden = null;
+  video.removeAttribute('src');
+  video.load();
+  const v = ersteVideo(l);
+  const vinfo = $('#vinfo');
+  if (!v) {
+    vinfo.textContent = 'Kein Video für diese Leitung.';
+    return;
+  }
+  if (eintragFehlt(v.pfad)) {
+    vinfo.textContent = 'Video fehlt in der Projektdatei: ' + v.pfad;
+    log('Video fehlt in der Projektdatei: ' + v.pfad, 'err');
+    return;
+  }
+  const groesse = VL.groesse(v.pfad);
+  videoLaden = { pfad: v.pfad, groesse, t0: performance.now() };
+  videoUrl = VL.urlOf(v.pfad, 'video/mp4');
+  video.src = videoUrl;
+  vinfo.textContent = v.pfad + ' · ' + fmtMB(groesse) + ' · Zuordnung: ' + v.zuordnung + ' · Original: ' + (v.quelleOriginal || '–');
+}
+
+video.addEventListener('loadedmetadata', () => {
+  if (!videoLaden) return;
+  const { pfad, groesse, t0 } = videoLaden;
+  log('Video bereit nach ' + ((performance.now() - t0) / 1000).toFixed(2) + ' s: ' + pfad + ' · ' + fmtMB(groesse) +
+      ' · Laufzeit ' + (video.duration / 60).toFixed(1).replace('.', ',') + ' min · ' + video.videoWidth + '×' + video.videoHeight, 'ok');
+});
+video.addEventListener('error', () => {
+  if (!videoLaden || !video.error) return;
+  log('Video kann nicht abgespielt werden: Fehler ' + video.error.code, 'err');
+});
+
+function richtungText(l) {
+  if (l.fliessrichtung === 'mit') return 'Inspektion in Fließrichtung – Start (0 m) am oberen Ende';
+  if (l.fliessrichtung === 'gegen') return 'Inspektion gegen Fließrichtung – Start (0 m) am unteren Ende';
+  return 'Fließrichtung unbekannt (in der XML nicht angegeben oder Projekt mit älterer Studio-Fassung erstellt)';
+}
+
+function zeigeRichtung(l) {
+  const ziel = $('#richtung');
+  ziel.innerHTML = '<b>' + esc(l.id) + ':</b> ' + esc(richtungText(l)) +
+    (l.richtungQuelle ? ' · Quelle: ' + esc(l.richtungQuelle) : '') +
+    (l.richtungHinweis ? '<div class="warn">' + esc(l.richtungHinweis) + '</div>' : '');
+  if (typeof window.__vlLeitungSetzen !== 'function') return;
+  const b = document.createElement('button');
+  b.textContent = '⇄ Start und Ende tauschen';
+  b.title = 'Falls Start und Ende vertauscht sind: Die Stationierung läuft danach vom anderen Leitungsende aus.';
+  b.addEventListener('click', () => richtungTauschen(l));
+  ziel.appendChild(b);
+}
+
+async function richtungTauschen(l) {
+  const index = sel;
+  if (!confirm('Start und Ende der Leitung ' + l.id + ' tauschen?\n\nAlle Meterangaben (Feststellungen, Wechsel) zählen danach vom anderen Leitungsende aus.')) return;
+  const getauscht = { mit: 'gegen', gegen: 'mit' };
+  try {
+    await window.__vlLeitungSetzen(l.id, 'richtung', {
+      achse: [...l.achse].reverse(),
+      fliessrichtung: getauscht[l.fliessrichtung] || 'unbekannt',
+      achsRichtung: 'von Hand umgedreht (vorher: ' + (l.achsRichtung || '–') + ')',
+      richtungQuelle: 'von Hand getauscht',
+      richtungHinweis: null,
+    });
+  } catch (err) {
+    alert('Speichern fehlgeschlagen: ' + fehlerNachricht(err));
+  }
+  selectLine(index);
+}

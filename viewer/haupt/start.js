@@ -40,17 +40,12 @@ async function open(file) {
     zeigeLeiste();
     fitView();
     sel = startLeitung();
-    if (typeof selectLine === 'function') {
-      selectLine(sel);
-    } else {
-      buildMesh();
-      redraw();
-    }
+    selectLine(sel);
     log('3D: ' + leitungen().length + ' Leitungen, ' + vertCount + ' Eckpunkte, WebGL ' + (gl ? 'aktiv' : 'NICHT verfügbar'),
         gl ? 'ok' : 'err');
   } catch (err) {
     if (nr !== oeffnenNr) return;
-    const meldung = err && err.message !== undefined ? err.message : String(err);
+    const meldung = fehlerNachricht(err);
     log('FEHLER: ' + meldung, 'err');
     alert('Projektdatei kann nicht geöffnet werden:\n' + meldung);
   }
