@@ -1,6 +1,7 @@
 // seite_plan.mjs – Netzbau des Plans für ein großes erzeugtes Netz (1.000 Leitungen mit Bögen,
 // 20.000 Feststellungen) in Chromium: buildMesh gegen eine schlichte Schleife, die dieselbe Zahl
-// von Floats in ein Float32Array schreibt, und die Zeit eines Bildes. Gibt Zahlen aus.
+// von Floats in ein Float32Array schreibt, und die Zeit eines ganzen Bildes (Netz, Beschriftung).
+// Gibt Zahlen aus.
 //
 // Aufruf: node bench/seite_plan.mjs [-n WIEDERHOLUNGEN]
 // Bauordner mit vl-serve und der Demo: VL_BAU (Vorgabe build/).
@@ -59,7 +60,7 @@ try {
   zeile('buildMesh, Median (' + n + ' Läufe)', r.netz.toFixed(1) + ' ms (min ' + r.netzMin.toFixed(1) + ' ms)');
   zeile('Schleife über gleich viele Floats, Median', r.schleife.toFixed(1) + ' ms');
   zeile('Verhältnis buildMesh / Schleife', (r.netz / r.schleife).toFixed(1));
-  zeile('ein Bild (draw + gl.finish, SwiftShader)', r.bild.toFixed(1) + ' ms');
+  zeile('ein ganzes Bild: Netz + Beschriftung, Median', r.bild.toFixed(1) + ' ms');
 } catch (err) {
   console.error(err);
   status = 1;
