@@ -2,7 +2,7 @@
 import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import { createServer } from 'node:net';
 import { request } from 'node:http';
-import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -87,7 +87,7 @@ function freierPort() {
 // Liefert { sitzung(args), x(befehl, ...), beenden() }.
 export async function treiberStarten(ordner) {
   const port = await freierPort();
-  const env = umgebung(ordner);
+  const env = { ...umgebung(ordner), VL_SHELL: SHELL, VL_EXIT_DATEI: join(ordner, 'exit-code') };
   const kind = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', 'sh', '-c',
     'echo "$DISPLAY $XAUTHORITY"; exec WebKitWebDriver --port=' + port],
   { env, stdio: ['ignore', 'pipe', 'inherit'], detached: true });
@@ -113,9 +113,16 @@ export async function treiberStarten(ordner) {
   return {
     anzeige,
     // Öffnet eine Sitzung: der Treiber startet die Shell mit --automation und diesen Argumenten.
-    async sitzung(args) {
+    // Mit `exitCode` startet der Treiber die Shell über eine Hülle, die ihren Exit-Code in
+    // die Datei schreibt, die `exitCode()` liest.
+    async sitzung(args, { exitCode } = {}) {
+      let programm = SHELL;
+      if (exitCode) {
+        programm = join(ordner, 'shell-huelle.sh');
+        writeFileSync(programm, '#!/bin/sh\n"$VL_SHELL" "$@"\necho $? > "$VL_EXIT_DATEI"\n', { mode: 0o755 });
+      }
       const s = await wd('POST', '/session', {
-        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: SHELL, args: ['--automation', ...args] } } },
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: programm, args: ['--automation', ...args] } } },
       });
       const id = s.sessionId;
       return {
@@ -129,6 +136,13 @@ export async function treiberStarten(ordner) {
         fensterSetzen: (rect) => wd('POST', `/session/${id}/window/rect`, rect),
         schliessen: () => wd('DELETE', `/session/${id}/window`),
       };
+    },
+    exitCode: () => {
+      try {
+        return Number(readFileSync(env.VL_EXIT_DATEI, 'utf8'));
+      } catch (_) {
+        return undefined;
+      }
     },
     // Wartet, bis die Shell und ihre WebKit-Prozesse von selbst geendet haben (nach dem Schließen).
     async shellEnde() {

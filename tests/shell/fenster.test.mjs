@@ -16,10 +16,10 @@ before(() => { ordner = arbeitsordner(); });
 after(() => rmSync(ordner, { recursive: true, force: true }));
 
 // Eine Shell mit eigenem Xvfb und Treiber; `ablauf` bekommt Treiber und Sitzung.
-async function mitShell(args, ablauf, datenOrdner = arbeitsordner()) {
+async function mitShell(args, ablauf, datenOrdner = arbeitsordner(), optionen = {}) {
   const treiber = await treiberStarten(datenOrdner);
   try {
-    const sitzung = await treiber.sitzung(args);
+    const sitzung = await treiber.sitzung(args, optionen);
     await ablauf(treiber, sitzung);
   } finally {
     treiber.beenden();
@@ -186,14 +186,15 @@ test('das Fenster wird nicht kleiner als 700 × 500', async () => {
   });
 });
 
-test('der lokale Speicher übersteht einen Neustart', async () => {
+test('Schließen beendet das Programm mit 0; der lokale Speicher übersteht den Neustart', async () => {
   const daten = arbeitsordner();
   await mitShell([], async (treiber, s) => {
     assert.equal(await s.ausfuehren("const alt = localStorage.getItem('vl-test'); localStorage.setItem('vl-test', 'eins'); return alt"), null);
-    // Schließen beendet die Shell; ihr Netzprozess schreibt den Speicher beim Ende fort.
     await s.schliessen();
+    assert.equal(await bisDa(() => treiber.exitCode(), 'Ende der Shell'), 0);
+    // Ihr Netzprozess schreibt den Speicher beim Ende fort; erst danach neu starten.
     await treiber.shellEnde();
-  }, daten);
+  }, daten, { exitCode: true });
   await mitShell([], async (_, s) => {
     assert.equal(await s.ausfuehren("return localStorage.getItem('vl-test')"), 'eins');
   }, daten);
