@@ -16,6 +16,26 @@ before(() => { ordner = arbeitsordner(); });
 after(() => rmSync(ordner, { recursive: true, force: true }));
 
 // Eine Shell mit eigenem Xvfb und Treiber; `ablauf` bekommt Treiber und Sitzung.
+// Nimmt den Bildschirm nach build/tests/shell/NAME auf. Das Fenster zeigt den Stand der Seite
+// erst mit Verzögerung; darum wird eine Marke oben links eingeblendet und wieder entfernt: das
+// erste Bild ohne Marke danach zeigt alles, was die Seite vorher gezeichnet hat.
+async function bildschirmfoto(treiber, s, name) {
+  mkdirSync(join(BAU, 'tests', 'shell'), { recursive: true });
+  const bild = join(BAU, 'tests', 'shell', name);
+  const markeSichtbar = () => {
+    treiber.xBinaer('/usr/bin/convert', ['xwd:-', 'png:' + bild], treiber.xBinaer('xwd', ['-root', '-silent']));
+    return treiber.x('/usr/bin/convert', bild, '-format', '%[hex:p{4,4}]', 'info:').startsWith('FF00FF');
+  };
+  await s.ausfuehren(`const m = document.createElement('div');
+    m.id = '__vlTestMarke';
+    m.style.cssText = 'position:fixed;left:0;top:0;width:16px;height:16px;background:#ff00ff;z-index:2147483647';
+    document.body.appendChild(m);`);
+  await bisDa(() => (markeSichtbar() ? true : undefined), 'Marke im Fenster');
+  await s.ausfuehren("document.getElementById('__vlTestMarke').remove()");
+  await bisDa(() => (markeSichtbar() ? undefined : true), 'Marke wieder weg');
+  return bild;
+}
+
 async function mitShell(args, ablauf, datenOrdner = arbeitsordner(), optionen = {}) {
   const treiber = await treiberStarten(datenOrdner);
   try {
@@ -109,20 +129,8 @@ test('Projektdatei: Titel, Fenstergröße, geöffnetes Projekt, Brücke und Loop
     assert.deepEqual(await httpHolen(basis + 'index', 'localhost:' + u.port), unbekannt);
     assert.deepEqual(await httpHolen(basis + 'index', 'boese.example'), unbekannt);
 
-    // Bildschirmfoto für das Auge. Gezeichnet wird erst nach dem Laden: warten, bis der
-    // Fensterbereich nicht einfarbig ist und sich zwischen zwei Aufnahmen nicht mehr ändert.
-    const bild = join(BAU, 'tests', 'shell', 'fenster.png');
-    mkdirSync(join(BAU, 'tests', 'shell'), { recursive: true });
-    let vorher = '';
-    await bisDa(() => {
-      treiber.xBinaer('/usr/bin/convert', ['xwd:-', 'png:' + bild], treiber.xBinaer('xwd', ['-root', '-silent']));
-      const [streuung, pixel] = treiber.x('/usr/bin/convert', bild, '-crop', '1400x900+0+0', '-format',
-        '%[fx:standard_deviation] %#', 'info:').split(' ');
-      const fertig = Number(streuung) > 0.01 && pixel === vorher;
-      vorher = pixel;
-      return fertig ? true : undefined;
-    }, 'Seite im Fenster gezeichnet');
-    assert.ok(statSync(bild).size > 10000);
+    // Bildschirmfoto für das Auge.
+    assert.ok(statSync(await bildschirmfoto(treiber, s, 'fenster.png')).size > 10000);
   });
 });
 
@@ -142,6 +150,7 @@ test('Demoprojekt: geöffnet, ein Video kommt über den Loopback-Dienst, spielt 
       v.addEventListener('error', () => fertig(['Fehler', v.error && v.error.message]));
       v.src = VL.urlOf(name);`);
     assert.deepEqual(video, [true, true, 1]);
+    assert.ok(statSync(await bildschirmfoto(treiber, s, 'fenster-demo.png')).size > 10000);
   });
 });
 
