@@ -3,10 +3,11 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { mkdirSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { createHash } from 'node:crypto';
 import { join } from 'node:path';
 import {
-  BAU, DEMO, SHELL, TITEL, arbeitsordner, bisDa, hauptfenster, httpHolen, packen, treiberStarten, umgebung,
+  BAU, DEMO, SHELL, TITEL, WURZEL, arbeitsordner, bisDa, hauptfenster, httpHolen, packen, treiberStarten, umgebung,
 } from './fenster.mjs';
 
 const PROJEKT = JSON.stringify({ name: 'x', leitungen: [{ id: 'L1', achse: [[0, 0, 0], [1, 0, 0]] }] });
@@ -100,11 +101,25 @@ test('Projektdatei: Titel, Fenstergröße, geöffnetes Projekt, Brücke und Loop
     assert.deepEqual(bereich, [206, 'bytes 0-7/' + Buffer.byteLength(PROJEKT), 'application/json', PROJEKT.slice(0, 8)]);
     assert.deepEqual(fehlt, [404, null, 'application/json', '{"fehler":"Fehlt in Projektdatei: gibt/es nicht"}']);
 
-    // Die Richtlinie lässt zur Laufzeit eingefügte Inline-Skripte nicht laufen.
-    assert.equal(await s.asynchron(
-      "const fertig = arguments[arguments.length - 1]; const e = document.createElement('script');" +
-      "e.textContent = 'window.__vlEingeschleust = 1'; document.body.appendChild(e);" +
-      "setTimeout(() => fertig(typeof window.__vlEingeschleust), 200);"), 'undefined');
+    // Die Richtlinie lässt zur Laufzeit eingefügte Inline-Skripte nicht laufen (sie liefen sofort
+    // beim Einfügen). Die Meldung des Verstoßes trägt die Richtlinie, wie die Shell sie sendet.
+    const [eingeschleust, richtlinie] = await s.asynchron(`const fertig = arguments[arguments.length - 1];
+      document.addEventListener('securitypolicyviolation', (e) => fertig([typeof window.__vlEingeschleust, e.originalPolicy]), { once: true });
+      const e = document.createElement('script');
+      e.textContent = 'window.__vlEingeschleust = 1';
+      document.body.appendChild(e);
+      if (window.__vlEingeschleust) fertig(['lief', '']);`);
+    assert.equal(eingeschleust, 'undefined');
+    const hash = (text) => "'sha256-" + createHash('sha256').update(text).digest('base64') + "'";
+    const bruecke = readFileSync(join(WURZEL, 'src', 'shell', 'bruecke.js'), 'utf8');
+    const basen = 'window.__vlBasen = ' + JSON.stringify({ vl: basis }) + ';';
+    const teile = Object.fromEntries(richtlinie.split('; ').map((t) => [t.split(' ')[0], t.split(' ').slice(1)]));
+    assert.ok(teile['script-src'].includes(hash(bruecke)), richtlinie);
+    assert.ok(teile['script-src'].includes(hash(basen)), richtlinie);
+    assert.equal(teile['script-src'][0], "'self'");
+    assert.deepEqual(teile['style-src'], ["'self'", "'unsafe-inline'"]);
+    const herkunft = new URL(basis).origin;
+    for (const art of ['img-src', 'media-src', 'connect-src']) assert.equal(teile[art].at(-1), herkunft, art);
 
     // Ein anderer Server, der jeder Herkunft antworten würde, bleibt unerreicht.
     const fremd = createServer((_, a) => { a.writeHead(200, { 'Access-Control-Allow-Origin': '*' }); a.end('{}'); });
