@@ -130,6 +130,7 @@ class GtkFenster final : public Fenster {
 
     fenster_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(fenster_), aufbau_.titel.c_str());
+    symbolSetzen();
     gtk_window_set_default_size(GTK_WINDOW(fenster_), aufbau_.breite, aufbau_.hoehe);
     gtk_window_set_resizable(GTK_WINDOW(fenster_), TRUE);
     // Die Mindestgröße gilt dem Inhalt; GTK meldet sie dem Fenstermanager weiter.
@@ -225,6 +226,17 @@ class GtkFenster final : public Fenster {
     auto* f = static_cast<GtkFenster*>(selbst);
     f->seiteLaden();
     return f->ansicht_;
+  }
+
+  // Das Programmsymbol in allen eingebetteten Größen; der Fenstermanager wählt.
+  void symbolSetzen() {
+    GList* bilder = nullptr;
+    for (int groesse : {16, 24, 32, 48, 64, 128, 256}) {
+      const std::string pfad = "/de/velorin/viewer/symbol/" + std::to_string(groesse) + ".png";
+      if (GdkPixbuf* bild = gdk_pixbuf_new_from_resource(pfad.c_str(), nullptr)) bilder = g_list_append(bilder, bild);
+    }
+    gtk_window_set_icon_list(GTK_WINDOW(fenster_), bilder);
+    g_list_free_full(bilder, g_object_unref);
   }
 
   // Die Seite wird einmal geladen und von der Shell nie neu geladen.

@@ -112,6 +112,7 @@ export async function treiberStarten(ordner) {
   const xEnv = { ...env, DISPLAY: anzeige, XAUTHORITY: xauth };
   return {
     anzeige,
+    xEnv,
     // Öffnet eine Sitzung: der Treiber startet die Shell mit --automation und diesen Argumenten.
     // Mit `exitCode` startet der Treiber die Shell über eine Hülle, die ihren Exit-Code in
     // die Datei schreibt, die `exitCode()` liest.
@@ -169,11 +170,14 @@ export function hauptfenster(treiber) {
     }
     if (!/WM_CLASS\(STRING\) = "velorin-viewer"/.test(p) || !/minimum size/.test(p)) continue;
     const titel = (p.match(/_NET_WM_NAME\(UTF8_STRING\) = "(.*)"/) || [])[1];
+    const symbol = execFileSync('xprop', ['-len', '100000000', '-id', id, '_NET_WM_ICON'],
+      { env: treiber.xEnv, encoding: 'utf8', maxBuffer: 1 << 28 });
+    const symbolGroessen = [...symbol.matchAll(/Icon \((\d+) x \d+\)/g)].map((m) => Number(m[1]));
     const min = p.match(/program specified minimum size: (\d+) by (\d+)/);
     const geo = treiber.x('xwininfo', '-id', id);
     const breite = Number(geo.match(/Width: (\d+)/)[1]);
     const hoehe = Number(geo.match(/Height: (\d+)/)[1]);
-    return { id, titel, minBreite: Number(min[1]), minHoehe: Number(min[2]), breite, hoehe };
+    return { id, titel, minBreite: Number(min[1]), minHoehe: Number(min[2]), breite, hoehe, symbolGroessen };
   }
   return undefined;
 }

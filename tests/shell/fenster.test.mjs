@@ -66,6 +66,7 @@ test('Projektdatei: Titel, Fenstergröße, geöffnetes Projekt, Brücke und Loop
     assert.equal(fenster.hoehe, 900);
     assert.equal(fenster.minBreite, 700);
     assert.equal(fenster.minHoehe, 500);
+    assert.deepEqual(fenster.symbolGroessen, [16, 24, 32, 48, 64, 128, 256]);
 
     const log = await logMit(s, /^\[[\d.]+s\] Quelle: App \(Doppelklick \/ Öffnen mit\) · Haltung 12\.vl3d /);
     assert.match(log[0], /Viewer 0\.18 gestartet \(installierte App\)/);
