@@ -6,9 +6,11 @@ set -euo pipefail
 pakete=(
   # Bau
   g++ cmake ninja-build pkg-config
-  nlohmann-json3-dev libmicrohttpd-dev libsodium-dev zlib1g-dev libbrotli-dev
+  nlohmann-json3-dev libmicrohttpd-dev libsodium-dev zlib1g-dev libbrotli-dev libcurl4-openssl-dev
   # Tests und Messungen
   googletest libgtest-dev libzip-dev zip unzip python3 curl chromium fonts-dejavu-core
+  # Ordovan-Links gegen einen echten Server, auch mit https und einer eigenen Test-CA
+  nginx openssl
   # Fenster des Viewers: WebKitGTK mit H.264 über GStreamer; im Test unter Xvfb,
   # gesteuert über WebKitWebDriver, geprüft mit xprop und Bildschirmfotos (xwd, convert)
   libwebkit2gtk-4.1-dev gstreamer1.0-libav gstreamer1.0-plugins-good

@@ -1,4 +1,4 @@
-// bereich.cpp – Range-Kopf: eine Form „bytes=a-b“, „bytes=a-“ oder „bytes=-n“.
+// bereich.cpp – Range-Kopf (eine Form „bytes=a-b“, „bytes=a-“ oder „bytes=-n“) und Content-Range.
 #include "bereich.hpp"
 
 #include <algorithm>
@@ -28,6 +28,12 @@ std::optional<std::uint64_t> dezimalLesen(std::string_view text) {
     wert = wert * 10 + ziffer;
   }
   return wert;
+}
+
+std::optional<std::uint64_t> gesamtAusContentRange(std::string_view wert) {
+  const auto schnitt = wert.rfind('/');
+  if (schnitt != std::string_view::npos) wert.remove_prefix(schnitt + 1);
+  return dezimalLesen(getrimmt(wert));
 }
 
 std::optional<Bereich> bereichLesen(std::string_view kopf, std::uint64_t groesse) {

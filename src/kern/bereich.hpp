@@ -22,4 +22,9 @@ std::optional<Bereich> bereichLesen(std::string_view kopf, std::uint64_t groesse
 // Vorzeichenlose Dezimalzahl mit höchstens einem führenden „+“, ohne Überlauf.
 std::optional<std::uint64_t> dezimalLesen(std::string_view text);
 
+// Gesamtgröße aus dem Content-Range-Kopf einer Antwort („bytes 0-0/1234“): der
+// Text nach dem letzten „/“ (ohne „/“ der ganze Wert), getrimmt, als Dezimalzahl.
+// „*“ oder anderer Text ergibt kein Ergebnis.
+std::optional<std::uint64_t> gesamtAusContentRange(std::string_view wert);
+
 }  // namespace vl

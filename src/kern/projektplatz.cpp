@@ -2,6 +2,7 @@
 #include "projektplatz.hpp"
 
 #include "datei_quelle.hpp"
+#include "ordovan_quelle.hpp"
 #include "utf8.hpp"
 
 namespace vl {
@@ -19,8 +20,7 @@ std::optional<std::string> gewuenschteQuelle(const std::vector<std::string>& arg
 }
 
 Ergebnis<std::shared_ptr<Verzeichnis>> quelleOeffnen(const std::string& kennung) {
-  if (kennung.starts_with("velorin:"))
-    return fehler("Ordovan-Links werden von dieser Version noch nicht geöffnet.");
+  if (kennung.starts_with("velorin:")) return linkOeffnen(kennung);
   return dateiOeffnen(kennung);
 }
 
