@@ -68,7 +68,8 @@ std::optional<Bereich> bereichLesen(std::string_view kopf, std::uint64_t groesse
     b.erstes = *n > groesse ? 0 : groesse - *n;
     b.letztes = groesse - 1;
   }
-  b.letztes = std::min(b.letztes, b.erstes + fenster - 1);
+  // Als Abstand verglichen: erstes + fenster liefe bei Größen nahe 2^64 über.
+  if (b.letztes - b.erstes >= fenster) b.letztes = b.erstes + fenster - 1;
   return b;
 }
 
