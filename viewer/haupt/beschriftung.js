@@ -1,2 +1,93 @@
 // beschriftung.js – die HTML-Beschriftungen über dem Plan, je Bild neu und ohne Überlappung.
 'use strict';
+
+const textVon = (x) => (x === undefined || x === null ? '' : String(x));
+
+// Eine Beschriftung an einem Weltpunkt, oder '' hinter der Kamera. Der Text wird hier geschützt.
+function beschriftung(punkt, klasse, text, k) {
+  const q = project(punkt);
+  if (q[2] <= 0) return '';
+  return '<span' + (klasse ? ' class="' + klasse + '"' : '') + ' style="left:' + (q[0] * k).toFixed(1) +
+    'px;top:' + (q[1] * k).toFixed(1) + 'px">' + esc(text) + '</span>';
+}
+
+// Die eigenen Beschriftungen des Plans in ihrer Reihenfolge im Layer.
+function planBeschriftungen(k) {
+  const teile = [];
+  const alle = leitungen();
+  const gewaehlt = alle[sel];
+  if (ANS.schrift) {
+    alle.forEach((l, i) => {
+      for (const e of feststellungen(l)) {
+        if (!istRevi(e)) continue;
+        const p = pointAt(l, e.station);
+        teile.push(beschriftung([p[0], p[1], p[2] + 0.2], i === sel ? 'revi' : 'revi fern',
+          'Revisionsöffnung' + (i === sel ? ' ' + meterText(e.station) : ''), k));
+      }
+    });
+    alle.forEach((l, i) => {
+      teile.push(beschriftung(pointAt(l, (Number(l.inspektionslaenge) || 0) / 2), i === sel ? 'sel' : '',
+        textVon(l.id) + ' · ' + dnText(l), k));
+    });
+  }
+  if (gewaehlt) {
+    // Ohne Inspektionslänge steht das Ende am Achsende und zeigt 0 m.
+    const laenge = Number(gewaehlt.inspektionslaenge) || 0;
+    teile.push(beschriftung(pointAt(gewaehlt, 0), 'w ende', 'Start 0 m', k));
+    teile.push(beschriftung(pointAt(gewaehlt, stationsLaenge(gewaehlt, geomLen(gewaehlt.achse))), 'w ende',
+      'Ende ' + meterText(laenge), k));
+  }
+  for (const s of liste(P.schaechte)) {
+    if (s && Array.isArray(s.mitte)) teile.push(beschriftung(s.mitte, 'schacht', 'Schacht ' + textVon(s.name), k));
+  }
+  alle.forEach((l, i) => {
+    for (const c of alleWechsel(l)) {
+      const station = Number(c.station);
+      teile.push(beschriftung(pointAt(l, station),
+        'w ' + (c.status === 'vorschlag' ? 'frage' : 'ok') + (i === sel ? '' : ' fern'),
+        wechselText(c) + ' ab ' + meterText(station), k));
+    }
+  });
+  return teile.join('');
+}
+
+// Vorrang beim Entzerren: 0 zeigt sich immer, danach je kleiner, desto früher.
+function labelRang(el) {
+  const c = el.classList;
+  if (c.contains('ufoto')) return 0;
+  if (c.contains('utitel') || c.contains('geschoss')) return 2;
+  if (c.contains('revi')) return c.contains('fern') ? 3 : 1;
+  if (c.contains('sel') || (c.contains('w') && !c.contains('fern'))) return 0;
+  if (c.contains('schacht')) return 1;
+  if (c.contains('w')) return 3;
+  return 2;
+}
+
+// Blendet Beschriftungen aus, die mit schon gesetzten überlappen. Alle Kästen werden vor dem
+// ersten Ausblenden gemessen, so rechnet der Browser das Layout nur einmal.
+function entzerren(layer) {
+  const eintraege = [...layer.children].map((el, i) => ({ el, i, rang: labelRang(el), box: el.getBoundingClientRect() }));
+  eintraege.sort((a, b) => a.rang - b.rang || a.i - b.i);
+  const gesetzt = [];
+  for (const { el, rang, box } of eintraege) {
+    // Gesetzte Kästen zählen 4 px breiter je Seite und 1 px höher oben und unten.
+    const frei = gesetzt.every((g) => box.right <= g.left - 4 || box.left >= g.right + 4 ||
+      box.bottom <= g.top - 1 || box.top >= g.bottom + 1);
+    if (frei || rang === 0) gesetzt.push(box);
+    else el.style.visibility = 'hidden';
+  }
+}
+
+// Der Beschriftungsdurchgang am Ende jedes Bildes (draw ruft ihn).
+function labelsZeichnen() {
+  const layer = $('#labels');
+  if (!P || !M) {
+    layer.textContent = '';
+    return;
+  }
+  const k = canvas.clientWidth / canvas.width;
+  layer.innerHTML = (falls('umgebungLabels', k) || '') + (falls('geschossLabels', k) || '') + planBeschriftungen(k);
+  entzerren(layer);
+  falls('massnLabels', k);
+  falls('schadenBilder', k);
+}
