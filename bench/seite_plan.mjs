@@ -54,7 +54,7 @@ try {
     }
     return { vert: vertCount, netz: median(netz), netzMin: Math.min(...netz), schleife: median(schleife), bild: median(bild) };
   }, n);
-  const zeile = (name, wert) => console.log(name.padEnd(44) + wert);
+  const zeile = (name, wert) => console.log(name.padEnd(48) + wert);
   zeile('Leitungen / Feststellungen', '1000 / 20000');
   zeile('Eckpunkte im Netz', String(r.vert));
   zeile('buildMesh, Median (' + n + ' Läufe)', r.netz.toFixed(1) + ' ms (min ' + r.netzMin.toFixed(1) + ' ms)');
