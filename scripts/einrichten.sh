@@ -8,7 +8,7 @@ pakete=(
   g++ cmake ninja-build pkg-config
   nlohmann-json3-dev libmicrohttpd-dev libsodium-dev zlib1g-dev libbrotli-dev libcurl4-openssl-dev
   # Tests und Messungen
-  googletest libgtest-dev libzip-dev zip unzip python3 curl chromium fonts-dejavu-core
+  googletest libgtest-dev libzip-dev zip unzip python3 curl chromium fonts-dejavu-core fonts-noto-color-emoji
   # Ordovan-Links gegen einen echten Server, auch mit https und einer eigenen Test-CA
   nginx openssl
   # Fenster des Viewers: WebKitGTK mit H.264 über GStreamer; im Test unter Xvfb,
