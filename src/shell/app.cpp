@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <system_error>
 #include <thread>
 
 #include "seite.hpp"
@@ -59,9 +60,11 @@ FensterAufbau App::fensterAufbau() {
                         }});
   f.schemata.push_back({"vl", [this](Anfrage a, Antworter antworten) {
                           // Jede Anfrage auf eigenem Thread: Öffnen und Lesen dürfen blockieren.
-                          std::thread([this, a = std::move(a), antworten = std::move(antworten)] {
-                            antworten(lesedienst_.beantworten(a));
-                          }).detach();
+                          try {
+                            std::thread([this, a, antworten] { antworten(lesedienst_.beantworten(a)); }).detach();
+                          } catch (const std::system_error&) {
+                            antworten(fehlerAntwort(503, "Zu viele gleichzeitige Anfragen"));
+                          }
                         }});
   f.befehlsKanal = "vlBefehl";
   f.befehle = [this](std::string nachricht, BefehlsAntworter antworten) {
