@@ -50,9 +50,11 @@ class Nginx {
     namespace fs = std::filesystem;
     fs::create_directories(www() / "api" / "vl3d");
     fs::create_directories(ordner_ / "temp");
-    // Arbeitsprozesse laufen bei root als „nobody“ und brauchen Lesezugriff.
-    for (fs::path p = ordner_; !p.empty() && p != p.root_path(); p = p.parent_path()) {
-      if (p == fs::temp_directory_path()) break;
+    // Arbeitsprozesse laufen bei root unter einem eigenen Benutzer und brauchen Lesezugriff
+    // auf den Weg zu den Dateien; geöffnet werden nur Ordner unterhalb des temporären Ordners.
+    const fs::path temp = fs::weakly_canonical(fs::temp_directory_path());
+    for (fs::path p = fs::weakly_canonical(ordner_); p.has_relative_path() && p != temp; p = p.parent_path()) {
+      if (fs::relative(p, temp).string().starts_with("..")) break;
       ::chmod(p.c_str(), 0755);
     }
     for (int versuch = 0; versuch < 5; ++versuch) {
