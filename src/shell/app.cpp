@@ -3,9 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+
 #include <system_error>
 #include <thread>
 
+#include "dokument_befehl.hpp"
 #include "seite.hpp"
 #include "skript_hashes.hpp"
 
@@ -15,7 +18,13 @@ App::App(Kontext kontext)
     : kontext_(std::move(kontext)),
       lesedienst_(prozessProjektplatz(), kontext_.argumente),
       zugang_(lesedienst_, kontext_.zugangsSchluessel),
-      befehle_(befehlsTabelle()) {}
+      befehle_(befehlsTabelle(DokumentDienste{
+          &speicherDialogZeigen, &imHintergrund,
+          [this] { return prozessProjektplatz().aktuell(kontext_.argumente); },
+          [](const char* name) -> std::optional<std::string> {
+            const char* wert = std::getenv(name);
+            return wert ? std::optional<std::string>(wert) : std::nullopt;
+          }})) {}
 
 Ergebnis<std::unique_ptr<App>> App::bauen(Kontext kontext) {
   std::unique_ptr<App> app(new App(std::move(kontext)));

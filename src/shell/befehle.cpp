@@ -1,6 +1,8 @@
 // befehle.cpp – Befehlsnachrichten lesen und an den Befehl der Tabelle geben.
 #include "befehle.hpp"
 
+#include "dokument_befehl.hpp"
+
 namespace vl::shell {
 
 void Befehle::ausfuehren(const std::string& nachricht, BefehlsAntworter antwort) const {
@@ -17,6 +19,8 @@ void Befehle::ausfuehren(const std::string& nachricht, BefehlsAntworter antwort)
   antwort(fehler("Unbekannter Befehl: " + name));
 }
 
-std::vector<Befehl> befehlsTabelle() { return {}; }
+std::vector<Befehl> befehlsTabelle(DokumentDienste dokument) {
+  return {dokumentSpeichernBefehl(std::move(dokument))};
+}
 
 }  // namespace vl::shell

@@ -27,7 +27,8 @@ class Befehle {
   std::vector<Befehl> tabelle_;
 };
 
-// Die Befehle der App. Noch keiner: Dokumentexport und Aktualisierung kommen hier hinzu.
-std::vector<Befehl> befehlsTabelle();
+struct DokumentDienste;
+// Die Befehle der App; die Aktualisierung kommt hier hinzu.
+std::vector<Befehl> befehlsTabelle(DokumentDienste dokument);
 
 }  // namespace vl::shell

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,13 @@ Ergebnis<std::unique_ptr<Fenster>> fensterErstellen(FensterAufbau aufbau);
 
 // Der einzige Weg anderer Threads zum Fenster: `f` läuft auf der Hauptschleife.
 void aufHauptschleife(std::function<void()> f);
+
+struct SpeicherDialog;
+// Speicherdialog des Systems, nur auf der Hauptschleife; `fertig` bekommt den Pfad oder nichts.
+void speicherDialogZeigen(const SpeicherDialog& dialog, std::function<void(std::optional<std::string>)> fertig);
+
+// Blockierende Arbeit auf dem Pool der Plattform, abseits der Hauptschleife.
+void imHintergrund(std::function<void()> f);
 
 // Führt `f` auf einem eigenen Thread mit `stapel` Bytes Stapel aus und wartet darauf.
 // false: der Thread ließ sich nicht anlegen.

@@ -1,9 +1,12 @@
 // befehle_test.cpp – die Befehlstabelle: genaue Namen, Argumente, Meldungen bei allem anderen.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 #include "befehle.hpp"
+#include "dokument_befehl.hpp"
+#include "temp_pfad.hpp"
 
 namespace vl::shell {
 namespace {
@@ -15,11 +18,37 @@ Ergebnis<std::string> aufrufen(const Befehle& befehle, const std::string& nachri
   return *ergebnis;
 }
 
+// Dienste ohne Fenstersystem: der Dialog antwortet, was der Test vorgibt; Arbeit läuft sofort.
+struct TestDienste {
+  std::optional<std::string> dialogAntwort;
+  std::vector<SpeicherDialog> dialoge;
+  std::map<std::string, std::string> umgebung;
+  std::shared_ptr<const Projekt> projekt;
+
+  DokumentDienste dienste() {
+    return DokumentDienste{
+        [this](const SpeicherDialog& d, std::function<void(std::optional<std::string>)> fertig) {
+          dialoge.push_back(d);
+          fertig(dialogAntwort);
+        },
+        [](std::function<void()> f) { f(); },
+        [this] { return projekt; },
+        [this](const char* name) -> std::optional<std::string> {
+          const auto it = umgebung.find(name);
+          return it == umgebung.end() ? std::nullopt : std::optional<std::string>(it->second);
+        }};
+  }
+};
+
 TEST(Befehle, UnbekannteUndUngueltigeNachrichten) {
-  const Befehle befehle(befehlsTabelle());
+  TestDienste t;
+  const Befehle befehle(befehlsTabelle(t.dienste()));
   const std::pair<std::string, std::string> faelle[] = {
-      {R"({"name":"vl_dokument_speichern","args":{"eintrag":"a.pdf","name":"a.pdf"}})",
-       "Unbekannter Befehl: vl_dokument_speichern"},
+      {R"({"name":"vl_dokument_speichern","args":{"eintrag":"a.pdf"}})",
+       "vl_dokument_speichern braucht die Textargumente eintrag und name"},
+      {R"({"name":"vl_dokument_speichern","args":{"eintrag":"a.pdf","name":5}})",
+       "vl_dokument_speichern braucht die Textargumente eintrag und name"},
+      {R"({"name":"vl_update_stand"})", "Unbekannter Befehl: vl_update_stand"},
       {R"({"name":"","args":null})", "Unbekannter Befehl: "},
       {R"({"name":"alert"})", "Unbekannter Befehl: alert"},
       {"kein JSON", "Ungültige Befehlsnachricht"},
@@ -49,6 +78,42 @@ TEST(Befehle, NameGenauUndArgumenteWeitergereicht) {
   EXPECT_EQ(aufrufen(befehle, R"({"name":"vl_echo "})").error(), "Unbekannter Befehl: vl_echo ");
   ASSERT_TRUE(aufrufen(befehle, R"({"name":"vl_echo"})"));
   EXPECT_TRUE(gesehen.is_null());
+}
+
+TEST(Befehle, DokumentSpeichernWaehltZielUndMeldet) {
+  TestDienste t;
+  const Befehle befehle(befehlsTabelle(t.dienste()));
+  const std::string aufruf = R"({"name":"vl_dokument_speichern","args":{"eintrag":"doc/a.pdf","name":"Bericht: 3/4.PDF"}})";
+
+  // Abgebrochen: null, und der Dialog bekam Titel, bereinigten Namen, Filter und Downloads.
+  const TempPfad home;
+  std::filesystem::create_directories(home.pfad() / "Downloads");
+  t.umgebung["HOME"] = home.pfad().string();
+  const auto abbruch = aufrufen(befehle, aufruf);
+  ASSERT_TRUE(abbruch) << abbruch.error();
+  EXPECT_EQ(*abbruch, "null");
+  ASSERT_EQ(t.dialoge.size(), 1u);
+  EXPECT_EQ(t.dialoge[0].titel, "Bericht speichern");
+  EXPECT_EQ(t.dialoge[0].name, "Bericht_ 3_4.PDF");
+  EXPECT_TRUE(t.dialoge[0].pdfFilter);
+  EXPECT_EQ(t.dialoge[0].ordner, (home.pfad() / "Downloads").string());
+  // USERPROFILE geht HOME vor; ein Profil ohne Downloads lässt das System wählen.
+  t.umgebung["USERPROFILE"] = "/gibt/es/nicht";
+  ASSERT_TRUE(aufrufen(befehle, R"({"name":"vl_dokument_speichern","args":{"eintrag":"x","name":"liste.csv"}})"));
+  EXPECT_EQ(t.dialoge[1].ordner, "");
+  EXPECT_FALSE(t.dialoge[1].pdfFilter);
+
+  // Gewähltes Ziel ohne geöffnetes Projekt: die Meldung des Exports.
+  t.dialogAntwort = (home.pfad() / "x.pdf").string();
+  EXPECT_EQ(aufrufen(befehle, aufruf).error(), "Es ist keine Projektdatei geöffnet.");
+
+  // Mit dem Testordner gibt es keinen Dialog; das Ziel ist Ordner + bereinigter Name.
+  t.umgebung["VL_TEST_SPEICHERN_ORDNER"] = home.pfad().string();
+  auto kaputt = std::make_shared<Projekt>();
+  kaputt->ausgang = std::unexpected(std::string("Inhaltsverzeichnis beschädigt"));
+  t.projekt = kaputt;
+  EXPECT_EQ(aufrufen(befehle, aufruf).error(), "Inhaltsverzeichnis beschädigt");
+  EXPECT_EQ(t.dialoge.size(), 3u);
 }
 
 }  // namespace
