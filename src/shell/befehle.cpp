@@ -20,7 +20,13 @@ void Befehle::ausfuehren(const std::string& nachricht, BefehlsAntworter antwort)
 }
 
 std::vector<Befehl> befehlsTabelle(DokumentDienste dokument) {
-  return {dokumentSpeichernBefehl(std::move(dokument))};
+  std::vector<Befehl> tabelle{dokumentSpeichernBefehl(std::move(dokument))};
+  // Die Aktualisierung gibt es in dieser Version noch nicht: ehrlich ablehnen, nie Erfolg vortäuschen.
+  for (const char* name : {"vl_update_stand", "vl_update_pruefen", "vl_update_installieren"})
+    tabelle.push_back({name, [](const nlohmann::json&, BefehlsAntworter antwort) {
+                         antwort(fehler("Die Aktualisierung ist in dieser Version nicht verfügbar."));
+                       }});
+  return tabelle;
 }
 
 }  // namespace vl::shell

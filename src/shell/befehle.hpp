@@ -28,7 +28,7 @@ class Befehle {
 };
 
 struct DokumentDienste;
-// Die Befehle der App; die Aktualisierung kommt hier hinzu.
+// Die vier Befehle der App; Dokumentexport mit den Diensten der Plattform.
 std::vector<Befehl> befehlsTabelle(DokumentDienste dokument);
 
 }  // namespace vl::shell
