@@ -11,6 +11,8 @@ pakete=(
   googletest libgtest-dev libzip-dev zip unzip python3 curl chromium fonts-dejavu-core fonts-noto-color-emoji
   # Ordovan-Links gegen einen echten Server, auch mit https und einer eigenen Test-CA
   nginx openssl
+  # Fuzz-Ziele (libFuzzer): clang 16, denn clang 14 übersetzt std::expected aus libstdc++ 12 nicht
+  clang-16 libclang-rt-16-dev
   # Fenster des Viewers: WebKitGTK mit H.264 über GStreamer; im Test unter Xvfb,
   # gesteuert über WebKitWebDriver, geprüft mit xprop und Bildschirmfotos (xwd, convert)
   libwebkit2gtk-4.1-dev gstreamer1.0-libav gstreamer1.0-plugins-good
@@ -34,6 +36,14 @@ if ((${#fehlend[@]})); then
     exit 1
   fi
   export DEBIAN_FRONTEND=noninteractive
+  # Pakete mit Diensten (nginx lauschte sonst auf Port 80 aller Adressen) werden nur installiert,
+  # nicht gestartet: die Tests starten ihre eigenen Server auf 127.0.0.1.
+  richtlinie=/usr/sbin/policy-rc.d
+  if [ ! -e "$richtlinie" ]; then
+    printf '#!/bin/sh\nexit 101\n' >"$richtlinie"
+    chmod +x "$richtlinie"
+    trap 'rm -f "$richtlinie"' EXIT
+  fi
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${fehlend[@]}"
 fi
