@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Baut alle Messprogramme aus bench/ in einem eigenen Bauordner (Release mit
 # Debug-Infos, ohne Sanitizer) und führt jedes nacheinander aus, danach die
-# Seitenmessungen (bench/seite_*.mjs) in Chromium.
+# Seitenmessungen (bench/seite_*.mjs) in Chromium und der Start der Shell (bench/start_fenster.mjs).
 # Aufruf: bench/laufen.sh [BAUORDNER]   (Vorgabe: build-bench/)
 set -euo pipefail
 wurzel="$(cd "$(dirname "$0")/.." && pwd)"
@@ -9,8 +9,8 @@ bau="${1:-$wurzel/build-bench}"
 
 cmake -S "$wurzel" -B "$bau" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVL_SANITIZE=OFF -DVL_NUR_KERN=OFF >/dev/null
-# vl-serve und vl3d-pack brauchen die Seitenmessungen.
-ninja -C "$bau" messungen vl-serve vl3d-pack >/dev/null
+# vl-serve und vl3d-pack brauchen die Seitenmessungen, velorin-viewer und demo.vl3d die Startmessung.
+ninja -C "$bau" messungen vl-serve vl3d-pack velorin-viewer demo >/dev/null
 
 echo "Maschine: $(nproc) Kerne, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(date '+%Y-%m-%d %H:%M')"
 status=0
@@ -38,4 +38,14 @@ for skript in "$wurzel"/bench/seite_*.mjs; do
   echo "=== $(basename "$skript")"
   VL_BAU="$bau" node "$skript" </dev/null || status=1
 done
+
+# Start bis zum ersten Bild: die Shell unter Xvfb (über WebKitWebDriver) gegen Chromium.
+echo
+echo "=== start_fenster.mjs"
+if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v WebKitWebDriver >/dev/null 2>&1; then
+  echo "Startmessung übersprungen: xvfb-run oder WebKitWebDriver fehlt (scripts/einrichten.sh)" >&2
+  status=1
+else
+  VL_BAU="$bau" node "$wurzel/bench/start_fenster.mjs" </dev/null || status=1
+fi
 exit "$status"

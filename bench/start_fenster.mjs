@@ -1,0 +1,315 @@
+// start_fenster.mjs – vom Prozessstart bis zum ersten Bild mit offenem Demoprojekt: die echte
+// Shell (WebKitGTK unter Xvfb) gegen Chromium ohne Fenster, das dieselbe Seite von vl-serve lädt.
+// Alles im selben Lauf, abwechselnd. Gibt Zahlen aus; es gibt kein Zeitlimit.
+//
+// Aufruf: node bench/start_fenster.mjs [-n WIEDERHOLUNGEN] [-t ABFRAGETAKT_MS]
+// Bauordner mit velorin-viewer, vl-serve und beispiele/demo.vl3d: VL_BAU (Vorgabe build/).
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, writeFileSync, rmSync, existsSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { SHELL, DEMO, bisDa, warte } from '../tests/shell/fenster.mjs';
+import { browserStarten, vlServe, VL_SERVE } from '../tests/viewer/hilfe.mjs';
+
+// Abfrage in der Seite: setTimeout(…, 2) (mit -t änderbar); Browser runden verschachtelte Zeitgeber
+// auf mindestens 4 ms.
+let TAKT_SEITE_MS = 2;
+// Solange noch kein Dokument antwortet (Seite lädt noch), fragt Node alle 10 ms erneut.
+const TAKT_AUSSEN_MS = 10;
+
+function argumente() {
+  const a = { n: 7 };
+  const liste = process.argv.slice(2);
+  for (let i = 0; i < liste.length; i++) {
+    if (liste[i] === '-n') a.n = Number(liste[++i]);
+    else if (liste[i] === '-t') TAKT_SEITE_MS = Number(liste[++i]);
+    else {
+      console.error('Aufruf: node bench/start_fenster.mjs [-n WIEDERHOLUNGEN] [-t ABFRAGETAKT_MS]');
+      process.exit(2);
+    }
+  }
+  if (!(a.n >= 1) || !(TAKT_SEITE_MS >= 0)) {
+    console.error('-n braucht mindestens 1, -t eine Zahl >= 0');
+    process.exit(2);
+  }
+  return a;
+}
+
+// Wartet in der Seite, bis sie ein Bild mit Projekt gezeichnet hat, und meldet den Zeitpunkt
+// (Date.now(), dieselbe Systemuhr wie in Node). `schonDa`: schon beim ersten Blick gezeichnet,
+// dann ist der Zeitpunkt nur eine obere Schranke.
+const abfrage = () => `
+  const takt = ${TAKT_SEITE_MS};
+  let erster = true, offen;
+  return new Promise((fertig) => {
+    const schau = () => {
+      const s = window.__vl && window.__vl.state();
+      if (s && offen === undefined && s.log.some((z) => z.includes('] 3D: '))) offen = Date.now();
+      if (s && s.frames > 0) {
+        fertig({
+          t: Date.now(),
+          schonDa: erster,
+          ursprung: performance.timeOrigin,
+          projekt: s.log.some((z) => z.includes('] 3D: ')),
+          offen,
+          breite: innerWidth,
+          hoehe: innerHeight,
+        });
+        return;
+      }
+      erster = false;
+      setTimeout(schau, takt);
+    };
+    schau();
+  });`;
+
+function freierPort() {
+  return new Promise((resolve, reject) => {
+    const s = createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+    s.on('error', reject);
+  });
+}
+
+// Ein Xvfb mit einem WebKitWebDriver für alle Läufe der Shell: Start von Xvfb und Treiber
+// liegen außerhalb der Zeitmessung.
+async function fensterTreiber(ordner) {
+  const port = await freierPort();
+  const env = { ...process.env, HOME: ordner, TMPDIR: ordner, XDG_RUNTIME_DIR: ordner, LANG: 'C.UTF-8' };
+  const kind = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', 'sh', '-c',
+    'echo "$DISPLAY"; exec WebKitWebDriver --port=' + port],
+  { env, stdio: ['ignore', 'pipe', 'ignore'], detached: true });
+  let ausgabe = '';
+  kind.stdout.on('data', (d) => { ausgabe += d; });
+  await bisDa(() => (ausgabe.includes('\n') ? true : undefined), 'Xvfb meldet die Anzeige');
+  const basis = 'http://127.0.0.1:' + port;
+  const wd = async (methode, pfad, inhalt) => {
+    const a = await fetch(basis + pfad, {
+      signal: AbortSignal.timeout(60000),
+      method: methode,
+      headers: { 'content-type': 'application/json' },
+      body: inhalt === undefined ? undefined : JSON.stringify(inhalt),
+    });
+    const json = await a.json();
+    if (json.value && json.value.error) throw new Error('WebDriver ' + pfad + ': ' + json.value.error + ' ' + json.value.message);
+    return json.value;
+  };
+  await bisDa(() => wd('GET', '/status').then((s) => (s.ready ? true : undefined)), 'WebKitWebDriver bereit');
+  let beendet = false;
+  return {
+    wd,
+    // Läuft in der Sitzung von xvfb-run noch eine Shell oder ein WebKit-Prozess?
+    shellLaeuft() {
+      const r = spawnSync('ps', ['-o', 'comm=', '--sid', String(kind.pid)], { encoding: 'utf8' });
+      return /velorin-viewer|WebKitNetwork|WebKitWebProc/.test(r.stdout);
+    },
+    beenden() {
+      if (beendet) return;
+      beendet = true;
+      try {
+        process.kill(-kind.pid, 'SIGTERM');
+      } catch (_) {
+        // schon beendet
+      }
+    },
+  };
+}
+
+// Ein Lauf der Shell mit frischem HOME und frischen XDG-Ordnern. Der Treiber startet eine kleine
+// Hülle, die nur die Umgebung setzt und die Shell mit exec startet (dieselbe Prozessnummer).
+async function shellLauf(treiber, ordner, nr) {
+  const lauf = join(ordner, 'shell-' + nr);
+  for (const u of ['home', 'daten', 'cache']) mkdirSync(join(lauf, u), { recursive: true });
+  const huelle = join(lauf, 'start.sh');
+  const umgebung = { HOME: 'home', XDG_DATA_HOME: 'daten', XDG_CACHE_HOME: 'cache' };
+  writeFileSync(huelle, '#!/bin/sh\n' +
+    Object.entries(umgebung).map(([k, v]) => `export ${k}='${join(lauf, v)}'\n`).join('') +
+    `export XDG_RUNTIME_DIR='${lauf}' TMPDIR='${lauf}'\nexec '${SHELL}' "$@"\n`, { mode: 0o755 });
+
+  const t0 = Date.now();
+  const s = await treiber.wd('POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: huelle, args: ['--automation', DEMO] } } },
+  });
+  const tSitzung = Date.now();
+  let r;
+  try {
+    for (;;) {
+      try {
+        r = await treiber.wd('POST', `/session/${s.sessionId}/execute/async`,
+          { script: 'const fertig = arguments[arguments.length - 1]; (async () => {' + abfrage() + '})().then(fertig);', args: [] });
+        if (r && r.t) break;
+      } catch (_) {
+        // Noch kein Dokument oder die Navigation ersetzt es gerade.
+      }
+      if (Date.now() - t0 > 60000) throw new Error('Shell: kein Bild nach 60 s');
+      await warte(TAKT_AUSSEN_MS);
+    }
+  } finally {
+    await treiber.wd('DELETE', `/session/${s.sessionId}`).catch(() => {});
+    await bisDa(() => (treiber.shellLaeuft() ? undefined : true), 'Ende der Shell');
+    rmSync(lauf, { recursive: true, force: true });
+  }
+  return { gesamt: r.t - t0, sitzung: tSitzung - t0, bisNavigation: r.ursprung - t0, seite: r.t - r.ursprung, ...r };
+}
+
+// Chromium wird gestartet (chromium.launch), dann eine Seite geöffnet.
+async function chromiumKaltLauf(ordner, url, nr) {
+  const lauf = join(ordner, 'chromium-' + nr);
+  mkdirSync(lauf);
+  const t0 = Date.now();
+  const browser = await browserStarten(lauf);
+  let r;
+  try {
+    const tBrowser = Date.now();
+    const page = await browser.newPage();
+    r = await seiteMessen(page, url, t0);
+    r.browser = tBrowser - t0;
+  } finally {
+    await browser.close();
+    rmSync(lauf, { recursive: true, force: true });
+  }
+  return r;
+}
+
+// Chromium läuft schon; gemessen wird ab newContext (frischer Speicher wie ein frisches HOME).
+async function chromiumWarmLauf(browser, url) {
+  const t0 = Date.now();
+  const kontext = await browser.newContext();
+  try {
+    const page = await kontext.newPage();
+    return await seiteMessen(page, url, t0);
+  } finally {
+    await kontext.close();
+  }
+}
+
+async function seiteMessen(page, url, t0) {
+  const fehler = [];
+  page.on('pageerror', (e) => fehler.push(e.message));
+  // Nicht auf das load-Ereignis warten: wie bei der Shell fragt die Seite selbst, sobald ihr Dokument da ist.
+  await page.goto(url + '#app', { waitUntil: 'commit' });
+  let r;
+  for (;;) {
+    try {
+      r = await page.evaluate('(async () => {' + abfrage() + '})()');
+      break;
+    } catch (f) {
+      if (!/context was destroyed|navigation/i.test(f.message) || Date.now() - t0 > 60000) throw f;
+      await warte(TAKT_AUSSEN_MS);
+    }
+  }
+  if (fehler.length) throw new Error('Fehler in der Seite: ' + fehler.join('; '));
+  return { gesamt: r.t - t0, bisNavigation: r.ursprung - t0, seite: r.t - r.ursprung, ...r };
+}
+
+function median(werte) {
+  const s = [...werte].sort((a, b) => a - b);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+}
+
+const ms = (x) => (x === undefined ? '' : Math.round(x) + ' ms').padStart(9);
+const mm = (werte) => (werte.length ? ms(median(werte)) + ' /' + ms(Math.min(...werte)) : '-'.padStart(20));
+
+async function main() {
+  const arg = argumente();
+  for (const [datei, was] of [[SHELL, 'velorin-viewer'], [VL_SERVE, 'vl-serve'], [DEMO, 'demo.vl3d']]) {
+    if (!existsSync(datei)) {
+      console.error(`${was} fehlt: ${datei} (VL_BAU setzen oder bauen)`);
+      process.exit(1);
+    }
+  }
+  const ordner = mkdtempSync(join(tmpdir(), 'vl-start-'));
+  let treiber, dienst, warmBrowser;
+  const aufraeumen = () => {
+    if (treiber) treiber.beenden();
+    if (dienst) dienst.beenden();
+    rmSync(ordner, { recursive: true, force: true });
+  };
+  process.on('exit', aufraeumen);
+  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
+  try {
+    treiber = await fensterTreiber(ordner);
+    // Dauer des Starts von vl-serve bis zur ersten Zeile (Adresse), zur Einordnung; der Dienst für
+    // die Messläufe läuft dann durchgehend.
+    const dienstStart = [];
+    for (let i = 0; i < 3; i++) {
+      const t = Date.now();
+      const d = await vlServe(DEMO);
+      dienstStart.push(Date.now() - t);
+      d.beenden();
+    }
+    dienst = await vlServe(DEMO);
+    const warmOrdner = join(ordner, 'chromium-warm');
+    mkdirSync(warmOrdner);
+    warmBrowser = await browserStarten(warmOrdner);
+
+    const shell = [], kalt = [], warm = [];
+    let schonDa = 0;
+    const webkit = spawnSync('dpkg-query', ['-W', '-f=${Version}', 'libwebkit2gtk-4.1-0'], { encoding: 'utf8' }).stdout || '?';
+    console.log(`Chromium ${warmBrowser.version()}, WebKitGTK ${webkit}, ${arg.n} Wiederholungen nach einer Aufwärmrunde, abwechselnd`);
+    for (let i = 0; i <= arg.n; i++) {
+      const a = await shellLauf(treiber, ordner, i);
+      const b = await chromiumKaltLauf(ordner, dienst.url, i);
+      const c = await chromiumWarmLauf(warmBrowser, dienst.url);
+      for (const x of [a, b, c]) {
+        if (!x.projekt) throw new Error('Bild gezeichnet, aber keine Zeile "] 3D: " im Protokoll');
+        if (x.schonDa) schonDa++;
+      }
+      if (i === 0) {
+        console.log(`Fenster/Ansicht: Shell ${a.breite}×${a.hoehe}, Chromium ${b.breite}×${b.hoehe}`);
+        continue;
+      }
+      shell.push(a); kalt.push(b); warm.push(c);
+      console.log(`  Lauf ${i}: Shell ${ms(a.gesamt)}, Chromium mit Start ${ms(b.gesamt)}, neue Seite ${ms(c.gesamt)}`);
+    }
+
+    const z = (liste, f) => liste.map(f).filter((x) => x !== undefined);
+    console.log();
+    console.log('Median / Minimum'.padEnd(38) + 'Shell (WebKitGTK)'.padStart(21) + 'Chromium + Start'.padStart(21) +
+      'Chromium neue Seite'.padStart(21));
+    const zeile = (name, f) => console.log(name.padEnd(38) + mm(z(shell, f)).padStart(21) + mm(z(kalt, f)).padStart(21) +
+      mm(z(warm, f)).padStart(21));
+    zeile('Start bis erstes Bild', (x) => x.gesamt);
+    zeile('  davon Start bis Navigationsbeginn', (x) => x.bisNavigation);
+    zeile('  davon Navigationsbeginn bis Bild', (x) => x.seite);
+    zeile('    darin Navigationsbeginn bis "3D:"', (x) => (x.offen && !x.schonDa ? x.offen - x.ursprung : undefined));
+    zeile('  (Sitzung bzw. Browser bereit)', (x) => x.sitzung ?? x.browser);
+    const v = (a, b) => (median(a) / median(b)).toFixed(2) + ' / ' + (Math.min(...a) / Math.min(...b)).toFixed(2);
+    const g = (l) => l.map((x) => x.gesamt), s = (l) => l.map((x) => x.seite);
+    console.log();
+    console.log('Verhältnis (Median / Minimum)');
+    console.log('  Shell / Chromium mit Start        ' + v(g(shell), g(kalt)));
+    console.log('  Shell / Chromium neue Seite       ' + v(g(shell), g(warm)));
+    console.log('  nur Seite (Navigation bis Bild)   ' + v(s(shell), s(kalt)) + '  (Shell / Chromium mit Start)');
+    console.log(`vl-serve: Start bis Adresse ${mm(dienstStart)} (Median/Minimum aus 3; nicht in den Chromium-Zeiten, der Dienst läuft schon)`);
+    console.log();
+    console.log(`Was die Uhr misst (Date.now() in Node und in der Seite, dieselbe Systemuhr, 1 ms Auflösung):
+- Shell: von POST /session an WebKitWebDriver (der Treiber startet eine Hülle, die HOME/XDG auf einen
+  frischen Ordner setzt und velorin-viewer --automation demo.vl3d mit exec startet) bis zu dem
+  Augenblick, in dem ein eingeschleustes Skript in der Seite __vl.state().frames > 0 sieht. Das Skript
+  fragt alle ${TAKT_SEITE_MS} ms (Browser runden auf >= 4 ms); bis es laufen kann, versucht Node es alle ${TAKT_AUSSEN_MS} ms.
+  Ein Xvfb und ein Treiber für alle Läufe: deren Start ist nicht enthalten. Mit --automation lädt
+  die Shell die Seite erst, wenn die Sitzung das Fenster übernommen hat; diese Übergabe ist enthalten.
+- Chromium mit Start: von chromium.launch (Debian /usr/bin/chromium über playwright-core, ohne
+  Fenster, frischer HOME) über newPage und goto(URL#app) bis frames > 0, gleiche Abfrage in der Seite.
+  vl-serve läuft dabei schon (Start siehe oben).
+- Chromium neue Seite: Browser läuft schon; ab newContext (frischer Speicher) über newPage und goto.
+- "Navigationsbeginn" ist performance.timeOrigin der Seite; "3D:" ist der erste Blick derselben
+  Abfrage, der die Protokollzeile "] 3D: " sieht (Projekt offen, 3D aufgebaut).
+- Das Ende jedes Laufs (Schließen, Warten auf das Prozessende, Löschen der Ordner) liegt außerhalb.
+- Bild schon beim ersten Blick der Abfrage da (Zeit dann nur obere Schranke): ${schonDa} von ${3 * (arg.n + 1)} Läufen.`);
+  } finally {
+    if (warmBrowser) await warmBrowser.close();
+    aufraeumen();
+  }
+}
+
+main().catch((f) => {
+  console.error(f.stack || f.message);
+  process.exit(1);
+});
