@@ -1,2 +1,298 @@
 // schaeden.js – Schadensmodus: Klassen, Filter, Fotos im Plan.
 'use strict';
+
+// Schadensklassen aus den Inspektionsdaten (Feld HZ011).
+const SK = {
+  A: { name: 'sehr stark', farbe: '#e5484d', kugel: [0.9, 0.28, 0.3] },
+  B: { name: 'mittel', farbe: '#f5a524', kugel: [0.96, 0.65, 0.14] },
+  C: { name: 'sehr gering', farbe: '#3fbf6f', kugel: [0.25, 0.75, 0.44] },
+};
+const SK_KLASSEN = ['A', 'B', 'C'];
+
+// Der Filter bleibt beim Öffnen eines anderen Projekts, wie er ist.
+ANS.sk = { A: true, B: true, C: true, beob: true };
+
+const skUrls = new Map();  // Eintragsname → Adresse, eine je Foto für das ganze Projekt
+let skSchluessel = '';     // Schlüssel der gebauten Bilder; leer, wenn keine gebaut sind
+let skElemente = [];       // gebaute Bilder: { el, l, e, i }
+
+const skText = (x) => (x === undefined || x === null ? '' : String(x));
+
+// Klasse einer Feststellung: "A", "B", "C" oder null (Beobachtung).
+function skKlasse(e) {
+  const k = skText(e && e.klasse).trim().toUpperCase();
+  return SK_KLASSEN.includes(k) ? k : null;
+}
+
+function skHatKlassen() {
+  return leitungen().some((l) => feststellungen(l).some((e) => skKlasse(e) !== null));
+}
+
+function skAlle() {
+  const f = ANS.sk;
+  return !!(f.A && f.B && f.C && f.beob);
+}
+
+function skSichtbar(e) {
+  return !!ANS.sk[skKlasse(e) || 'beob'];
+}
+
+// Beobachtungen zeigen die Farbe ihres Codes gedämpft, damit die Klassenfarben vorn stehen.
+function schadenFarbe(e) {
+  if (!skSichtbar(e)) return null;
+  const k = skKlasse(e);
+  if (k) return SK[k].kugel.slice();
+  const code = skText(e && e.code);
+  if (!Object.prototype.hasOwnProperty.call(KIND, code)) return [0.55, 0.62, 0.7];
+  return KIND[code].map((c) => 0.8 * c + 0.1);
+}
+
+function skKlassenTitel(k) {
+  return 'Schadensklasse ' + k + ': ' + SK[k].name;
+}
+
+// Filterleiste in der Werkzeugleiste, nur im Modus „Schäden“.
+function skLeiste() {
+  const box = $('#skFilter');
+  const zeigen = !!P && ANS.modus === 'schaden';
+  box.hidden = !zeigen;
+  if (!zeigen) return;
+  const zahl = { A: 0, B: 0, C: 0 };
+  for (const l of leitungen()) {
+    for (const e of feststellungen(l)) {
+      const k = skKlasse(e);
+      if (k) zahl[k]++;
+    }
+  }
+  const alle = skAlle();
+  box.textContent = '';
+  const knopf = (text, titel, aktiv, klick) => {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.textContent = text;
+    b.title = titel;
+    b.classList.toggle('active', aktiv);
+    b.addEventListener('click', klick);
+    box.appendChild(b);
+    return b;
+  };
+  const a = knopf('Alle Feststellungen', 'Alle Feststellungen zeigen, auch Beobachtungen ohne Schadensklasse', alle,
+    () => skKlick(null));
+  a.dataset.sk = 'alle';
+  for (const k of SK_KLASSEN) {
+    const b = knopf(SK[k].name + ' (' + zahl[k] + ')', skKlassenTitel(k), !alle && !!ANS.sk[k], () => skKlick(k));
+    b.classList.add('skc', 'sk-' + k);
+    b.dataset.sk = k;
+  }
+  if (!skHatKlassen()) {
+    const h = document.createElement('span');
+    h.className = 'skhinweis';
+    h.title = 'Die Schadensklassen kommen aus der Kummert-XML (Feld HZ011). Projektdateien aus älteren Studio-Fassungen enthalten sie noch nicht.';
+    h.textContent = typeof window.__vlKummertErgaenzen === 'function'
+      ? 'Keine Schadensklassen im Projekt – „Aus Kummert ergänzen“'
+      : 'Keine Schadensklassen in dieser Projektdatei';
+    box.appendChild(h);
+  }
+}
+
+// Aus „alle“ führt ein Klassenklick zu dieser Klasse allein; Beobachtungen allein gibt es nicht,
+// darum schaltet eine leere Auswahl wieder alles ein.
+function skKlick(k) {
+  const f = ANS.sk;
+  if (k === null) {
+    f.A = f.B = f.C = f.beob = true;
+  } else if (skAlle()) {
+    f.A = f.B = f.C = f.beob = false;
+    f[k] = true;
+  } else {
+    f[k] = !f[k];
+    f.beob = false;
+    if (!f.A && !f.B && !f.C) f.A = f.B = f.C = f.beob = true;
+  }
+  skLeiste();
+  buildMesh();
+  redraw();
+  skListe();
+}
+
+// Klassenmarken in der Feststellungsliste (in jedem Modus), Abdunkeln nur im Modus „Schäden“.
+function skListe() {
+  if (!P) return;
+  const liste = feststellungen(leitungen()[sel]);
+  const abdunkeln = ANS.modus === 'schaden';
+  document.querySelectorAll('#events button.evb').forEach((b, i) => {
+    const e = liste[i];
+    if (!e) return;
+    const k = skKlasse(e);
+    if (k && !b.querySelector('.skb')) {
+      const m = document.createElement('span');
+      m.className = 'skb sk-' + k;
+      m.textContent = k;
+      m.title = skKlassenTitel(k);
+      b.prepend(m);
+    }
+    const zeile = b.closest('.ev') || b;
+    zeile.classList.toggle('skaus', abdunkeln && !skSichtbar(e));
+  });
+}
+
+// Neues Projekt: alle Fotoadressen vergessen. Objektadressen werden freigegeben, gleich von
+// welchem Handle sie stammen; Dienstadressen brauchen das nicht.
+function skZuruecksetzen() {
+  for (const url of skUrls.values()) if (String(url).startsWith('blob:')) URL.revokeObjectURL(url);
+  skUrls.clear();
+  skSchluessel = '';
+  skElemente = [];
+  const layer = $('#sfotos');
+  if (layer) layer.textContent = '';
+}
+
+function skUrl(name) {
+  if (!skUrls.has(name)) skUrls.set(name, VL.urlOf(name, /\.png$/i.test(name) ? 'image/png' : 'image/jpeg'));
+  return skUrls.get(name);
+}
+
+// Ein Foto, das der Container nicht enthält, bekommt kein Bild; die Seitenleiste meldet es.
+function skFotoDa(name) {
+  return !!name && !!VL && VL.groesse(name) !== undefined;
+}
+
+function skFotos() {
+  const l = leitungen()[sel];
+  if (!l) return [];
+  return feststellungen(l).map((e, i) => ({ l, e, i })).filter(({ e }) => skFotoDa(e.foto) && skSichtbar(e));
+}
+
+function skFotoText(e) {
+  const k = skKlasse(e);
+  return meterText(e.station) + ' · ' + skText(e.code) + ' · ' + skText(e.text) +
+    (k ? ' · Schadensklasse ' + k + ' (' + SK[k].name + ')' : '');
+}
+
+function skBilderBauen(layer) {
+  skElemente = skFotos().map(({ l, e, i }, n) => {
+    const k = skKlasse(e);
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'sfoto' + (k ? ' sk-' + k : '');
+    b.title = skFotoText(e);
+    b.dataset.n = String(n);
+    const img = document.createElement('img');
+    img.alt = '';
+    img.loading = 'lazy';
+    img.decoding = 'async';
+    img.src = skUrl(e.foto);
+    b.appendChild(img);
+    if (k) {
+      const m = document.createElement('span');
+      m.className = 'skmarke';
+      m.textContent = k;
+      b.appendChild(m);
+    }
+    layer.appendChild(b);
+    return { el: b, l, e, i };
+  });
+}
+
+// Fotos der gewählten Leitung im Plan: gebaut nur bei neuem Schlüssel, sonst nur verschoben.
+// Frühere Feststellungen haben Vorrang; ein später Kasten, der überlappt, bleibt verborgen.
+function schadenBilder(k) {
+  const layer = $('#sfotos');
+  const zeigen = !!P && ANS.modus === 'schaden' && !!ANS.symbole;
+  const schluessel = zeigen ? [VL && VL.kennung, P.name, sel, JSON.stringify(ANS.sk)].map(skText).join('|') : '';
+  if (schluessel !== skSchluessel) {
+    layer.textContent = '';
+    skElemente = [];
+    if (zeigen) skBilderBauen(layer);
+    skSchluessel = schluessel;
+  }
+  if (!zeigen || !skElemente.length) return;
+  const r = Math.max(0.03, dnWert(leitungen()[sel].dn) / 2000);
+  // Erst alles messen, dann schreiben: so rechnet der Browser das Layout einmal je Bild.
+  const mass = skElemente.map(({ el }) => [el.offsetWidth || 56, el.offsetHeight || 56]);
+  const gesetzt = [];
+  skElemente.forEach(({ el, l, e }, n) => {
+    const q = project(markerPos(l, e, 1.15 * r));
+    let frei = q[2] > 0;
+    if (frei) {
+      const [w, h] = mass[n];
+      const px = q[0] * k, py = q[1] * k;
+      const box = { l: px - w / 2, r: px + w / 2, o: py - h - 10, u: py - 10 };
+      frei = gesetzt.every((g) => box.r <= g.l || box.l >= g.r || box.u <= g.o || box.o >= g.u);
+      if (frei) {
+        gesetzt.push(box);
+        el.style.left = px.toFixed(1) + 'px';
+        el.style.top = py.toFixed(1) + 'px';
+      }
+    }
+    el.style.visibility = frei ? '' : 'hidden';
+  });
+}
+
+function skBildGross(n) {
+  const fotos = skFotos();
+  if (!fotos.length) return;
+  // Die Adresse wird erst beim Zeigen gelesen; jede bleibt die eine des Fotos.
+  const eintraege = fotos.map(({ l, e }) => ({
+    get url() { return skUrl(e.foto); },
+    text: skText(l.id) + ' · ' + skFotoText(e),
+  }));
+  falls('zeigeBilder', eintraege, n);
+}
+
+// Mischung von Farbe a (Anteil t) in Farbe b, beide als #rrggbb.
+function skMischen(a, b, t) {
+  const kanal = (hex, i) => parseInt(hex.slice(1 + 2 * i, 3 + 2 * i), 16);
+  return '#' + [0, 1, 2].map((i) => Math.round(t * kanal(a, i) + (1 - t) * kanal(b, i)).toString(16).padStart(2, '0')).join('');
+}
+
+function skStile() {
+  const klassen = SK_KLASSEN.map((k) => '.sk-' + k + ' { --skf: ' + SK[k].farbe + '; --skm: ' +
+    skMischen(SK[k].farbe, '#192b40', 0.35) + '; }').join('\n');
+  return klassen + `
+#skFilter { display: contents; }
+#skFilter[hidden] { display: none; }
+#skFilter .skc::before { content: ""; width: 10px; height: 10px; border-radius: 50%; background: var(--skf); flex: none; }
+#skFilter .skc.active { background: var(--skm); border-color: var(--skf); }
+#skFilter .skhinweis {
+  font-size: 12px; color: #ffd9a0; background: #3a2c14e6; border: 1px solid #7a5a22; border-radius: 7px;
+  padding: 6px 10px; flex: none; white-space: nowrap;
+}
+#sfotos { position: absolute; inset: 0; pointer-events: none; overflow: hidden; }
+#sfotos .sfoto {
+  position: absolute; display: block; pointer-events: auto; width: 58px; height: 58px; min-height: 0; padding: 0;
+  border: 3px solid var(--skf, #9fb3c8); border-radius: 7px; background: #0a1421; box-shadow: 0 3px 10px #000a;
+  transform: translate(-50%, calc(-100% - 10px));
+}
+#sfotos .sfoto:hover { background: #0a1421; filter: brightness(1.15); z-index: 1; }
+#sfotos .sfoto img { display: block; width: 100%; height: 100%; object-fit: cover; border-radius: 4px; }
+#sfotos .sfoto::after {
+  content: ""; position: absolute; left: 50%; bottom: -12px; width: 2px; height: 9px; margin-left: -1px; background: #0a1421;
+}
+#sfotos .skmarke, #events .skb {
+  display: inline-flex; align-items: center; justify-content: center; box-sizing: border-box; height: 18px;
+  min-width: 18px; padding: 0 5px; border-radius: 9px; background: var(--skf); color: #fff; font-size: 11px;
+  line-height: 1; font-weight: bold; flex: none;
+}
+#sfotos .skmarke { position: absolute; top: -12px; right: -10px; }
+#events .ev.skaus { opacity: 0.38; }
+@media (max-width: 760px) { #sfotos .sfoto { width: 46px; height: 46px; } }
+`;
+}
+
+(function skEinrichten() {
+  const stil = document.createElement('style');
+  stil.textContent = skStile();
+  document.head.appendChild(stil);
+  const filter = document.createElement('span');
+  filter.id = 'skFilter';
+  filter.hidden = true;
+  $('#toolbar [data-modus="schaden"]').after(filter);
+  const layer = document.createElement('div');
+  layer.id = 'sfotos';
+  $('#labels').after(layer);
+  layer.addEventListener('click', (ev) => {
+    const b = ev.target.closest('.sfoto');
+    if (b) skBildGross(Number(b.dataset.n));
+  });
+})();
