@@ -6,7 +6,7 @@
 
 #include "befehle.hpp"
 #include "dokument_befehl.hpp"
-#include "temp_pfad.hpp"
+#include "temp_ordner.hpp"
 
 namespace vl::shell {
 namespace {
@@ -89,7 +89,7 @@ TEST(Befehle, DokumentSpeichernWaehltZielUndMeldet) {
   const std::string aufruf = R"({"name":"vl_dokument_speichern","args":{"eintrag":"doc/a.pdf","name":"Bericht: 3/4.PDF"}})";
 
   // Abgebrochen: null, und der Dialog bekam Titel, bereinigten Namen, Filter und Downloads.
-  const TempPfad home;
+  const vltest::TempOrdner home;
   std::filesystem::create_directories(home.pfad() / "Downloads");
   t.umgebung["HOME"] = home.pfad().string();
   const auto abbruch = aufrufen(befehle, aufruf);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_ordner.hpp"
+
 extern char** environ;
 
 namespace vl::test {
@@ -83,23 +85,7 @@ class Dienst {
   std::string ersteZeile_;
 };
 
-// Ein frischer Ordner unter /tmp, der am Ende verschwindet.
-class TempOrdner {
- public:
-  TempOrdner() {
-    std::string muster = (std::filesystem::temp_directory_path() / "vl-test-XXXXXX").string();
-    if (!::mkdtemp(muster.data())) throw std::runtime_error("mkdtemp");
-    pfad_ = muster;
-  }
-  ~TempOrdner() {
-    std::error_code ec;
-    std::filesystem::remove_all(pfad_, ec);
-  }
-  const std::filesystem::path& pfad() const { return pfad_; }
-
- private:
-  std::filesystem::path pfad_;
-};
+using TempOrdner = vltest::TempOrdner;
 
 inline void schreibe(const std::filesystem::path& p, std::string_view inhalt) {
   std::filesystem::create_directories(p.parent_path());
