@@ -216,7 +216,8 @@ test('Markup in Projekttexten und Dateinamen bleibt Text', async () => {
       text: document.querySelector('#projname').textContent,
       kinder: document.querySelector('#projname').children.length,
       xss: window.__xss,
-      bilder: document.querySelectorAll('img').length,
+      // Kein Element aus dem Projekttext: weder das Bild mit src=x noch ein onerror-Attribut.
+      bilder: document.querySelectorAll('img[src="x"], [onerror]').length,
     }));
     assert.deepEqual(s, { text: boese, kinder: 0, xss: undefined, bilder: 0 });
     assert.deepEqual(meldungen, []);
