@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""saat_erzeugen.py – Startkorpora der Fuzz-Ziele aus echten Containern und Anfragen.
+
+Aufruf: saat_erzeugen.py ZIELORDNER [--vl3d-pack PFAD] [--hostendung .ordovan.de]
+
+Legt ZIELORDNER/<ziel>/ für jedes Fuzz-Ziel an. Die Container kommen von vl3d-pack
+(falls angegeben), von Info-ZIP (zip, auch mit -fz für ZIP64) und von Pythons
+zipfile; Anfragen und Köpfe sind die Formen, die Seite, Browser und Videoelement
+schicken, dazu die Grenzfälle der Tests. Alles wird bei jedem Aufruf neu geschrieben
+und ist klein, damit die Fuzzer schnell bleiben.
+"""
+import argparse
+import hashlib
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import urllib.parse
+import warnings
+import zipfile
+
+PROJEKT_JSON = b'{"name":"x","leitungen":[{"id":"L1","achse":[[0,0,0],[1,0,0]]}]}'
+
+
+def muster(n, saat):
+    return bytes((i * 131 + saat * 17 + (i >> 9)) & 0xFF for i in range(n))
+
+
+def schreiben(ordner, inhalt):
+    """Dateiname aus dem Inhalt, damit gleiche Saaten nur einmal vorkommen."""
+    os.makedirs(ordner, exist_ok=True)
+    if isinstance(inhalt, str):
+        inhalt = inhalt.encode("utf-8", "surrogateescape")
+    with open(os.path.join(ordner, hashlib.sha1(inhalt).hexdigest()), "wb") as f:
+        f.write(inhalt)
+
+
+def projektordner(wurzel):
+    os.makedirs(os.path.join(wurzel, "media"), exist_ok=True)
+    os.makedirs(os.path.join(wurzel, "video"), exist_ok=True)
+    dateien = {
+        "project.json": PROJEKT_JSON,
+        "media/Schacht 12 ä.jpg": muster(300, 1),
+        "media/leer.png": b"",
+        "video/L1.mp4": muster(700, 2),
+    }
+    for name, daten in dateien.items():
+        with open(os.path.join(wurzel, name), "wb") as f:
+            f.write(daten)
+    return sorted(dateien)
+
+
+def container(ziel, vl3d_pack):
+    with tempfile.TemporaryDirectory() as tmp:
+        quelle = os.path.join(tmp, "projekt")
+        namen = projektordner(quelle)
+
+        def infozip(name, schalter, eingabe=None):
+            aus = os.path.join(tmp, name)
+            subprocess.run(["zip", "-q", "-X", *schalter, aus, *namen], cwd=quelle, check=True,
+                           input=eingabe)
+            with open(aus, "rb") as f:
+                schreiben(ziel, f.read())
+
+        if shutil.which("zip"):
+            infozip("gespeichert.zip", ["-0"])
+            infozip("zip64.zip", ["-0", "-fz"])
+            infozip("kommentar.zip", ["-0", "-z"], b"Haltung 12-14\n.\n")
+            infozip("deflate.zip", ["-6"])
+            # Mit Ordnereinträgen („media/“, „video/“).
+            aus = os.path.join(tmp, "ordner.zip")
+            subprocess.run(["zip", "-q", "-X", "-0", "-r", aus, "."], cwd=quelle, check=True)
+            with open(aus, "rb") as f:
+                schreiben(ziel, f.read())
+        else:
+            print("zip fehlt: keine Saaten von Info-ZIP", file=sys.stderr)
+
+        if vl3d_pack:
+            aus = os.path.join(tmp, "gepackt.vl3d")
+            subprocess.run([vl3d_pack, quelle, aus], check=True, stdout=subprocess.DEVNULL)
+            with open(aus, "rb") as f:
+                schreiben(ziel, f.read())
+
+    # Pythons zipfile: ZIP64-Zusatzfelder je Eintrag, leeres Archiv, längster Kommentar.
+    def py(eintraege, kommentar=b"", zip64=False):
+        puffer = io.BytesIO()
+        with zipfile.ZipFile(puffer, "w", zipfile.ZIP_STORED) as z:
+            for name, daten in eintraege:
+                info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+                with z.open(info, "w", force_zip64=zip64) as f:
+                    f.write(daten)
+            z.comment = kommentar
+        schreiben(ziel, puffer.getvalue())
+
+    py([])
+    py([("manifest.json", b'{"format":1}'), ("project.json", PROJEKT_JSON)], zip64=True)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # der doppelte Name ist gewollt
+        py([("a", b"x"), ("a", b"yy"), ("b/", b"")])
+    py([("video/L1.mp4", muster(200, 3))], kommentar=b"K" * 65535)
+
+
+def bereiche(ziel):
+    for kopf in ["bytes=0-0", "bytes=5-", "bytes=0-99999999", "bytes=-10", "bytes=-0",
+                 "bytes=10-5", "bytes=abc", "items=0-1", "Bytes=0-1", "bytes=5", "bytes=0-1,5-6",
+                 "  bytes= +2 - +4 ", "bytes=+-1", "bytes=--1", "bytes=-", "bytes=4194304-",
+                 "bytes=33554431-67108864", "bytes=18446744073709551615-",
+                 "bytes=-18446744073709551616", "bytes=0-18446744073709551615", "bytes=1 2-3",
+                 "\tbytes=7-\r\n"]:
+        schreiben(ziel, kopf)
+
+
+def namen(ziel):
+    for text in ["manifest.json", "media%2FSchacht%2012%20%C3%A4.JPG", "a%zz%4", "%", "%4",
+                 "%FF%FE", "%e2%82", "%E2%82%AC", "name+mit+plus", "%ED%A0%80", "%F4%90%80%80",
+                 "%F0%9F%8E%A5video.mp4", "%C0%AF", "Stra\u00dfe/\u00fc.jpg", "%25%32%35",
+                 urllib.parse.quote("fotos/Haltung 12 – Schacht ä.jpg", safe="")]:
+        schreiben(ziel, text)
+    schreiben(ziel, b"\xff\xfe\xc3\x28\xe0\x80\xaf\xf8\x88\x80\x80\x80")
+
+
+KLEIN = ["manifest.json", "project.json", "doppelt.bmp", "media/Schacht 12 ä.JPG", "leer.json",
+         "ordner/", "doku/bericht.pdf", "name mit %41 und +.png", "video/L1.mp4", "ohne", "x.GIF"]
+
+
+def anfragen(ziel):
+    def a(projekt, methode, pfad, *koepfe):
+        text = f"{projekt}{methode} {pfad}"
+        for k in koepfe:
+            text += "\n" + k
+        schreiben(ziel, text)
+
+    def e(name):
+        return "/e/" + urllib.parse.quote(name, safe="")
+
+    for name in KLEIN:
+        a(0, "GET", e(name))
+        a(1, "HEAD", e(name), "Range: bytes=0-")
+        a(2, "GET", e(name), "Range: bytes=1-3")
+        a(4, "GET", e(name), "Accept: */*", "Range: bytes=-2")
+    a(0, "GET", "/index")
+    a(0, "HEAD", "/index")
+    a(0, "OPTIONS", "/irgendwo")
+    a(0, "GET", "/e/fehl%FFname.webp")
+    a(0, "GET", "/e/Manifest.json")
+    a(0, "GET", "/m/foto-1")
+    a(0, "GET", "")
+    a(0, "POST", e("x.GIF"), "Host: 127.0.0.1", "Range: bytes=0-0,2-3")
+    a(0, "GET", e("ohne"), "Range: items=0-1")
+    a(0, "GET", e("ohne"), "range: bytes=5", "Range: bytes=0-0")
+    a(0, "GET", e("leer.json"), "Range: bytes=0-0")
+    a(3, "GET", e("doppelt.bmp"), "RANGE: bytes=2-")
+    a(4, "GET", e("kaputt.jpg"))
+    a(4, "GET", e("riesig.mp4"), "Range: bytes=-1")
+    a(4, "HEAD", e("riesig.mp4"), "Range: bytes=-1")
+    a(4, "HEAD", e("riesig.mp4"), "Range: bytes=18446744073709551600-")
+    a(4, "HEAD", e("kaputt.jpg"))
+    a(4, "GET", "/index")
+    a(5, "GET", e("video/gross.mp4"))
+    a(5, "HEAD", e("video/gross.mp4"))
+    a(5, "GET", e("video/gross.mp4"), "Range: bytes=67108860-")
+    a(5, "GET", e("video/gross.mp4"), "Range: bytes=-10")
+    a(5, "HEAD", e("video/gross.mp4"), "Range: bytes=0-")
+    a(5, "HEAD", e("video/gross.mp4"), "Range: bytes=0-99999999")
+    a(6, "GET", "/index")
+    a(7, "GET", "/index")
+    schreiben(ziel, b"0GET /e/ohne\nRange: bytes=\xff0-1")
+
+
+def links(ziel, endung):
+    host = "daten" + endung
+
+    def link(adresse, name=None):
+        text = "velorin://oeffnen?url=" + urllib.parse.quote_plus(adresse)
+        if name is not None:
+            text += "&name=" + urllib.parse.quote_plus(name)
+        return text
+
+    for adresse in [f"https://{host}/api/vl3d/p1.vl3d", f"https://{host}:8443/api/vl3d/p1.vl3d?t=abc",
+                    "http://localhost/api/vl3d/p1.vl3d", "http://127.0.0.1:8080/api/vl3d/p1.vl3d",
+                    f"https://{host.upper()}/api/vl3d/a/../p1.vl3d", f"https://nutzer@{host}/api/vl3d/p.vl3d",
+                    f"http://{host}/api/vl3d/p1.vl3d", f"https://{host}/api/x/p1.vl3d",
+                    f"https://{host}/api/vl3d/../x", f"https://{endung[1:]}/api/vl3d/p.vl3d",
+                    f"https://boese{endung}.example/api/vl3d/p.vl3d", "https://[::1]/api/vl3d/p.vl3d",
+                    "file:///api/vl3d/p.vl3d", f"https://{host}/api/vl3d/Haltung 12 ä.vl3d"]:
+        schreiben(ziel, link(adresse, "Haltung 12"))
+        schreiben(ziel, adresse)
+    schreiben(ziel, link(f"https://{host}/api/vl3d/p1.vl3d"))
+    schreiben(ziel, link(f"https://{host}/api/vl3d/p1.vl3d", "\u00a0 "))
+    schreiben(ziel, "velorin://oeffnen?name=x&url=&url=" + urllib.parse.quote_plus(f"https://{host}/api/vl3d/p"))
+    schreiben(ziel, "velorin://OEFFNEN/?url=http%3A%2F%2Flocalhost%2Fapi%2Fvl3d%2Fp&name=%FF+x")
+    schreiben(ziel, "velorin:oeffnen?url=x")
+    schreiben(ziel, "url=a+b%2&name=%zz&&=")
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("ziel")
+    p.add_argument("--vl3d-pack")
+    p.add_argument("--hostendung", default=".ordovan.de")
+    a = p.parse_args()
+    for ordner, erzeugen in [("verzeichnis_fuzz", lambda z: container(z, a.vl3d_pack)),
+                             ("bereich_fuzz", bereiche), ("prozent_fuzz", namen),
+                             ("lesedienst_fuzz", anfragen),
+                             ("link_fuzz", lambda z: links(z, a.hostendung))]:
+        z = os.path.join(a.ziel, ordner)
+        shutil.rmtree(z, ignore_errors=True)
+        erzeugen(z)
+
+
+if __name__ == "__main__":
+    main()
