@@ -6,7 +6,7 @@
 
 #include "befehle.hpp"
 #include "dokument_befehl.hpp"
-#include "temp_ordner.hpp"
+#include "../kern/temp_ordner.hpp"
 
 namespace vl::shell {
 namespace {

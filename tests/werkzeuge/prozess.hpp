@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_ordner.hpp"
+#include "../kern/temp_ordner.hpp"
 
 extern char** environ;
 
