@@ -195,6 +195,19 @@ def links(ziel, endung):
     schreiben(ziel, "url=a+b%2&name=%zz&&=")
 
 
+def updates(ziel):
+    """Manifeste in beiden Formen, kaputte Felder und Versionspaare."""
+    for m in [
+        '{"version":"0.19.0","notes":"Neu","pub_date":"2026-11-24T23:30:00-02:00","url":"https://x/a","signature":"U0lH"}',
+        '{"name":"v1.0.0-rc.1+b5","platforms":{"linux-x86_64":{"url":"l","signature":"s"}}}',
+        '{"version":"1.2.3-alpha.beta.11","platforms":{"windows-x86_64":{"url":"w","signature":"s"}}}',
+        '{"version":"01.2.3","url":"u","signature":"s"}',
+        "0.18.0-beta.2\n0.18.0-beta.11",
+        "1.0.0+x\nv1.0.0",
+    ]:
+        schreiben(ziel, m)
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("ziel")
@@ -204,7 +217,8 @@ def main():
     for ordner, erzeugen in [("verzeichnis_fuzz", lambda z: container(z, a.vl3d_pack)),
                              ("bereich_fuzz", bereiche), ("prozent_fuzz", namen),
                              ("lesedienst_fuzz", anfragen),
-                             ("link_fuzz", lambda z: links(z, a.hostendung))]:
+                             ("link_fuzz", lambda z: links(z, a.hostendung)),
+                             ("update_fuzz", updates)]:
         z = os.path.join(a.ziel, ordner)
         shutil.rmtree(z, ignore_errors=True)
         erzeugen(z)
