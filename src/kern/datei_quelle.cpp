@@ -11,10 +11,6 @@
 
 namespace vl {
 
-namespace {
-std::string systemText(int fehlernummer) { return std::generic_category().message(fehlernummer); }
-}  // namespace
-
 Ergebnis<std::shared_ptr<DateiQuelle>> DateiQuelle::oeffnen(const std::string& pfad) {
   const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fehler("Datei kann nicht geöffnet werden: " + systemText(errno));

@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string systemText(int nummer) { return std::generic_category().message(nummer); }
-
 bool ersetzen(char32_t c) {
   switch (c) {
     case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':

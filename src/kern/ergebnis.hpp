@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vl {
@@ -16,5 +17,8 @@ inline std::unexpected<std::string> fehler(std::string meldung) {
 }
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Beschreibung einer Fehlernummer des Systems (thread-sicher, anders als strerror).
+inline std::string systemText(int nummer) { return std::generic_category().message(nummer); }
 
 }  // namespace vl

@@ -41,8 +41,6 @@ std::string hex(const unsigned char* d, std::size_t n) {
   return s;
 }
 
-std::string systemText(int nummer) { return std::generic_category().message(nummer); }
-
 // Liest eine Datei stückweise und gibt jedes Stück an `nimm`.
 template <class F>
 Ergebnis<std::uint64_t> stueckweise(const fs::path& pfad, F&& nimm) {

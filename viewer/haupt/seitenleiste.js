@@ -17,10 +17,6 @@ function syncStatus(l) {
   return v && v.synchronisation ? v.synchronisation.status : undefined;
 }
 
-function stationText(s) {
-  return Number(s).toFixed(2).replace('.', ',');
-}
-
 // Ein Eintrag, den die Daten nennen, der aber im Container fehlt, wird gemeldet statt geladen.
 function eintragFehlt(name) {
   return !VL || VL.groesse(name) === undefined;
@@ -73,7 +69,7 @@ function feststellungsListe(l) {
     zeile.className = 'ev';
     const b = document.createElement('button');
     b.className = 'evb';
-    b.innerHTML = esc(stationText(e.station)) + ' m · <b>' + esc(e.code) + '</b> · ' + esc(e.text) +
+    b.innerHTML = esc(meterText(e.station)) + ' · <b>' + esc(e.code) + '</b> · ' + esc(e.text) +
       (e.foto ? ' 📷' : '') + (e.video ? ' 🎞' : '');
     b.addEventListener('click', () => showEvent(l, e, b));
     zeile.appendChild(b);
@@ -164,8 +160,8 @@ function springe(e) {
   video.currentTime = e.xmlZeitSek;
   const abspielen = video.play();
   if (abspielen && abspielen.catch) abspielen.catch(() => {});
-  $('#vinfo').textContent = 'Sprung zu XML-Zeit ' + e.xmlZeit + ' (' + stationText(e.station) +
-    ' m) – Vorschlag, bitte mit eingeblendetem Meterzähler vergleichen.';
+  $('#vinfo').textContent = 'Sprung zu XML-Zeit ' + e.xmlZeit + ' (' + meterText(e.station) +
+    ') – Vorschlag, bitte mit eingeblendetem Meterzähler vergleichen.';
   log('Sprung auf Vorschlag XML-Zeit ' + e.xmlZeit + ' für ' + e.station + ' m – bitte mit eingeblendetem Meterzähler vergleichen');
 }
 
