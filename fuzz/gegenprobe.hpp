@@ -24,6 +24,23 @@
 
 namespace gegenprobe {
 
+// Bytes lesbar für Fundmeldungen: druckbares ASCII bleibt, alles andere als \xHH.
+inline std::string zeigen(std::string_view s) {
+  std::string aus;
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      aus += c;
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      aus += "\\x";
+      aus += kHex[b >> 4];
+      aus += kHex[b & 15];
+    }
+  }
+  return aus;
+}
+
 inline constexpr std::uint64_t kMiB = 1048576;
 
 // Strenge UTF-8-Prüfung nach RFC 3629 (keine überlangen Formen, keine Ersatzhälften,

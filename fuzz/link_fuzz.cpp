@@ -12,22 +12,6 @@
 
 namespace {
 
-std::string zeigen(std::string_view s) {
-  std::string aus;
-  for (const char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F && b != '\\') {
-      aus += c;
-    } else {
-      static constexpr char kHex[] = "0123456789abcdef";
-      aus += "\\x";
-      aus += kHex[b >> 4];
-      aus += kHex[b & 15];
-    }
-  }
-  return aus;
-}
-
 // Formulardekodierung Zeichen für Zeichen: „+“ ist ein Leerzeichen, „%XY“ ein Byte.
 std::string formRoh(std::string_view t) {
   std::string aus;
@@ -63,7 +47,7 @@ std::optional<std::string> parameterRoh(std::string_view query, std::string_view
 
 // Eigene Zerlegung einer normalisierten Adresse: Schema, Host ohne Benutzer und Port, Pfad.
 void pruefeAdresse(const std::string& a, const std::string& woher) {
-  const std::string was = "Adresse " + zeigen(a) + " aus " + zeigen(woher);
+  const std::string was = "Adresse " + gegenprobe::zeigen(a) + " aus " + gegenprobe::zeigen(woher);
   // Leerraum und Steuerzeichen wären im HTTP-Anfragekopf gefährlich. Bytes über 0x7F
   // lässt der URL-Parser im Host stehen; der Host bleibt damit unter der Hostendung.
   for (const char c : a)
@@ -84,7 +68,7 @@ void pruefeAdresse(const std::string& a, const std::string& woher) {
   const bool lokal = host == "localhost" || host == "127.0.0.1";
   const std::string endung(vl::ordovanHostendung());
   VL_PRUEFEN(lokal || (schema == "https" && host.ends_with(endung)),
-             "Host " + zeigen(host) + " in " + was);
+             "Host " + gegenprobe::zeigen(host) + " in " + was);
   const std::string pfad = a.substr(pfadAnfang, a.find_first_of("?#", pfadAnfang) - pfadAnfang);
   VL_PRUEFEN(pfad.starts_with("/api/vl3d/"), "Pfad in " + was);
   VL_PRUEFEN(pfad.find("/../") == std::string::npos && pfad.find("/./") == std::string::npos &&
@@ -98,26 +82,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t lae
   const std::string_view text(reinterpret_cast<const char*>(daten), laenge);
   const std::string t(text);
 
-  VL_PRUEFEN(vl::formDekodiert(text) == formRoh(text), "formDekodiert(" + zeigen(t) + ")");
+  VL_PRUEFEN(vl::formDekodiert(text) == formRoh(text), "formDekodiert(" + gegenprobe::zeigen(t) + ")");
   for (const char* schluessel : {"url", "name"})
     VL_PRUEFEN(vl::queryParameter(text, schluessel) == parameterRoh(text, schluessel),
-               std::string("queryParameter(") + zeigen(t) + ", " + schluessel + ")");
+               std::string("queryParameter(") + gegenprobe::zeigen(t) + ", " + schluessel + ")");
 
   const auto link = vl::ordovanLinkLesen(text);
   if (!link) {
     VL_PRUEFEN(link.error() == vl::meldung::kFremderLink, "Meldung " + link.error());
   } else {
     VL_PRUEFEN(gegenprobe::gueltigesUtf8(link->anzeigename) && !link->anzeigename.empty(),
-               "Anzeigename aus " + zeigen(t));
+               "Anzeigename aus " + gegenprobe::zeigen(t));
     pruefeAdresse(link->adresse, t);
     // Die normalisierte Adresse wird beim Öffnen noch einmal geprüft; sie muss bleiben, wie sie ist.
     VL_PRUEFEN(vl::ordovanAdresseGeprueft(link->adresse) == link->adresse,
-               "nicht stabil: " + zeigen(link->adresse));
+               "nicht stabil: " + gegenprobe::zeigen(link->adresse));
   }
 
   if (const auto adresse = vl::ordovanAdresseGeprueft(text)) {
     pruefeAdresse(*adresse, t);
-    VL_PRUEFEN(vl::ordovanAdresseGeprueft(*adresse) == *adresse, "nicht stabil: " + zeigen(*adresse));
+    VL_PRUEFEN(vl::ordovanAdresseGeprueft(*adresse) == *adresse, "nicht stabil: " + gegenprobe::zeigen(*adresse));
   }
   return 0;
 }

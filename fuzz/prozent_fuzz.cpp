@@ -25,40 +25,24 @@ std::string ganzKodiert(std::string_view bytes) {
   return aus;
 }
 
-std::string zeigen(std::string_view s) {
-  std::string aus;
-  for (const char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F && b != '\\') {
-      aus += c;
-    } else {
-      static constexpr char kHex[] = "0123456789abcdef";
-      aus += "\\x";
-      aus += kHex[b >> 4];
-      aus += kHex[b & 15];
-    }
-  }
-  return aus;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t laenge) {
   const std::string_view eingabe(reinterpret_cast<const char*>(daten), laenge);
 
   const std::string bereinigt = vl::utf8Bereinigt(eingabe);
-  VL_PRUEFEN(gegenprobe::gueltigesUtf8(bereinigt), "utf8Bereinigt(" + zeigen(eingabe) + ")");
+  VL_PRUEFEN(gegenprobe::gueltigesUtf8(bereinigt), "utf8Bereinigt(" + gegenprobe::zeigen(eingabe) + ")");
   VL_PRUEFEN(bereinigt == gegenprobe::browserDekodiert(eingabe),
-             "utf8Bereinigt(" + zeigen(eingabe) + ") = " + zeigen(bereinigt));
-  VL_PRUEFEN(vl::utf8Bereinigt(bereinigt) == bereinigt, "nicht stabil: " + zeigen(eingabe));
+             "utf8Bereinigt(" + gegenprobe::zeigen(eingabe) + ") = " + gegenprobe::zeigen(bereinigt));
+  VL_PRUEFEN(vl::utf8Bereinigt(bereinigt) == bereinigt, "nicht stabil: " + gegenprobe::zeigen(eingabe));
 
   const std::string name = vl::prozentDekodiert(eingabe);
-  VL_PRUEFEN(gegenprobe::gueltigesUtf8(name), "prozentDekodiert(" + zeigen(eingabe) + ")");
+  VL_PRUEFEN(gegenprobe::gueltigesUtf8(name), "prozentDekodiert(" + gegenprobe::zeigen(eingabe) + ")");
   VL_PRUEFEN(name == gegenprobe::browserDekodiert(gegenprobe::prozentRoh(eingabe)),
-             "prozentDekodiert(" + zeigen(eingabe) + ") = " + zeigen(name));
+             "prozentDekodiert(" + gegenprobe::zeigen(eingabe) + ") = " + gegenprobe::zeigen(name));
 
   // Ganz kodiert kommt jede Bytefolge wieder heraus, ungültiges UTF-8 bereinigt.
   VL_PRUEFEN(vl::prozentDekodiert(ganzKodiert(eingabe)) == bereinigt,
-             "Rundweg über %XX: " + zeigen(eingabe));
+             "Rundweg über %XX: " + gegenprobe::zeigen(eingabe));
   return 0;
 }
