@@ -73,7 +73,8 @@ function meterFuer(l, t) {
 // Seitenleiste: nur eine bestätigte Synchronisation springt von selbst.
 window.vlZeit = (l, m) => zeitFuer(l, m, true);
 
-const videoHatQuelle = () => !!(video.currentSrc || video.getAttribute('src'));
+// Die Seitenleiste setzt die Quelle als Attribut; currentSrc bleibt nach dem Entfernen stehen.
+const videoHatQuelle = () => !!video.getAttribute('src');
 
 // Ein Sprung der Ansicht öffnet ein Fenster von 700 ms, in dem das Rohr dem Video nicht nachläuft.
 function springeVideo(t) {

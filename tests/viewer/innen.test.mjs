@@ -222,8 +222,6 @@ const zustand = () => page.evaluate(() => window.__vlInnen.zustand());
 const hud = () => page.evaluate(() => [...document.querySelectorAll('#ihud > div')].map((d) => [d.className, d.textContent]));
 
 test('Anzeige über dem Rohr: Station, DN, Material, Richtung und Wechsel davor und dahinter', async () => {
-  await page.goto(dienst.url + '#app');
-  await warteAufLog(page, /^\[.*\] 3D: /);
   const waehleLeitung = (id) => page.evaluate((id) => { selectLine(leitungen().findIndex((l) => l.id === id)); window.__vlInnen.oeffne(); }, id);
   await waehleLeitung('S4-S3');
   // Maßnahmen ausgeblendet: hier geht es nur um Station, Zustand und Wechsel.
