@@ -221,8 +221,9 @@ test('Kleines Netz wird mit Abstand 5 eingepasst', async () => {
 });
 
 test('Werkzeugleiste: Reihenfolge, Texte, Modi und Schalter', async () => {
-  // Die Filterleiste des Schadensmodus hängt ihr Modul ein; hier zählt die Leiste des Hauptskripts.
-  const leiste = () => page.evaluate(() => [...document.querySelector('#toolbar').children].filter((e) => e.id !== 'skFilter').map((e) => ({
+  // Filterleiste des Schadensmodus und Ansichtsumschalter der Maßnahmen hängen ihre Module ein;
+  // hier zählt die Leiste des Hauptskripts.
+  const leiste = () => page.evaluate(() => [...document.querySelector('#toolbar').children].filter((e) => !['skFilter', 'mAnsicht'].includes(e.id)).map((e) => ({
     text: e.textContent, titel: e.title || '', modus: e.dataset.modus || '', schalter: e.dataset.schalter || '',
     aktiv: e.classList.contains('active'), versteckt: e.hidden, id: e.id, trenner: e.className === 'trenner',
   })));
