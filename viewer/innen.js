@@ -240,11 +240,13 @@ function baueNetz(l) {
     const basis = materialfarbe(z.material);
     const r = z.dn / 2000;
     const wechsel = wechselIn(wechselListe, A.s, B.s);
+    // Nur Marken in Reichweite der Reihe; wandfarbe überginge die anderen ohnehin.
+    const nah = mk.filter((x) => Math.abs(c - x.st) <= 0.25);
     for (let k = 0; k < N; k++) {
       const w = (ZWEI_PI * (k + 0.5)) / N;
       let col;
       if (wechsel) col = wechsel.frage ? WECHSEL_FRAGE : WECHSEL_FARBE;
-      else col = massnTon(wandfarbe(basis, mk, A.s, w, r, B.s - A.s, j, k), spannen, c, Math.abs(winkelDiff(w, Math.PI)));
+      else col = massnTon(wandfarbe(basis, nah, A.s, w, r, B.s - A.s, j, k), spannen, c, Math.abs(winkelDiff(w, Math.PI)));
       ecke(A.pkt[k], col); ecke(B.pkt[k], col); ecke(B.pkt[k + 1], col);
       ecke(A.pkt[k], col); ecke(B.pkt[k + 1], col); ecke(A.pkt[k + 1], col);
     }

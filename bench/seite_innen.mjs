@@ -1,0 +1,73 @@
+// seite_innen.mjs – Wandnetz und Bild der Innenansicht in Chromium: baueNetz für eine 100 m lange
+// Leitung mit Bögen, 200 Feststellungen und Wechseln gegen eine schlichte Schleife, die dieselbe Zahl
+// von Floats in ein Float32Array schreibt; dazu die Zeit eines Bildes (zeichne) mit fertigem Netz.
+// Gibt Zahlen aus.
+//
+// Aufruf: node bench/seite_innen.mjs [-n WIEDERHOLUNGEN]
+// Bauordner mit vl-serve und der Demo: VL_BAU (Vorgabe build/).
+import { arbeitsordner, browserStarten, vlServe, warteAufLog, aufraeumen, DEMO } from '../tests/viewer/hilfe.mjs';
+
+const n = process.argv[2] === '-n' ? Number(process.argv[3]) : 9;
+const ordner = arbeitsordner();
+const browser = await browserStarten(ordner);
+const dienst = await vlServe(DEMO);
+let status = 0;
+try {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await page.goto(dienst.url + '#app');
+  await warteAufLog(page, /^\[.*\] 3D: /);
+  await page.click('#innenBtn');
+  const r = await page.evaluate((n) => {
+    // 100 m mit vier Knicken; Feststellungen mit Uhrlagen, Bereichen im Text, Anschlüssen und Wechseln.
+    const codes = ['BAB', 'BAC', 'BAJ', 'BCA', 'BBF', 'BDB', 'AEC'];
+    const fs = [];
+    for (let k = 0; k < 200; k++) {
+      const code = codes[k % codes.length];
+      fs.push({ station: k * 0.5 + 0.2, code, text: k % 3 === 0 ? 'Riss ' + (k % 12) + ' - ' + ((k + 5) % 12) + ' Uhr' : 'Befund',
+        uhr: k % 4 === 0 ? [k % 12] : undefined, wert1: code === 'AEC' ? 300 - (k % 2) * 50 : code === 'BCA' ? 150 : undefined });
+    }
+    const l = { id: 'Mess', dn: 300, material: 'STZ', inspektionslaenge: 100, feststellungen: fs,
+      achse: [[0, 0, -2], [25, 2, -2.2], [45, 12, -2.4], [70, 12, -2.9], [85, 30, -3.1], [96, 33, -3.3]] };
+    P.leitungen.push(l);
+    sel = P.leitungen.length - 1;
+    window.__vlInnen.neu();
+    const median = (z) => [...z].sort((a, b) => a - b)[Math.floor(z.length / 2)];
+    const netz = [], schleife = [], bild = [];
+    baueNetz(l);
+    for (let w = 0; w < n; w++) {
+      let t = performance.now();
+      const daten = baueNetz(l);
+      netz.push(performance.now() - t);
+      const floats = daten.length;
+      t = performance.now();
+      const a = new Float32Array(floats);
+      for (let i = 0; i < floats; i++) a[i] = i * 0.5;
+      schleife.push(performance.now() - t);
+    }
+    const pixel = new Uint8Array(4);
+    for (let w = 0; w < n; w++) {
+      I.m = 5 + w * 9;
+      const t = performance.now();
+      zeichne();
+      ig.readPixels(0, 0, 1, 1, ig.RGBA, ig.UNSIGNED_BYTE, pixel); // wartet, bis das Bild fertig ist
+      bild.push(performance.now() - t);
+    }
+    return { ecken: I.netz.ecken, netz: median(netz), netzMin: Math.min(...netz), schleife: median(schleife), bild: median(bild),
+      groesse: [ig.drawingBufferWidth, ig.drawingBufferHeight] };
+  }, n);
+  const zeile = (name, wert) => console.log(name.padEnd(48) + wert);
+  zeile('Leitung / Feststellungen', '100 m / 200');
+  zeile('Eckpunkte im Wandnetz', String(r.ecken));
+  zeile('baueNetz, Median (' + n + ' Läufe)', r.netz.toFixed(1) + ' ms (min ' + r.netzMin.toFixed(1) + ' ms)');
+  zeile('Schleife über gleich viele Floats, Median', r.schleife.toFixed(1) + ' ms');
+  zeile('Verhältnis baueNetz / Schleife', (r.netz / r.schleife).toFixed(1));
+  zeile('ein Bild (zeichne), Median', r.bild.toFixed(1) + ' ms bei ' + r.groesse.join(' × ') + ' Pixeln');
+} catch (err) {
+  console.error(err);
+  status = 1;
+} finally {
+  dienst.beenden();
+  await browser.close();
+  aufraeumen(ordner);
+}
+process.exit(status);
