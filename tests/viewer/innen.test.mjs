@@ -247,6 +247,7 @@ test('Anzeige über dem Rohr: Station, DN, Material, Richtung und Wechsel davor 
     ['ok', 'Wechsel bei 6,40 m: DN 125']]);
   await waehleLeitung('S5-S4');
   assert.deepEqual(await hud(), [['', '0,50 m von 34,85 m · DN 200 · PVC']]);
+  await page.check('#imass');
   assert.deepEqual(fehler, []);
 });
 
@@ -396,4 +397,109 @@ test('Vor dem Öffnen eines Projekts tut der Arbeitsplatz nichts', async () => {
   });
   assert.deepEqual(r, [false, 0.5, false]);
   await p.close();
+});
+
+const frames = (n = 2) => page.evaluate((n) => new Promise((r) => {
+  const weiter = (k) => (k ? requestAnimationFrame(() => weiter(k - 1)) : r());
+  weiter(n);
+}), n);
+
+test('Bilder nur wenn fällig; Netz neu bei anderem Projekt und nach „neu“', async () => {
+  await oeffneProjekt([ROHR()]);
+  await page.click('#innenBtn');
+  await frames(3);
+  const b0 = (await zustand()).bilder;
+  await frames(6);
+  assert.equal((await zustand()).bilder, b0, 'eine ruhende Ansicht zeichnet nichts');
+  const r = await page.evaluate(async () => {
+    const warte = () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
+    const netz0 = I.netz;
+    window.__vlInnen.setzeMeter(3);
+    await warte();
+    const nachBewegung = [I.bilder, I.netz === netz0];
+    const echt = P;
+    P = { ...echt };
+    I.schmutzig = true;
+    await warte();
+    const nachProjekt = [I.netz !== netz0, I.netz.projekt === P];
+    P = echt;
+    const netz1 = I.netz;
+    window.__vlInnen.neu();
+    await warte();
+    return { nachBewegung, nachProjekt, neu: I.netz !== netz1 && I.netz.projekt === P };
+  });
+  assert.deepEqual(r, { nachBewegung: [b0 + 1, true], nachProjekt: [true, true], neu: true });
+  const b1 = (await zustand()).bilder;
+  await page.setViewportSize({ width: 1200, height: 800 });
+  await page.waitForFunction((b) => window.__vlInnen.zustand().bilder > b, b1);
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await page.evaluate(() => window.__vlInnen.schliesse());
+  await frames(3);
+  const b2 = (await zustand()).bilder;
+  await page.evaluate(() => { I.schmutzig = true; });
+  await frames(3);
+  assert.equal((await zustand()).bilder, b2, 'geschlossen: keine Bilder mehr');
+  assert.deepEqual(fehler, []);
+});
+
+test('Kamera: auf einem Rohr unter 6 cm bleibt das Auge bei 0,03 m', async () => {
+  const r = await page.evaluate(() => {
+    const gleich = (a, b) => a.every((x, i) => Math.abs(x - b[i]) < 1e-12);
+    const kurz = rohrBahn({ inspektionslaenge: 0.05, achse: [[0, 0, 0], [0.05, 0, 0]] });
+    const lang = rohrBahn({ inspektionslaenge: 1, achse: [[0, 0, 0], [1, 0, 0]] });
+    const k = (b, m) => innenKamera(b, m, 0, 0, 1.5);
+    return [gleich(k(kurz, 0), k(kurz, 0.03)), gleich(k(kurz, 0.05), k(kurz, 0.03)), gleich(k(lang, 0), k(lang, 0.03)),
+      gleich(k(lang, 1), k(lang, 0.97)), gleich(k(lang, 0.5), k(lang, 0.03))];
+  });
+  assert.deepEqual(r, [true, true, true, true, false]);
+});
+
+test('Maßnahmen: Zeilen in der Anzeige und Tönung der Wand, ausgeblendet beides weg', async () => {
+  const rohr = ROHR({ inspektionslaenge: 20, achse: [[0, 0, 0], [20, 0, 0]] });
+  const name = 'Innen ' + ++nr;
+  const massnahmen = [
+    { id: 'm1', leitung: 'R', typ: 'Streckenliner', von: 0, bis: 20, farbe: '#ff0000', reihenfolge: 1 },
+    { id: 'm2', leitung: 'R', typ: 'Kurzliner', von: 4, bis: 5, farbe: '#0000ff', reihenfolge: 2 },
+    { id: 'm3', leitung: 'R', typ: 'Fräsarbeiten', von: 7, bis: 7, farbe: '#00ff00', reihenfolge: 3 },
+    { id: 'm4', leitung: 'anders', typ: 'Kurzliner', von: 1, bis: 2, farbe: '#ffffff', reihenfolge: 1 },
+  ];
+  const datei = packen(ordner, 'i' + nr, { 'project.json': JSON.stringify({ name, leitungen: [rohr], massnahmen }) });
+  await page.evaluate(() => window.__vlInnen.schliesse());
+  await page.setInputFiles('#file', datei);
+  await page.waitForFunction((n) => window.__vl.state().P && window.__vl.state().P.name === n, name);
+  await page.click('#innenBtn');
+  await page.check('#imass');
+  await page.evaluate(() => window.__vlInnen.setzeMeter(4.5));
+  await frames();
+  const farbenHud = () => page.evaluate(() => [...document.querySelectorAll('#ihud > div')].slice(1).map((d) =>
+    [d.textContent, d.querySelector('span') ? d.querySelector('span').style.color : '']));
+  assert.deepEqual(await farbenHud(), [
+    ['■ Geplant: Streckenliner · gesamte Leitung (0,00–20,00 m)', 'rgb(255, 0, 0)'],
+    ['■ Geplant: Kurzliner · 4,00–5,00 m', 'rgb(0, 0, 255)'],
+    ['■ in 2,50 m: Fräsarbeiten', 'rgb(0, 255, 0)'],
+  ]);
+  // Reihe 112 (4,48–4,52 m): am Scheitel die kurze Maßnahme zu 70 %, an der Sohle der Streifen der langen zu 85 %.
+  const wand = () => page.evaluate(() => {
+    const o = (k) => ((112 * 40 + k) * 6) * 9 + 6;
+    const daten = baueNetz(leitungen()[sel]);
+    const basis = materialfarbe('Steinzeug');
+    const w = (k) => (2 * Math.PI * (k + 0.5)) / 40;
+    return { schluessel: I.netz.massn, scheitel: Array.from(daten.slice(o(0), o(0) + 3)), sohle: Array.from(daten.slice(o(20), o(20) + 3)),
+      ohne: [0, 20].map((k) => wandfarbe(basis, [], 112 * 0.04, w(k), 0.075, 0.04, 112, k)) };
+  });
+  const nah = (a, b) => a.every((x, i) => Math.abs(x - b[i]) < 1e-6);
+  const misch = (c, f, t) => c.map((x, i) => x * (1 - t) + f[i] * t);
+  let r = await wand();
+  assert.equal(await page.evaluate(() => I.netz.massn), JSON.stringify([[0, 20, '#ff0000'], [4, 5, '#0000ff'], [7, 7, '#00ff00']]));
+  assert.ok(nah(r.scheitel, misch(r.ohne[0], [0, 0, 1], 0.7)), String(r.scheitel));
+  assert.ok(nah(r.sohle, misch(r.ohne[1], [1, 0, 0], 0.85)), String(r.sohle));
+  await page.uncheck('#imass');
+  assert.deepEqual(await farbenHud(), []);
+  await frames();
+  assert.equal(await page.evaluate(() => I.netz.massn), '[]');
+  r = await wand();
+  assert.ok(nah(r.scheitel, r.ohne[0]) && nah(r.sohle, r.ohne[1]), String([r.scheitel, r.sohle]));
+  await page.check('#imass');
+  await page.evaluate(() => window.__vlInnen.schliesse());
+  assert.deepEqual(fehler, []);
 });
