@@ -301,14 +301,6 @@ void main() {
   gl_FragColor = vec4(clamp(vc * (1.0 + korn) * lampe, 0.0, 1.0), 1.0);
 }`;
 
-function innenShader(g, art, text) {
-  const s = g.createShader(art);
-  g.shaderSource(s, text);
-  g.compileShader(s);
-  if (!g.getShaderParameter(s, g.COMPILE_STATUS)) throw new Error('Shader: ' + g.getShaderInfoLog(s));
-  return s;
-}
-
 function initGl() {
   if (ig) return true;
   const c = $('#igl');
@@ -319,11 +311,7 @@ function initGl() {
     g = null;
   }
   if (!g) return false;
-  const p = g.createProgram();
-  g.attachShader(p, innenShader(g, g.VERTEX_SHADER, INNEN_VERTEX));
-  g.attachShader(p, innenShader(g, g.FRAGMENT_SHADER, INNEN_FRAGMENT));
-  g.linkProgram(p);
-  if (!g.getProgramParameter(p, g.LINK_STATUS)) throw new Error('Shader: ' + g.getProgramInfoLog(p));
+  const p = programm(g, INNEN_VERTEX, INNEN_FRAGMENT);
   ig = g;
   igProg = p;
   igLoc = { p: g.getAttribLocation(p, 'p'), n: g.getAttribLocation(p, 'n'), c: g.getAttribLocation(p, 'c'),

@@ -503,3 +503,15 @@ test('Maßnahmen: Zeilen in der Anzeige und Tönung der Wand, ausgeblendet beide
   await page.evaluate(() => window.__vlInnen.schliesse());
   assert.deepEqual(fehler, []);
 });
+
+test('Ein Shader, der nicht übersetzt, meldet sich mit dem Protokoll des Übersetzers', async () => {
+  const meldung = await page.evaluate(() => {
+    try {
+      programm(ig, 'void main() { gl_Position = unbekannt; }', INNEN_FRAGMENT);
+      return null;
+    } catch (err) {
+      return err.message;
+    }
+  });
+  assert.match(meldung, /^Shader: .*unbekannt/s);
+});

@@ -35,12 +35,22 @@ void main() {
   gl_FragColor = vec4(vc * l, al);
 }`;
 
-function shader(art, text) {
-  const s = gl.createShader(art);
-  gl.shaderSource(s, text);
-  gl.compileShader(s);
-  if (!gl.getShaderParameter(s, gl.COMPILE_STATUS)) throw new Error('Shader: ' + gl.getShaderInfoLog(s));
+function shader(g, art, text) {
+  const s = g.createShader(art);
+  g.shaderSource(s, text);
+  g.compileShader(s);
+  if (!g.getShaderParameter(s, g.COMPILE_STATUS)) throw new Error('Shader: ' + g.getShaderInfoLog(s));
   return s;
+}
+
+// Ein Programm aus zwei Shadern im Kontext g; auch die Innenansicht baut ihres so.
+function programm(g, vertex, fragment) {
+  const p = g.createProgram();
+  g.attachShader(p, shader(g, g.VERTEX_SHADER, vertex));
+  g.attachShader(p, shader(g, g.FRAGMENT_SHADER, fragment));
+  g.linkProgram(p);
+  if (!g.getProgramParameter(p, g.LINK_STATUS)) throw new Error('Shader: ' + g.getProgramInfoLog(p));
+  return p;
 }
 
 function glStarten() {
@@ -50,11 +60,7 @@ function glStarten() {
     gl = null;
   }
   if (!gl) return;
-  prog = gl.createProgram();
-  gl.attachShader(prog, shader(gl.VERTEX_SHADER, VERTEX_SHADER));
-  gl.attachShader(prog, shader(gl.FRAGMENT_SHADER, FRAGMENT_SHADER));
-  gl.linkProgram(prog);
-  if (!gl.getProgramParameter(prog, gl.LINK_STATUS)) throw new Error('Shader: ' + gl.getProgramInfoLog(prog));
+  prog = programm(gl, VERTEX_SHADER, FRAGMENT_SHADER);
   loc = {
     p: gl.getAttribLocation(prog, 'p'), n: gl.getAttribLocation(prog, 'n'), c: gl.getAttribLocation(prog, 'c'),
     m: gl.getUniformLocation(prog, 'm'), al: gl.getUniformLocation(prog, 'al'),
