@@ -215,7 +215,8 @@ function sanAbzweig(l, m, t, aus, b) {
     text = 'Der Anschluss ist wieder offen – der Roboter fährt zurück';
   }
   const offen = clamp((a.radius * (t - 0.4)) / 0.45, 0, a.radius);
-  const fenster = fraesFenster(l);
+  // Das Fenster dieser Maßnahme; baueFertig spart dasselbe aus, solange sie läuft.
+  const fenster = [Number(m.von) - 0.4, Number(m.von) + 0.4];
   const loecher = [...(offen > 0 ? [{ station: st, angle: a.angle, radius: offen }] : []), ...loecherFertig(l)];
   for (const x of betroffen) {
     rohrStueck(aus, Math.max(Number(x.von), fenster[0]), Math.min(Number(x.bis), fenster[1]), (s) => linerRadius(x, s, l), linerTon(x),
