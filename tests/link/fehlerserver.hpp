@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -53,6 +54,10 @@ struct HttpAntwort {
   std::span<const std::uint8_t> fremderInhalt;  // Bytes des Tests, ohne Kopie
   std::uint64_t inhaltLaenge = UINT64_MAX;      // Content-Length; ohne Angabe die gesendeten Bytes
   std::uint64_t sendenBis = UINT64_MAX;         // so viele Bytes des Inhalts werden wirklich gesendet
+  bool ohneLaenge = false;  // kein Content-Length: der Inhalt endet mit dem Schließen der Verbindung
+  // Langsamer Inhalt: Stücke dieser Größe mit einer Pause davor (0: alles auf einmal).
+  std::uint64_t stueck = 0;
+  std::chrono::milliseconds stueckPause{0};
   Ende ende = Ende::offenLassen;
 
   std::span<const std::uint8_t> inhalt() const {
@@ -158,6 +163,11 @@ class FehlerServer {
     }
     return !(p[1].revents & (POLLIN | POLLHUP)) && (p[0].revents & (POLLIN | POLLHUP | POLLERR));
   }
+  // Wartet, außer der Server endet vorher (dann false).
+  bool schlafen(std::chrono::milliseconds dauer) const {
+    pollfd p{wecker_[0], POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(dauer.count())) == 0;
+  }
   void haltenBisEnde(int fd) const {
     pollfd p{wecker_[0], POLLIN, 0};
     while (::poll(&p, 1, -1) < 0) {
@@ -215,8 +225,17 @@ class FehlerServer {
       const std::uint64_t gesendet = std::min<std::uint64_t>(a.sendenBis, inhalt.size());
       std::string kopf = "HTTP/1.1 " + std::to_string(a.status) + " X\r\n";
       for (const auto& [n, w] : a.koepfe) kopf += n + ": " + w + "\r\n";
-      kopf += "Content-Length: " + std::to_string(a.inhaltLaenge != UINT64_MAX ? a.inhaltLaenge : inhalt.size()) + "\r\n\r\n";
-      if (!senden(fd, kopf.data(), kopf.size()) || !senden(fd, inhalt.data(), gesendet)) return (void)::close(fd);
+      if (!a.ohneLaenge)
+        kopf += "Content-Length: " + std::to_string(a.inhaltLaenge != UINT64_MAX ? a.inhaltLaenge : inhalt.size()) + "\r\n";
+      kopf += "\r\n";
+      if (!senden(fd, kopf.data(), kopf.size())) return (void)::close(fd);
+      for (std::uint64_t ab = 0; ab < gesendet;) {
+        const std::uint64_t n = a.stueck ? std::min(a.stueck, gesendet - ab) : gesendet - ab;
+        if (a.stueck && !schlafen(a.stueckPause)) return (void)::close(fd);
+        if (!senden(fd, inhalt.data() + ab, n)) return (void)::close(fd);
+        ab += n;
+      }
+      if (a.ohneLaenge) return (void)::close(fd);
       switch (a.ende) {
         case HttpAntwort::Ende::offenLassen:
           break;

@@ -1,0 +1,197 @@
+// update_dienst.cpp – Anfragen an den Update-Server mit libcurl, Versionsvergleich, Laden mit Fortschritt.
+#include "update_dienst.hpp"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "update_signatur.hpp"
+
+namespace vl {
+
+namespace meldung {
+std::string keineUpdateVerbindung(const std::string& fehlertext) {
+  return "Keine Verbindung zum Update-Server (" + fehlertext + ").";
+}
+std::string updateFehlerstatus(long status) {
+  return "Der Update-Server antwortet mit Fehler " + std::to_string(status) + ".";
+}
+std::string updateOhneTls(const std::string& adresse) { return "Updates werden nur über HTTPS geladen: " + adresse; }
+}  // namespace meldung
+
+namespace {
+
+constexpr std::string_view kLokalIp = "http://127.0.0.1:";
+constexpr std::string_view kLokalName = "http://localhost:";
+
+struct UrlFreigabe {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct GriffFreigabe {
+  void operator()(CURL* g) const { curl_easy_cleanup(g); }
+};
+
+std::optional<std::string> teil(CURLU* url, CURLUPart welcher) {
+  char* wert = nullptr;
+  if (curl_url_get(url, welcher, &wert, 0) != CURLUE_OK || !wert) return std::nullopt;
+  std::string aus(wert);
+  curl_free(wert);
+  return aus;
+}
+
+// https immer; http nur mit Erlaubnis und nur zu diesem Rechner.
+bool adresseErlaubt(const std::string& adresse, bool httpErlaubt) {
+  if (adresse.find('\0') != std::string::npos) return false;
+  std::unique_ptr<CURLU, UrlFreigabe> url(curl_url());
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, adresse.c_str(), 0) != CURLUE_OK) return false;
+  const auto schema = teil(url.get(), CURLUPART_SCHEME);
+  const auto host = teil(url.get(), CURLUPART_HOST);
+  if (schema == "https") return true;
+  return httpErlaubt && schema == "http" && (host == "127.0.0.1" || host == "localhost");
+}
+
+// Zustand einer Anfrage für die Schreibfunktion.
+struct Empfang {
+  CURL* griff = nullptr;
+  Bytes* ziel = nullptr;
+  const UpdateFortschritt* fortschritt = nullptr;
+  bool kopfGesehen = false;
+  std::optional<std::uint64_t> gesamt;
+  bool abgelehnt = false;  // Fehlerstatus: der Inhalt gehört nicht zum Update
+  bool ohneSpeicher = false;
+};
+
+std::size_t annehmen(char* daten, std::size_t groesse, std::size_t anzahl, void* zustand) {
+  auto& e = *static_cast<Empfang*>(zustand);
+  const std::size_t menge = groesse * anzahl;
+  if (!e.kopfGesehen) {
+    e.kopfGesehen = true;
+    long status = 0;
+    curl_easy_getinfo(e.griff, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) {
+      e.abgelehnt = true;
+      return 0;
+    }
+    curl_off_t laenge = -1;
+    if (curl_easy_getinfo(e.griff, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &laenge) == CURLE_OK && laenge >= 0)
+      e.gesamt = static_cast<std::uint64_t>(laenge);
+  }
+  try {
+    e.ziel->insert(e.ziel->end(), daten, daten + menge);
+  } catch (const std::bad_alloc&) {
+    e.ohneSpeicher = true;
+    return 0;
+  }
+  if (e.fortschritt && *e.fortschritt) (*e.fortschritt)(menge, e.gesamt);
+  return menge;
+}
+
+struct Ausgang {
+  CURLcode code = CURLE_OK;
+  long status = 0;
+  std::string text;
+};
+
+// Eine GET-Anfrage. `ganzeFrist`: die Frist gilt für die ganze Anfrage (Manifest); sonst für den
+// Verbindungsaufbau und jede Wartezeit auf Daten, damit ein großes Update auf langsamer Leitung ankommt.
+Ergebnis<Ausgang> holen(const UpdateEinstellungen& e, const std::string& adresse, bool httpErlaubt, bool ganzeFrist,
+                        Empfang& empfang) {
+  static std::once_flag einmal;
+  std::call_once(einmal, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (!adresseErlaubt(adresse, httpErlaubt)) return fehler(meldung::updateOhneTls(adresse));
+  std::unique_ptr<CURL, GriffFreigabe> g(curl_easy_init());
+  if (!g) return fehler(meldung::keineUpdateVerbindung("HTTP-Klient nicht verfügbar"));
+  const long frist = static_cast<long>(e.frist.count());
+  std::array<char, CURL_ERROR_SIZE> text{};
+  const std::string agent = "Velorin-Viewer/" + e.aktuelleVersion;
+  curl_easy_setopt(g.get(), CURLOPT_URL, adresse.c_str());
+  curl_easy_setopt(g.get(), CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(g.get(), CURLOPT_PROTOCOLS_STR, httpErlaubt ? "http,https" : "https");
+  curl_easy_setopt(g.get(), CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(g.get(), CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(g.get(), CURLOPT_REDIR_PROTOCOLS_STR, httpErlaubt ? "http,https" : "https");
+  curl_easy_setopt(g.get(), CURLOPT_CONNECTTIMEOUT, frist);
+  if (ganzeFrist) {
+    curl_easy_setopt(g.get(), CURLOPT_TIMEOUT, frist);
+  } else {
+    curl_easy_setopt(g.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(g.get(), CURLOPT_LOW_SPEED_TIME, frist);
+  }
+  curl_easy_setopt(g.get(), CURLOPT_USERAGENT, agent.c_str());
+  if (!e.caDatei.empty()) curl_easy_setopt(g.get(), CURLOPT_CAINFO, e.caDatei.c_str());
+  curl_easy_setopt(g.get(), CURLOPT_ERRORBUFFER, text.data());
+  curl_easy_setopt(g.get(), CURLOPT_WRITEFUNCTION, annehmen);
+  curl_easy_setopt(g.get(), CURLOPT_WRITEDATA, &empfang);
+  empfang.griff = g.get();
+  Ausgang a;
+  a.code = curl_easy_perform(g.get());
+  curl_easy_getinfo(g.get(), CURLINFO_RESPONSE_CODE, &a.status);
+  a.text = text[0] ? text.data() : curl_easy_strerror(a.code);
+  if (empfang.ohneSpeicher) return fehler(meldung::keineUpdateVerbindung("zu wenig Arbeitsspeicher"));
+  if (a.status >= 300 && a.code == CURLE_OK) return fehler(meldung::updateFehlerstatus(a.status));
+  if (empfang.abgelehnt) return fehler(meldung::updateFehlerstatus(a.status));
+  if (a.code != CURLE_OK) return fehler(meldung::keineUpdateVerbindung(a.text));
+  return a;
+}
+
+Ergebnis<std::optional<UpdateFund>> einenFragen(const UpdateEinstellungen& e, const std::string& endpunkt) {
+  Bytes inhalt;
+  Empfang empfang;
+  empfang.ziel = &inhalt;
+  auto a = holen(e, endpunkt, e.httpErlaubt, true, empfang);
+  if (!a) return fehler(a.error());
+  if (a->status == 204) return std::optional<UpdateFund>();
+  auto eintrag = updateManifestLesen(std::string_view(reinterpret_cast<const char*>(inhalt.data()), inhalt.size()),
+                                     e.plattform);
+  if (!eintrag) return fehler(eintrag.error());
+  auto vergleich = versionVergleich(eintrag->version, e.aktuelleVersion);
+  if (!vergleich) return fehler(vergleich.error());
+  if (*vergleich <= 0) return std::optional<UpdateFund>();
+  return std::optional<UpdateFund>(UpdateFund{std::move(*eintrag), e.aktuelleVersion, e.httpErlaubt});
+}
+
+}  // namespace
+
+Ergebnis<std::optional<UpdateFund>> updateSuchen(const UpdateEinstellungen& e) {
+  if (e.endpunkte.empty()) return fehler(meldung::keineUpdateVerbindung("kein Update-Server eingestellt"));
+  Ergebnis<std::optional<UpdateFund>> ergebnis = fehler("");
+  for (const auto& endpunkt : e.endpunkte) {
+    ergebnis = einenFragen(e, endpunkt);
+    if (ergebnis) break;
+  }
+  return ergebnis;
+}
+
+Ergebnis<Bytes> updateLaden(const UpdateEinstellungen& e, const UpdateFund& fund, const UpdateFortschritt& fortschritt) {
+  // Schlüssel und Signatur zuerst: ohne prüfbare Signatur lohnt kein Download.
+  auto schluessel = updateSchluesselLesen(e.oeffentlicherSchluessel);
+  if (!schluessel) return fehler(schluessel.error());
+  auto signatur = updateSignaturLesen(fund.eintrag.signatur);
+  if (!signatur) return fehler(signatur.error());
+  Bytes inhalt;
+  Empfang empfang;
+  empfang.ziel = &inhalt;
+  empfang.fortschritt = &fortschritt;
+  auto a = holen(e, fund.eintrag.url, fund.httpErlaubt, false, empfang);
+  if (!a) return fehler(a.error());
+  if (auto ok = updateSignaturPruefen(*schluessel, *signatur, inhalt); !ok) return fehler(ok.error());
+  return inhalt;
+}
+
+std::optional<Ergebnis<std::string>> lokalerUpdateEndpunkt(std::string_view wert) {
+  if (!wert.starts_with(kLokalIp) && !wert.starts_with(kLokalName)) return std::nullopt;
+  std::unique_ptr<CURLU, UrlFreigabe> url(curl_url());
+  if (!url) return Ergebnis<std::string>(fehler("URL-Parser nicht verfügbar"));
+  if (wert.find('\0') != std::string_view::npos)
+    return Ergebnis<std::string>(fehler(curl_url_strerror(CURLUE_MALFORMED_INPUT)));
+  if (const CURLUcode c = curl_url_set(url.get(), CURLUPART_URL, std::string(wert).c_str(), 0); c != CURLUE_OK)
+    return Ergebnis<std::string>(fehler(curl_url_strerror(c)));
+  auto adresse = teil(url.get(), CURLUPART_URL);
+  if (!adresse) return Ergebnis<std::string>(fehler(curl_url_strerror(CURLUE_MALFORMED_INPUT)));
+  return Ergebnis<std::string>(std::move(*adresse));
+}
+
+}  // namespace vl
