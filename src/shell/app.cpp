@@ -3,28 +3,36 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-
 #include <system_error>
 #include <thread>
 
 #include "dokument_befehl.hpp"
+#include "update_befehle.hpp"
 #include "seite.hpp"
 #include "skript_hashes.hpp"
 
 namespace vl::shell {
 
+namespace {
+
+UpdateEinstellungen updateEinstellungen(const Konfiguration& k) {
+  UpdateEinstellungen e;
+  e.endpunkte = {k.updateEndpunkt};
+  e.oeffentlicherSchluessel = k.updateSchluessel;
+  e.aktuelleVersion = k.version;
+  return e;
+}
+
+}  // namespace
+
 App::App(Kontext kontext)
     : kontext_(std::move(kontext)),
       lesedienst_(prozessProjektplatz(), kontext_.argumente),
       zugang_(lesedienst_, kontext_.zugangsSchluessel),
-      befehle_(befehlsTabelle(DokumentDienste{
-          &speicherDialogZeigen, &imHintergrund,
-          [this] { return prozessProjektplatz().aktuell(kontext_.argumente); },
-          [](const char* name) -> std::optional<std::string> {
-            const char* wert = std::getenv(name);
-            return wert ? std::optional<std::string>(wert) : std::nullopt;
-          }})) {}
+      befehle_(befehlsTabelle(
+          DokumentDienste{&speicherDialogZeigen, &imHintergrund,
+                          [this] { return prozessProjektplatz().aktuell(kontext_.argumente); }, &umgebungLesen},
+          updateDiensteDesProzesses(updateEinstellungen(kontext_.konfiguration), kontext_.argumente, &imHintergrund))) {}
 
 Ergebnis<std::unique_ptr<App>> App::bauen(Kontext kontext) {
   std::unique_ptr<App> app(new App(std::move(kontext)));

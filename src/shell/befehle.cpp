@@ -2,6 +2,7 @@
 #include "befehle.hpp"
 
 #include "dokument_befehl.hpp"
+#include "update_befehle.hpp"
 
 namespace vl::shell {
 
@@ -19,13 +20,9 @@ void Befehle::ausfuehren(const std::string& nachricht, BefehlsAntworter antwort)
   antwort(fehler("Unbekannter Befehl: " + name));
 }
 
-std::vector<Befehl> befehlsTabelle(DokumentDienste dokument) {
+std::vector<Befehl> befehlsTabelle(DokumentDienste dokument, UpdateDienste update) {
   std::vector<Befehl> tabelle{dokumentSpeichernBefehl(std::move(dokument))};
-  // Die Aktualisierung gibt es in dieser Version noch nicht: ehrlich ablehnen, nie Erfolg vortäuschen.
-  for (const char* name : {"vl_update_stand", "vl_update_pruefen", "vl_update_installieren"})
-    tabelle.push_back({name, [](const nlohmann::json&, BefehlsAntworter antwort) {
-                         antwort(fehler("Die Aktualisierung ist in dieser Version nicht verfügbar."));
-                       }});
+  for (auto& b : updateBefehle(std::move(update))) tabelle.push_back(std::move(b));
   return tabelle;
 }
 

@@ -28,7 +28,8 @@ class Befehle {
 };
 
 struct DokumentDienste;
-// Die vier Befehle der App; Dokumentexport mit den Diensten der Plattform.
-std::vector<Befehl> befehlsTabelle(DokumentDienste dokument);
+struct UpdateDienste;
+// Die vier Befehle der App: Dokumentexport und Aktualisierung mit den Diensten der Plattform.
+std::vector<Befehl> befehlsTabelle(DokumentDienste dokument, UpdateDienste update);
 
 }  // namespace vl::shell

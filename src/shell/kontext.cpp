@@ -9,7 +9,14 @@
 #include "bruecke_skript.hpp"
 #include "seite.hpp"
 
+#if !defined(VL_UPDATE_ENDPUNKT) || !defined(VL_UPDATE_SCHLUESSEL)
+#error "VL_UPDATE_ENDPUNKT und VL_UPDATE_SCHLUESSEL fehlen (Baueinstellungen in CMake)"
+#endif
+
 namespace vl::shell {
+
+std::string_view eingestellterUpdateEndpunkt() { return VL_UPDATE_ENDPUNKT; }
+std::string_view eingestellterUpdateSchluessel() { return VL_UPDATE_SCHLUESSEL; }
 
 Ergebnis<std::string> zufallsSchluessel() {
   if (sodium_init() < 0) return fehler("Zufallsgenerator nicht verfügbar");

@@ -9,6 +9,10 @@
 
 namespace vl::shell {
 
+// Baueinstellungen VL_UPDATE_ENDPUNKT und VL_UPDATE_SCHLUESSEL.
+std::string_view eingestellterUpdateEndpunkt();
+std::string_view eingestellterUpdateSchluessel();
+
 struct Konfiguration {
   std::string produkt = "Velorin Viewer";
   std::string version = "0.18.0";
@@ -19,6 +23,8 @@ struct Konfiguration {
   std::string seitenSchema = "vlapp";
   std::string seitenHerkunft = "vlapp://localhost/";
   std::string startSeite = "vlapp://localhost/index.html";
+  std::string updateEndpunkt = std::string(eingestellterUpdateEndpunkt());
+  std::string updateSchluessel = std::string(eingestellterUpdateSchluessel());  // Base64 der Schlüsseldatei
 };
 
 struct Kontext {

@@ -70,6 +70,17 @@ void speicherDialogZeigen(const SpeicherDialog& dialog, std::function<void(std::
 // Blockierende Arbeit auf dem Pool der Plattform, abseits der Hauptschleife.
 void imHintergrund(std::function<void()> f);
 
+// Eine Umgebungsvariable des Prozesses, wie das System sie liefert; nichts, wenn sie fehlt.
+std::optional<std::string> umgebungLesen(const char* name);
+
+// Pfad der laufenden Programmdatei.
+Ergebnis<std::string> programmPfad();
+// Installiert ein geprüftes Update: unter Linux ist es die neue Programmdatei. Sie wird neben
+// `pfad` in eine Teildatei geschrieben, gesichert, ausführbar gemacht und an ihren Platz umbenannt.
+Ergebnis<void> programmErsetzen(const std::string& pfad, const Bytes& neu);
+// Ersetzt den laufenden Prozess durch `pfad` mit denselben Argumenten; kehrt nur bei einem Fehler zurück.
+Ergebnis<void> programmNeuStarten(const std::string& pfad, const std::vector<std::string>& argumente);
+
 // Führt `f` auf einem eigenen Thread mit `stapel` Bytes Stapel aus und wartet darauf.
 // false: der Thread ließ sich nicht anlegen.
 bool mitStapelAusfuehren(std::size_t stapel, std::function<void()> f);

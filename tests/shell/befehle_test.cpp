@@ -6,6 +6,7 @@
 
 #include "befehle.hpp"
 #include "dokument_befehl.hpp"
+#include "update_befehle.hpp"
 #include "../kern/temp_ordner.hpp"
 
 namespace vl::shell {
@@ -40,17 +41,26 @@ struct TestDienste {
   }
 };
 
+// Aktualisierung ohne Server und ohne Umgebung; ihre Befehle prüft update_befehle_test.cpp.
+UpdateDienste ohneUpdateServer() {
+  static UpdatePlatz platz;
+  UpdateDienste d;
+  d.platz = &platz;
+  d.hintergrund = [](std::function<void()> f) { f(); };
+  d.umgebung = [](const char*) { return std::optional<std::string>(); };
+  return d;
+}
+
 TEST(Befehle, UnbekannteUndUngueltigeNachrichten) {
   TestDienste t;
-  const Befehle befehle(befehlsTabelle(t.dienste()));
+  const Befehle befehle(befehlsTabelle(t.dienste(), ohneUpdateServer()));
   const std::pair<std::string, std::string> faelle[] = {
       {R"({"name":"vl_dokument_speichern","args":{"eintrag":"a.pdf"}})",
        "vl_dokument_speichern braucht die Textargumente eintrag und name"},
       {R"({"name":"vl_dokument_speichern","args":{"eintrag":"a.pdf","name":5}})",
        "vl_dokument_speichern braucht die Textargumente eintrag und name"},
-      {R"({"name":"vl_update_stand"})", "Die Aktualisierung ist in dieser Version nicht verfügbar."},
-      {R"({"name":"vl_update_pruefen","args":{}})", "Die Aktualisierung ist in dieser Version nicht verfügbar."},
-      {R"({"name":"vl_update_installieren"})", "Die Aktualisierung ist in dieser Version nicht verfügbar."},
+      {R"({"name":"vl_update_pruefen","args":{}})", "Keine Verbindung zum Update-Server (kein Update-Server eingestellt)."},
+      {R"({"name":"vl_update_installieren"})", "Es liegt kein Update bereit – bitte das Programm neu starten."},
       {R"({"name":"vl_update"})", "Unbekannter Befehl: vl_update"},
       {R"({"name":"","args":null})", "Unbekannter Befehl: "},
       {R"({"name":"alert"})", "Unbekannter Befehl: alert"},
@@ -64,6 +74,9 @@ TEST(Befehle, UnbekannteUndUngueltigeNachrichten) {
     ASSERT_FALSE(e) << nachricht;
     EXPECT_EQ(e.error(), meldung) << nachricht;
   }
+  const auto stand = aufrufen(befehle, R"({"name":"vl_update_stand"})");
+  ASSERT_TRUE(stand) << stand.error();
+  EXPECT_EQ(*stand, R"({"geladen":0,"gesamt":0})");
 }
 
 TEST(Befehle, NameGenauUndArgumenteWeitergereicht) {
@@ -85,7 +98,7 @@ TEST(Befehle, NameGenauUndArgumenteWeitergereicht) {
 
 TEST(Befehle, DokumentSpeichernWaehltZielUndMeldet) {
   TestDienste t;
-  const Befehle befehle(befehlsTabelle(t.dienste()));
+  const Befehle befehle(befehlsTabelle(t.dienste(), ohneUpdateServer()));
   const std::string aufruf = R"({"name":"vl_dokument_speichern","args":{"eintrag":"doc/a.pdf","name":"Bericht: 3/4.PDF"}})";
 
   // Abgebrochen: null, und der Dialog bekam Titel, bereinigten Namen, Filter und Downloads.

@@ -1,0 +1,87 @@
+// programm_posix.cpp – Umgebung, Programmdatei ersetzen und neu starten unter Linux (POSIX).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "plattform.hpp"
+
+namespace vl::shell {
+
+namespace {
+
+std::string teilPfad(const std::string& pfad) { return pfad + ".vl-teil"; }
+
+Ergebnis<void> allesSchreiben(int fd, const Bytes& daten) {
+  for (std::size_t ab = 0; ab < daten.size();) {
+    const ssize_t n = ::write(fd, daten.data() + ab, daten.size() - ab);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fehler("Schreiben fehlgeschlagen: " + systemText(n < 0 ? errno : EIO));
+    ab += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> umgebungLesen(const char* name) {
+  const char* wert = std::getenv(name);
+  return wert ? std::optional<std::string>(wert) : std::nullopt;
+}
+
+Ergebnis<std::string> programmPfad() {
+  std::error_code ec;
+  auto pfad = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return fehler("Die Programmdatei ist nicht auffindbar: " + ec.message());
+  return pfad.string();
+}
+
+Ergebnis<void> programmErsetzen(const std::string& pfad, const Bytes& neu) {
+  struct stat alt {};
+  if (::stat(pfad.c_str(), &alt) != 0) return fehler("Die Programmdatei ist nicht lesbar (" + pfad + "): " + systemText(errno));
+  const std::string teil = teilPfad(pfad);
+  const int fd = ::open(teil.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
+  if (fd < 0) return fehler("Die neue Fassung kann nicht neben das Programm geschrieben werden (" + teil + "): " + systemText(errno));
+  auto abbrechen = [&](std::string meldung) -> Ergebnis<void> {
+    ::close(fd);
+    ::unlink(teil.c_str());
+    return fehler(std::move(meldung));
+  };
+  if (auto ok = allesSchreiben(fd, neu); !ok) return abbrechen(ok.error());
+  if (::fsync(fd) != 0) return abbrechen("Sichern fehlgeschlagen: " + systemText(errno));
+  // Dieselben Rechte wie das laufende Programm, mindestens ausführbar für den Besitzer.
+  if (::fchmod(fd, (alt.st_mode & 0777) | S_IRUSR | S_IXUSR) != 0) return abbrechen("Rechte nicht setzbar: " + systemText(errno));
+  if (::close(fd) != 0) {
+    ::unlink(teil.c_str());
+    return fehler("Schreiben fehlgeschlagen: " + systemText(errno));
+  }
+  // Das Umbenennen ersetzt die Programmdatei in einem Schritt; der laufende Prozess behält die alte.
+  if (::rename(teil.c_str(), pfad.c_str()) != 0) {
+    const int nummer = errno;
+    ::unlink(teil.c_str());
+    return fehler("Umbenennen fehlgeschlagen: " + systemText(nummer));
+  }
+  // Auch der neue Verzeichniseintrag soll einen Absturz überstehen.
+  const std::string ordner = std::filesystem::path(pfad).parent_path().string();
+  if (const int d = ::open(ordner.empty() ? "." : ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+  return {};
+}
+
+Ergebnis<void> programmNeuStarten(const std::string& pfad, const std::vector<std::string>& argumente) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(pfad.c_str()));
+  for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  ::execv(pfad.c_str(), argv.data());
+  return fehler("Neustart fehlgeschlagen: " + systemText(errno));
+}
+
+}  // namespace vl::shell

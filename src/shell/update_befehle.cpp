@@ -1,0 +1,103 @@
+// update_befehle.cpp – Update suchen, laden, prüfen, installieren und neu starten; Stand des Downloads.
+#include "update_befehle.hpp"
+
+#include <memory>
+
+#include "plattform.hpp"
+#include "utf8.hpp"
+
+namespace vl::shell {
+
+namespace {
+
+// Nur Werte, die gültiger Text sind, zählen.
+std::optional<std::string> textVariable(const UpdateDienste& d, const char* name) {
+  auto wert = d.umgebung(name);
+  if (!wert || utf8Bereinigt(*wert) != *wert) return std::nullopt;
+  return wert;
+}
+
+nlohmann::json beschreibung(const UpdateFund& f) {
+  const auto& e = f.eintrag;
+  const auto datum = e.veroeffentlicht ? updateDatum(*e.veroeffentlicht) : std::nullopt;
+  return {{"version", e.version},
+          {"aktuell", f.aktuell},
+          {"notizen", e.notizen ? nlohmann::json(*e.notizen) : nlohmann::json(nullptr)},
+          {"datum", datum ? nlohmann::json(*datum) : nlohmann::json(nullptr)}};
+}
+
+void pruefen(const UpdateDienste& d, BefehlsAntworter antwort) {
+  UpdateEinstellungen e = d.einstellungen;
+  if (const auto url = textVariable(d, "VL_UPDATE_URL")) {
+    if (auto lokal = lokalerUpdateEndpunkt(*url)) {
+      if (!*lokal) return antwort(fehler(lokal->error()));
+      e.endpunkte = {**lokal};
+      e.httpErlaubt = true;
+    }
+  }
+  d.hintergrund([e = std::move(e), platz = d.platz, antwort] {
+    auto fund = updateSuchen(e);
+    if (!fund) return antwort(fehler(fund.error()));  // der Platz behält, was er hatte
+    const std::string json = *fund ? beschreibung(**fund).dump() : "null";
+    platz->ablegen(std::move(*fund));
+    antwort(json);
+  });
+}
+
+void installieren(const UpdateDienste& d, BefehlsAntworter antwort) {
+  auto fund = d.platz->nehmen();
+  if (!fund) return antwort(fehler(meldung::kKeinUpdateBereit));
+  d.platz->geladen = 0;
+  d.platz->gesamt = 0;
+  const bool nurLaden = textVariable(d, "VL_UPDATE_NUR_LADEN").has_value();
+  d.hintergrund([d, fund = std::move(*fund), nurLaden, antwort] {
+    UpdatePlatz* platz = d.platz;
+    auto bytes = updateLaden(d.einstellungen, fund, [platz](std::uint64_t stueck, std::optional<std::uint64_t> gesamt) {
+      platz->geladen += stueck;
+      if (gesamt) platz->gesamt = *gesamt;
+    });
+    if (!bytes) return antwort(fehler(meldung::kNichtGeladen + bytes.error()));
+    if (nurLaden)
+      return antwort(nlohmann::json{{"geladen", bytes->size()}, {"geprueft", true}, {"installiert", false}}.dump());
+    if (auto ok = d.installieren(*bytes); !ok) return antwort(fehler(meldung::kNichtInstalliert + ok.error()));
+    auto neu = d.neuStarten();  // kehrt nur zurück, wenn der Neustart scheitert
+    antwort(fehler(meldung::kNichtInstalliert + (neu ? std::string("Neustart fehlgeschlagen") : neu.error())));
+  });
+}
+
+}  // namespace
+
+UpdateDienste updateDiensteDesProzesses(UpdateEinstellungen einstellungen, std::vector<std::string> argumente,
+                                        std::function<void(std::function<void()>)> hintergrund) {
+  // Der Pfad wird jetzt bestimmt: nach dem Ersetzen zeigt /proc/self/exe auf die gelöschte alte Datei.
+  auto pfad = std::make_shared<const Ergebnis<std::string>>(programmPfad());
+  UpdateDienste d;
+  d.einstellungen = std::move(einstellungen);
+  d.platz = &prozessUpdatePlatz();
+  d.hintergrund = std::move(hintergrund);
+  d.umgebung = &umgebungLesen;
+  d.installieren = [pfad](const Bytes& neu) -> Ergebnis<void> {
+    if (!*pfad) return fehler(pfad->error());
+    return programmErsetzen(**pfad, neu);
+  };
+  d.neuStarten = [pfad, argumente = std::move(argumente)]() -> Ergebnis<void> {
+    if (!*pfad) return fehler(pfad->error());
+    return programmNeuStarten(**pfad, argumente);
+  };
+  return d;
+}
+
+std::vector<Befehl> updateBefehle(UpdateDienste dienste) {
+  auto d = std::make_shared<const UpdateDienste>(std::move(dienste));
+  return {
+      {"vl_update_stand",
+       [d](const nlohmann::json&, BefehlsAntworter antwort) {
+         antwort(nlohmann::json{{"geladen", d->platz->geladen.load()}, {"gesamt", d->platz->gesamt.load()}}.dump());
+       }},
+      {"vl_update_pruefen", [d](const nlohmann::json&, BefehlsAntworter antwort) { pruefen(*d, std::move(antwort)); }},
+      {"vl_update_installieren",
+       [d](const nlohmann::json&, BefehlsAntworter antwort) { installieren(*d, std::move(antwort)); }},
+  };
+}
+
+}  // namespace vl::shell

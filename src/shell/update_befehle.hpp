@@ -1,0 +1,41 @@
+// update_befehle.hpp – vl_update_pruefen, vl_update_installieren und vl_update_stand.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "befehle.hpp"
+#include "update_dienst.hpp"
+#include "update_platz.hpp"
+
+namespace vl::shell {
+
+// Was die Befehle vom Prozess brauchen; die App gibt die echten Dienste, Tests eigene.
+struct UpdateDienste {
+  UpdateEinstellungen einstellungen;  // eingestellter Endpunkt, Schlüssel und laufende Version
+  UpdatePlatz* platz = nullptr;
+  std::function<void(std::function<void()>)> hintergrund;
+  // Umgebungsvariablen (VL_UPDATE_URL, VL_UPDATE_NUR_LADEN).
+  std::function<std::optional<std::string>(const char*)> umgebung;
+  // Installiert die geprüften Bytes; danach startet `neuStarten` die neue Fassung und kehrt nur
+  // bei einem Fehler zurück.
+  std::function<Ergebnis<void>(const Bytes&)> installieren;
+  std::function<Ergebnis<void>()> neuStarten;
+};
+
+// Die echten Dienste: Platz und Umgebung des Prozesses, die neue Programmdatei neben der
+// laufenden und ein Neustart mit denselben Argumenten.
+UpdateDienste updateDiensteDesProzesses(UpdateEinstellungen einstellungen, std::vector<std::string> argumente,
+                                        std::function<void(std::function<void()>)> hintergrund);
+
+std::vector<Befehl> updateBefehle(UpdateDienste dienste);
+
+namespace meldung {
+inline constexpr const char* kKeinUpdateBereit = "Es liegt kein Update bereit – bitte das Programm neu starten.";
+inline constexpr const char* kNichtGeladen = "Das Update konnte nicht geladen oder nicht bestätigt werden: ";
+inline constexpr const char* kNichtInstalliert = "Das Update konnte nicht installiert werden: ";
+}  // namespace meldung
+
+}  // namespace vl::shell
