@@ -9,7 +9,7 @@ import { mkdtempSync, mkdirSync, writeFileSync, rmSync, existsSync } from 'node:
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { SHELL, DEMO, bisDa, warte } from '../tests/shell/fenster.mjs';
+import { SHELL, DEMO, KEIN_UPDATE_SERVER, bisDa, warte } from '../tests/shell/fenster.mjs';
 import { browserStarten, vlServe, VL_SERVE } from '../tests/viewer/hilfe.mjs';
 
 // Abfrage in der Seite: setTimeout(…, 2) (mit -t änderbar); Browser runden verschachtelte Zeitgeber
@@ -128,7 +128,8 @@ async function shellLauf(treiber, ordner, nr) {
   const umgebung = { HOME: 'home', XDG_DATA_HOME: 'daten', XDG_CACHE_HOME: 'cache' };
   writeFileSync(huelle, '#!/bin/sh\n' +
     Object.entries(umgebung).map(([k, v]) => `export ${k}='${join(lauf, v)}'\n`).join('') +
-    `export XDG_RUNTIME_DIR='${lauf}' TMPDIR='${lauf}'\nexec '${SHELL}' "$@"\n`, { mode: 0o755 });
+    `export XDG_RUNTIME_DIR='${lauf}' TMPDIR='${lauf}' VL_UPDATE_URL='${KEIN_UPDATE_SERVER}'\n` +
+    `exec '${SHELL}' "$@"\n`, { mode: 0o755 });
 
   const t0 = Date.now();
   const s = await treiber.wd('POST', '/session', {

@@ -42,9 +42,15 @@ export function arbeitsordner() {
   return o;
 }
 
+// Die Shell fragt kurz nach dem Start nach Updates. In Tests nie beim eingestellten Server:
+// ohne eigene Adresse auf diesem Rechner geht die Frage an einen Port, auf dem niemand lauscht.
+export const KEIN_UPDATE_SERVER = 'http://127.0.0.1:1/latest-viewer.json';
+const updateAdresse = (wert) => (wert && wert.startsWith('http://127.0.0.1:') ? wert : KEIN_UPDATE_SERVER);
+
 export function umgebung(ordner) {
   return {
     ...process.env,
+    VL_UPDATE_URL: updateAdresse(process.env.VL_UPDATE_URL),
     HOME: join(ordner, 'home'),
     XDG_DATA_HOME: join(ordner, 'daten'),
     XDG_CACHE_HOME: join(ordner, 'cache'),

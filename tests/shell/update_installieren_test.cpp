@@ -1,0 +1,131 @@
+// Die echte Installation: eine Kopie der Probe in einem eigenen Ordner prüft gegen nginx, lädt die
+// mit minisign signierte neue Fassung, ersetzt sich und startet mit denselben Argumenten neu. Ein
+// schreibgeschützter Ordner und VL_UPDATE_NUR_LADEN lassen die alte Datei, wie sie war.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "minisign.hpp"
+#include "nginx.hpp"
+#include "update_befehle.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vltest::inAnfuehrung;
+
+std::vector<std::string> zeilen(const std::string& text) {
+  std::vector<std::string> aus;
+  std::istringstream ein(text);
+  for (std::string z; std::getline(ein, z);) aus.push_back(z);
+  return aus;
+}
+
+class UpdateInstallieren : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // nginx und, für den Schreibschutz, ein Benutzer ohne Sonderrechte müssen den Weg lesen können.
+    ::chmod(tmp_.pfad().c_str(), 0755);
+    fs::create_directories(programmOrdner_);
+    ::chmod(programmOrdner_.c_str(), 0755);
+    fs::copy_file(UPDATE_PROBE, programm_);
+    ::chmod(programm_.c_str(), 0755);
+    server_ = std::make_unique<vltest::Nginx>(tmp_.pfad() / "nginx");
+    const fs::path neu = server_->www() / "velorin-viewer-0.19.0";
+    fs::copy_file(UPDATE_PROBE_NEU, neu);
+    ::chmod(neu.c_str(), 0644);
+    const nlohmann::json manifest = {
+        {"version", "0.19.0"},
+        {"pub_date", "2026-12-01T10:00:00+01:00"},
+        {"platforms",
+         {{"linux-x86_64", {{"url", server_->adresse("/velorin-viewer-0.19.0")}, {"signature", schluessel_.signatur(neu)}}}}}};
+    vl::test::schreibe(server_->www() / "latest-viewer.json", manifest.dump());
+    ::chmod((server_->www() / "latest-viewer.json").c_str(), 0644);
+  }
+
+  // Startet die Kopie mit zwei Argumenten (eines mit Leerzeichen) und gibt ihre Ausgabe zeilenweise.
+  std::vector<std::string> starten(const std::string& zusatz = "", const std::string& alsBenutzer = "") const {
+    const std::string befehl = "env VL_UPDATE_URL=" + server_->adresse("/latest-viewer.json") +
+                               " VL_PROBE_SCHLUESSEL=" + schluessel_.oeffentlichBase64() + " " + zusatz + " " +
+                               alsBenutzer + " " + inAnfuehrung(programm_) + " eins 'zwei drei'";
+    const auto lauf = vl::test::ausfuehren(befehl);
+    EXPECT_EQ(lauf.exitCode, 0) << lauf.aus << lauf.err;
+    return zeilen(lauf.aus);
+  }
+
+  std::string inhalt(const fs::path& p) const { return vl::test::dateiText(p); }
+
+  vltest::TempOrdner tmp_;
+  vltest::MinisignSchluessel schluessel_{tmp_.pfad() / "schluessel", "test"};
+  fs::path programmOrdner_ = tmp_.pfad() / "programm";
+  fs::path programm_ = programmOrdner_ / "velorin-viewer";
+  std::unique_ptr<vltest::Nginx> server_;
+};
+
+const std::string kPruefung = R"(ergebnis: {"aktuell":"0.18.0","datum":"2026-12-01","notizen":null,"version":"0.19.0"})";
+
+TEST_F(UpdateInstallieren, ErsetztSichUndStartetMitDenselbenArgumentenNeu) {
+  const auto aus = starten();
+  ASSERT_EQ(aus.size(), 3u) << ::testing::PrintToString(aus);
+  std::smatch alt, neu;
+  ASSERT_TRUE(std::regex_match(aus[0], alt, std::regex(R"(alt (\d+) \[eins\] \[zwei drei\])"))) << aus[0];
+  EXPECT_EQ(aus[1], kPruefung);
+  // Dieselbe Prozessnummer: execv hat die neue Fassung in den laufenden Prozess geladen.
+  ASSERT_TRUE(std::regex_match(aus[2], neu, std::regex(R"(neu (\d+) \[eins\] \[zwei drei\])"))) << aus[2];
+  EXPECT_EQ(alt[1], neu[1]);
+  EXPECT_EQ(inhalt(programm_), inhalt(UPDATE_PROBE_NEU));
+  struct stat s {};
+  ASSERT_EQ(::stat(programm_.c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 0777, 0755u);
+  // Nur das Programm liegt im Ordner: die Teildatei ist umbenannt.
+  std::vector<std::string> namen;
+  for (const auto& e : fs::directory_iterator(programmOrdner_)) namen.push_back(e.path().filename().string());
+  EXPECT_EQ(namen, std::vector<std::string>{"velorin-viewer"});
+  // Nach dem Neustart fragt die neue Fassung nicht noch einmal: Manifest und Update je einmal geladen.
+  const auto protokoll = server_->protokoll();
+  ASSERT_EQ(protokoll.size(), 2u);
+  EXPECT_EQ(protokoll[0].pfad, "/latest-viewer.json");
+  EXPECT_EQ(protokoll[1].pfad, "/velorin-viewer-0.19.0");
+  EXPECT_EQ(protokoll[1].status, 200);
+}
+
+TEST_F(UpdateInstallieren, SchreibgeschuetzterOrdnerLaesstDasProgrammStehen) {
+  ::chmod(programmOrdner_.c_str(), 0555);
+  // root schreibt auch in schreibgeschützte Ordner: dann läuft die Probe als nobody.
+  const std::string benutzer = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+  const auto aus = starten("", benutzer);
+  ::chmod(programmOrdner_.c_str(), 0755);
+  ASSERT_EQ(aus.size(), 4u) << ::testing::PrintToString(aus);
+  EXPECT_EQ(aus[1], kPruefung);
+  EXPECT_EQ(aus[2], "fehler: " + std::string(vl::shell::meldung::kNichtInstalliert) +
+                        "Die neue Fassung kann nicht neben das Programm geschrieben werden (" + programm_.string() +
+                        ".vl-teil): Permission denied");
+  EXPECT_EQ(aus[3], "läuft weiter");
+  EXPECT_EQ(inhalt(programm_), inhalt(UPDATE_PROBE));
+  EXPECT_FALSE(fs::exists(programm_.string() + ".vl-teil"));
+}
+
+TEST_F(UpdateInstallieren, NurLadenPrueftUndLaeuftWeiter) {
+  const auto aus = starten("VL_UPDATE_NUR_LADEN=1");
+  ASSERT_EQ(aus.size(), 4u) << ::testing::PrintToString(aus);
+  EXPECT_EQ(aus[1], kPruefung);
+  EXPECT_EQ(aus[2], R"(ergebnis: {"geladen":)" + std::to_string(fs::file_size(UPDATE_PROBE_NEU)) +
+                        R"(,"geprueft":true,"installiert":false})");
+  EXPECT_EQ(aus[3], "läuft weiter");
+  EXPECT_EQ(inhalt(programm_), inhalt(UPDATE_PROBE));
+  // Eine veränderte neue Fassung wird geladen, aber nicht bestätigt, und nichts wird installiert.
+  {
+    std::ofstream anhang(server_->www() / "velorin-viewer-0.19.0", std::ios::app | std::ios::binary);
+    anhang << '\0';
+  }
+  const auto veraendert = starten();
+  ASSERT_EQ(veraendert.size(), 4u) << ::testing::PrintToString(veraendert);
+  EXPECT_EQ(veraendert[2], "fehler: " + std::string(vl::shell::meldung::kNichtGeladen) +
+                               "Die Signatur passt nicht zur geladenen Datei.");
+  EXPECT_EQ(inhalt(programm_), inhalt(UPDATE_PROBE));
+}
+
+}  // namespace
