@@ -1,2 +1,106 @@
-// update.js – Hinweis auf neue Versionen.
+// update.js – Hinweis auf eine neue Fassung: kurz nach dem Start bei der Shell nachfragen, das Update
+// anbieten und auf Wunsch laden, prüfen, installieren und neu starten. Nur mit der Brücke der App.
 'use strict';
+
+(() => {
+  const bruecke = window.__vlBruecke;
+  // Im Browser gibt es nichts zu installieren; ein zweites Laden (Velorin Studio) ändert nichts.
+  if (!bruecke || window.__vlUpdateDa) return;
+  window.__vlUpdateDa = true;
+
+  const ERSTE_PRUEFUNG_MS = 4000;
+  const STAND_MS = 400;
+  const MB = 1048576;
+  const SPEICHERN_ZUERST = 'Bitte zuerst die Maßnahmen speichern („💾 Maßnahmen in Projektdatei speichern“), ' +
+    'dann erneut auf „Jetzt installieren“ klicken.';
+
+  const stil = document.createElement('style');
+  stil.textContent = `
+  #vlUpd { position: fixed; right: 16px; bottom: 16px; z-index: 9000; max-width: 360px; background: #132232; color: #eef5fa;
+    border: 1px solid #4ce1c2; border-radius: 12px; padding: 14px 16px; box-shadow: 0 10px 30px rgba(0,0,0,.45);
+    font: 14px/1.4 system-ui, -apple-system, "Segoe UI", sans-serif; }
+  #vlUpd .vlu-kopf { font-weight: bold; color: #4ce1c2; }
+  #vlUpd .vlu-notizen { font-size: 12px; color: #a8c4da; margin-top: 6px; max-height: 120px; overflow: auto; white-space: pre-wrap; }
+  #vlUpd .vlu-fehler { color: #ff9b9b; margin-top: 6px; }
+  #vlUpd .vlu-fehler[hidden] { display: none; }
+  #vlUpd .vlu-knoepfe { display: flex; justify-content: flex-end; gap: 8px; margin-top: 10px; }
+  #vlUpd button { font: inherit; border-radius: 8px; padding: 7px 12px; border: 1px solid #3a536b; background: #1b2e44; color: #eef5fa; min-height: 0; }
+  #vlUpd button.vlu-jetzt { background: #1f8f78; border-color: #4ce1c2; }`;
+  document.head.appendChild(stil);
+
+  const aufrufen = (name) => bruecke.invoke(name, {});
+
+  // „Wird geladen … 42 %“ mit angekündigter Größe, sonst die geladenen MB.
+  function standText(s) {
+    const geladen = Number(s && s.geladen) || 0, gesamt = Number(s && s.gesamt) || 0;
+    if (gesamt) return 'Wird geladen … ' + Math.round((100 * geladen) / gesamt) + ' %';
+    return 'Wird geladen … ' + (geladen / MB).toLocaleString('de-DE', { maximumFractionDigits: 1 }) + ' MB';
+  }
+
+  function ungespeichert() {
+    return typeof window.__vlUngespeichert === 'function' && !!window.__vlUngespeichert();
+  }
+
+  async function installieren(box) {
+    const jetzt = box.querySelector('.vlu-jetzt'), spaeter = box.querySelector('.vlu-spaeter');
+    const fehlerZeile = box.querySelector('.vlu-fehler');
+    if (ungespeichert()) {
+      fehlerZeile.textContent = SPEICHERN_ZUERST;
+      fehlerZeile.hidden = false;
+      return;
+    }
+    jetzt.disabled = spaeter.disabled = true;
+    fehlerZeile.hidden = true;
+    // Antworten des Stands können sich überholen; nach der Antwort der Installation zählt keine mehr.
+    let fertig = false;
+    const uhr = setInterval(() => {
+      aufrufen('vl_update_stand').then((s) => { if (!fertig) jetzt.textContent = standText(s); }, () => {});
+    }, STAND_MS);
+    try {
+      const ergebnis = await aufrufen('vl_update_installieren');
+      fertig = true;
+      clearInterval(uhr);
+      jetzt.textContent = ergebnis && ergebnis.installiert === false ? 'Geladen und geprüft (Test)' : 'Wird installiert …';
+      window.__vlUpdateErgebnis = ergebnis;
+    } catch (err) {
+      fertig = true;
+      clearInterval(uhr);
+      fehlerZeile.textContent = fehlerNachricht(err);
+      fehlerZeile.hidden = false;
+      jetzt.disabled = spaeter.disabled = false;
+      jetzt.textContent = 'Nochmal versuchen';
+    }
+  }
+
+  function zeigen(u) {
+    const alt = document.getElementById('vlUpd');
+    if (alt) alt.remove();
+    const box = document.createElement('div');
+    box.id = 'vlUpd';
+    box.innerHTML =
+      '<div class="vlu-kopf">Neue Fassung verfügbar: ' + esc(u.version) + '</div>' +
+      '<div>Installiert ist ' + esc(u.aktuell) + '. Jetzt herunterladen und installieren?</div>' +
+      (u.notizen ? '<div class="vlu-notizen">' + esc(u.notizen) + '</div>' : '') +
+      '<div class="vlu-fehler" hidden></div>' +
+      '<div class="vlu-knoepfe"><button class="vlu-spaeter">Später</button>' +
+      '<button class="vlu-jetzt">Jetzt installieren</button></div>';
+    box.querySelector('.vlu-spaeter').addEventListener('click', () => box.remove());
+    box.querySelector('.vlu-jetzt').addEventListener('click', () => installieren(box));
+    document.body.appendChild(box);
+  }
+
+  // Offline, ohne Manifest oder ohne neuere Fassung bleibt alles still.
+  async function pruefen() {
+    try {
+      const u = await aufrufen('vl_update_pruefen');
+      window.__vlUpdateGefunden = u || false;
+      if (u) zeigen(u);
+    } catch (err) {
+      window.__vlUpdateGefunden = false;
+      window.__vlUpdateFehler = fehlerNachricht(err);
+    }
+  }
+
+  window.__vlUpdatePruefen = pruefen;
+  setTimeout(pruefen, ERSTE_PRUEFUNG_MS);
+})();

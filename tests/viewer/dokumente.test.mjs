@@ -211,6 +211,8 @@ test('Speichern über die App-Brücke: Befehl mit Eintrag und Namen, Abbruch und
     window.__vlBruecke = {
       basis: () => '/vl/',
       invoke: (name, args) => {
+        // Die Frage nach Updates kurz nach dem Start gehört nicht zu diesem Test.
+        if (name.startsWith('vl_update_')) return Promise.resolve(null);
         window.__befehle.push([name, args]);
         antwort++;
         if (antwort === 1) return Promise.resolve('/home/nutzer/Downloads/Lageplan.pdf');
