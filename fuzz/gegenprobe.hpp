@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // Bricht mit Text ab; libFuzzer hält die Eingabe als Absturz fest.
 #define VL_PRUEFEN(bedingung, text)                                                      \
@@ -228,6 +229,65 @@ inline std::optional<ErwarteterBereich> bereich(std::string_view kopf, std::uint
   }
   if (letztes - erstes + 1 > fenster) letztes = erstes + fenster - 1;
   return ErwarteterBereich{static_cast<std::uint64_t>(erstes), static_cast<std::uint64_t>(letztes), offen};
+}
+
+// Base64 nach RFC 4648 mit Auffüllung, streng: Länge ein Vielfaches von vier, „=“ nur am Ende,
+// ungenutzte Bits null. Nichts bei jeder Abweichung.
+inline std::optional<std::string> base64Roh(std::string_view t) {
+  const auto wert = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  if (t.size() % 4 != 0) return std::nullopt;
+  std::string aus;
+  for (std::size_t i = 0; i < t.size(); i += 4) {
+    const bool letzte = i + 4 == t.size();
+    int auffuellung = 0;
+    if (letzte && t[i + 3] == '=') auffuellung = t[i + 2] == '=' ? 2 : 1;
+    std::uint32_t n = 0;
+    for (int k = 0; k < 4 - auffuellung; ++k) {
+      const int w = wert(t[i + static_cast<std::size_t>(k)]);
+      if (w < 0) return std::nullopt;
+      n = (n << 6) | static_cast<std::uint32_t>(w);
+    }
+    n <<= 6 * auffuellung;
+    if (auffuellung == 2 && (n & 0xFFFF) != 0) return std::nullopt;
+    if (auffuellung == 1 && (n & 0xFF) != 0) return std::nullopt;
+    aus += static_cast<char>(n >> 16);
+    if (auffuellung < 2) aus += static_cast<char>((n >> 8) & 0xFF);
+    if (auffuellung < 1) aus += static_cast<char>(n & 0xFF);
+  }
+  return aus;
+}
+
+inline std::string base64Schreiben(std::string_view roh) {
+  static constexpr char kZeichen[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string aus;
+  for (std::size_t i = 0; i < roh.size(); i += 3) {
+    const std::size_t n = roh.size() - i < 3 ? roh.size() - i : 3;
+    std::uint32_t w = 0;
+    for (std::size_t k = 0; k < 3; ++k) w = (w << 8) | (k < n ? static_cast<std::uint8_t>(roh[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) aus += k <= n ? kZeichen[(w >> (18 - 6 * k)) & 63] : '=';
+  }
+  return aus;
+}
+
+// Zeilen einer Schlüssel- oder Signaturdatei von minisign: jedes Stück zwischen „\n“ ist eine
+// Zeile ohne ein „\r“ am Ende; leere Zeilen am Dateiende zählen nicht.
+inline std::vector<std::string> minisignZeilen(std::string_view text) {
+  std::vector<std::string> aus(1);
+  for (const char c : text) {
+    if (c == '\n') aus.emplace_back();
+    else aus.back() += c;
+  }
+  for (auto& z : aus)
+    if (!z.empty() && z.back() == '\r') z.pop_back();
+  while (!aus.empty() && aus.back().empty()) aus.pop_back();
+  return aus;
 }
 
 }  // namespace gegenprobe

@@ -208,6 +208,41 @@ def updates(ziel):
         schreiben(ziel, m)
 
 
+def minisign_dateien(ziel_signatur, ziel_schluessel):
+    """Schlüssel und Signaturen vom echten minisign, mit einem Wegwerfschlüssel: der geheime
+    Schlüssel entsteht im temporären Ordner und verschwindet mit ihm."""
+    os.makedirs(ziel_signatur, exist_ok=True)
+    os.makedirs(ziel_schluessel, exist_ok=True)
+    if not shutil.which("minisign"):
+        print("minisign fehlt: keine Saaten für Signaturen und Schlüssel", file=sys.stderr)
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        pub, sec, datei = (os.path.join(tmp, n) for n in ("k.pub", "k.sec", "velorin-viewer"))
+        subprocess.run(["minisign", "-G", "-W", "-p", pub, "-s", sec], check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        with open(datei, "wb") as f:
+            f.write(muster(2000, 9))
+        with open(pub, "rb") as f:
+            schluessel = f.read()
+        signaturen = []
+        for schalter in ([], ["-l"], ["-t", "Velorin Viewer 0.19.0"]):
+            aus = os.path.join(tmp, "sig")
+            subprocess.run(["minisign", "-S", *schalter, "-s", sec, "-m", datei, "-x", aus], check=True,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+            with open(aus, "rb") as f:
+                signaturen.append(f.read())
+    for ziel, texte in ((ziel_schluessel, [schluessel]), (ziel_signatur, signaturen)):
+        for t in texte:
+            schreiben(ziel, t)
+            schreiben(ziel, t.replace(b"\n", b"\r\n"))
+            schreiben(ziel, t.rstrip(b"\n") + b"\n\n\n")
+            schreiben(ziel, t.rstrip(b"\n"))
+    # Als Hülle, so wie Einstellung und Manifest sie tragen.
+    import base64
+    schreiben(ziel_schluessel, base64.b64encode(schluessel))
+    schreiben(ziel_signatur, base64.b64encode(signaturen[0]))
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("ziel")
@@ -222,6 +257,10 @@ def main():
         z = os.path.join(a.ziel, ordner)
         shutil.rmtree(z, ignore_errors=True)
         erzeugen(z)
+    ziele = [os.path.join(a.ziel, o) for o in ("signatur_fuzz", "schluessel_fuzz")]
+    for z in ziele:
+        shutil.rmtree(z, ignore_errors=True)
+    minisign_dateien(*ziele)
 
 
 if __name__ == "__main__":

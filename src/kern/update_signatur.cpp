@@ -28,6 +28,14 @@ bool sodiumBereit() {
 
 // Strenges Base64 mit Auffüllung; `leerraumErlaubt` nur für die äußere Hülle aus dem Manifest.
 std::optional<std::vector<std::uint8_t>> base64(std::string_view text, bool leerraumErlaubt) {
+  // Nur das Alphabet vorher durchlassen: libsodium nimmt manche Bytes über 0x7F als Zeichen an, und
+  // ein Nullbyte fände es in der Liste der übergangenen Zeichen (strchr trifft deren Ende).
+  for (const char c : text) {
+    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                          c == '/' || c == '=';
+    const bool leerraum = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (!alphabet && !(leerraumErlaubt && leerraum)) return std::nullopt;
+  }
   std::vector<std::uint8_t> aus(text.size() / 4 * 3 + 3);
   std::size_t laenge = 0;
   const char* ende = nullptr;

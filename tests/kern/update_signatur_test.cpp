@@ -158,6 +158,23 @@ TEST_F(UpdateSignatur, KaputteSchluessel) {
       base64(kommentar + "\n" + daten + "=\n"),
   };
   for (const auto& f : faelle) EXPECT_EQ(vl::updateSchluesselLesen(f).error(), m::kSchluesselUngueltig) << f;
+  // Leerraum in der Hülle wird übergangen, ein Nullbyte und Bytes außerhalb des Alphabets nicht
+  // (libsodium allein nähme manche davon an, gefunden von schluessel_fuzz).
+  // An jeder Stelle der Hülle und der inneren Zeilen eingesetzt.
+  const std::string b64 = schluessel_.oeffentlichBase64(), sig = base64(schluessel_.signaturText(datei_));
+  for (const char fremd : {'\0', '\xff', '\xa3', '\x80', '-', '_', '\v'}) {
+    for (std::size_t i = 0; i < b64.size(); ++i) {
+      std::string k = b64, s = sig;
+      k[i] = s[i] = fremd;
+      EXPECT_FALSE(vl::updateSchluesselLesen(k)) << i << ": " << static_cast<int>(fremd);
+      EXPECT_FALSE(vl::updateSignaturLesen(s)) << i << ": " << static_cast<int>(fremd);
+    }
+    for (std::size_t i = text.find('\n') + 1; i + 1 < text.size(); ++i) {
+      std::string t = text;
+      t[i] = fremd;
+      EXPECT_FALSE(vl::updateSchluesselLesen(base64(t))) << i << ": " << static_cast<int>(fremd);
+    }
+  }
   // Ein Schlüssel der richtigen Form wird gelesen, auch ohne Bezug zur Kennung im Kommentar.
   const auto s = vl::updateSchluesselLesen(base64("untrusted comment: x\n" + base64(std::string("Ed") + std::string(40, 'k')) + "\n"));
   ASSERT_TRUE(s) << s.error();

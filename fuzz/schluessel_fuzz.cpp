@@ -1,0 +1,76 @@
+// schluessel_fuzz.cpp – öffentliche Schlüssel von minisign: die Eingabe ist die Schlüsseldatei. Gelesen
+// wird sie in der Base64-Hülle der Einstellung und, selbst als Hülle genommen, roh. Angenommen wird
+// genau, was die eigene Zerlegung annimmt, mit denselben Bytes; die Kennung wird wie bei minisign angezeigt.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "gegenprobe.hpp"
+#include "update_signatur.hpp"
+
+namespace {
+
+struct Erwartet {
+  bool angenommen = false;
+  std::string kennung, schluessel;
+};
+
+// Zwei Zeilen: der unvertraute Kommentar, dann 42 Bytes „Ed“, Kennung und Schlüssel.
+Erwartet zerlegen(std::string_view text) {
+  const auto z = gegenprobe::minisignZeilen(text);
+  if (z.size() != 2 || z[0].rfind("untrusted comment: ", 0) != 0) return {};
+  const auto d = gegenprobe::base64Roh(z[1]);
+  if (!d || d->size() != 42 || (*d)[0] != 'E' || (*d)[1] != 'd') return {};
+  return {true, d->substr(2, 8), d->substr(10)};
+}
+
+void vergleichen(const vl::Ergebnis<vl::UpdateSchluessel>& s, const Erwartet& e, const std::string& was) {
+  VL_PRUEFEN(s.has_value() == e.angenommen, was + (s ? " angenommen" : " abgelehnt"));
+  if (!s) {
+    VL_PRUEFEN(s.error() == vl::meldung::kSchluesselUngueltig, s.error());
+    return;
+  }
+  VL_PRUEFEN(std::string(s->kennung.begin(), s->kennung.end()) == e.kennung &&
+                 std::string(s->schluessel.begin(), s->schluessel.end()) == e.schluessel,
+             "andere Bytes in " + was);
+  // Die Kennung als Zahl in Little-Endian, 16 Hexziffern in Großbuchstaben.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (int i = 7; i >= 0; --i) {
+    const auto b = static_cast<std::uint8_t>(e.kennung[static_cast<std::size_t>(i)]);
+    text += kHex[b >> 4];
+    text += kHex[b & 15];
+  }
+  VL_PRUEFEN(vl::kennungText(s->kennung) == text, vl::kennungText(s->kennung) + " statt " + text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t laenge) {
+  const std::string_view text(reinterpret_cast<const char*>(daten), laenge);
+  const std::string was = "Schlüsseldatei " + gegenprobe::zeigen(text);
+  const auto s = vl::updateSchluesselLesen(gegenprobe::base64Schreiben(text));
+  vergleichen(s, zerlegen(text), was);
+
+  std::string ohneLeerraum;
+  bool nullbyte = false;
+  for (const char c : text) {
+    if (c == '\0') nullbyte = true;
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') ohneLeerraum += c;
+  }
+  const auto innen = nullbyte ? std::nullopt : gegenprobe::base64Roh(ohneLeerraum);
+  vergleichen(vl::updateSchluesselLesen(text), innen ? zerlegen(*innen) : Erwartet{}, "Hülle " + was);
+
+  // Neu geschrieben in der Form von minisign wird derselbe Schlüssel gelesen.
+  if (s) {
+    const std::string neu = "untrusted comment: minisign public key " + vl::kennungText(s->kennung) + "\n" +
+                            gegenprobe::base64Schreiben("Ed" + std::string(s->kennung.begin(), s->kennung.end()) +
+                                                        std::string(s->schluessel.begin(), s->schluessel.end())) +
+                            "\n";
+    const auto wieder = vl::updateSchluesselLesen(gegenprobe::base64Schreiben(neu));
+    VL_PRUEFEN(wieder && wieder->kennung == s->kennung && wieder->schluessel == s->schluessel, "neu geschrieben: " + was);
+  }
+  return 0;
+}
