@@ -188,6 +188,26 @@ export function hauptfenster(treiber) {
   return undefined;
 }
 
+// Nimmt den Bildschirm nach build/tests/shell/NAME auf. Das Fenster zeigt den Stand der Seite
+// erst mit Verzögerung; darum wird eine Marke oben links eingeblendet und wieder entfernt: das
+// erste Bild ohne Marke danach zeigt alles, was die Seite vorher gezeichnet hat.
+export async function bildschirmfoto(treiber, s, name) {
+  mkdirSync(join(BAU, 'tests', 'shell'), { recursive: true });
+  const bild = join(BAU, 'tests', 'shell', name);
+  const markeSichtbar = () => {
+    treiber.xBinaer('/usr/bin/convert', ['xwd:-', 'png:' + bild], treiber.xBinaer('xwd', ['-root', '-silent']));
+    return treiber.x('/usr/bin/convert', bild, '-format', '%[hex:p{4,4}]', 'info:').startsWith('FF00FF');
+  };
+  await s.ausfuehren(`const m = document.createElement('div');
+    m.id = '__vlTestMarke';
+    m.style.cssText = 'position:fixed;left:0;top:0;width:16px;height:16px;background:#ff00ff;z-index:2147483647';
+    document.body.appendChild(m);`);
+  await bisDa(() => (markeSichtbar() ? true : undefined), 'Marke im Fenster');
+  await s.ausfuehren("document.getElementById('__vlTestMarke').remove()");
+  await bisDa(() => (markeSichtbar() ? undefined : true), 'Marke wieder weg');
+  return bild;
+}
+
 // Packt ein kleines Projekt aus { Eintragsname: Inhalt } mit vl3d-pack.
 export function packen(ordner, dateiname, dateien) {
   const quelle = join(ordner, 'quelle-' + dateiname);

@@ -3,11 +3,12 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { readFileSync, rmSync, statSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { join } from 'node:path';
 import {
-  BAU, DEMO, SHELL, TITEL, WURZEL, arbeitsordner, bisDa, hauptfenster, httpHolen, packen, treiberStarten, umgebung,
+  BAU, DEMO, SHELL, TITEL, WURZEL, arbeitsordner, bildschirmfoto, bisDa, hauptfenster, httpHolen, packen, treiberStarten,
+  umgebung,
 } from './fenster.mjs';
 
 const PROJEKT = JSON.stringify({ name: 'x', leitungen: [{ id: 'L1', achse: [[0, 0, 0], [1, 0, 0]] }] });
@@ -17,26 +18,6 @@ before(() => { ordner = arbeitsordner(); });
 after(() => rmSync(ordner, { recursive: true, force: true }));
 
 // Eine Shell mit eigenem Xvfb und Treiber; `ablauf` bekommt Treiber und Sitzung.
-// Nimmt den Bildschirm nach build/tests/shell/NAME auf. Das Fenster zeigt den Stand der Seite
-// erst mit Verzögerung; darum wird eine Marke oben links eingeblendet und wieder entfernt: das
-// erste Bild ohne Marke danach zeigt alles, was die Seite vorher gezeichnet hat.
-async function bildschirmfoto(treiber, s, name) {
-  mkdirSync(join(BAU, 'tests', 'shell'), { recursive: true });
-  const bild = join(BAU, 'tests', 'shell', name);
-  const markeSichtbar = () => {
-    treiber.xBinaer('/usr/bin/convert', ['xwd:-', 'png:' + bild], treiber.xBinaer('xwd', ['-root', '-silent']));
-    return treiber.x('/usr/bin/convert', bild, '-format', '%[hex:p{4,4}]', 'info:').startsWith('FF00FF');
-  };
-  await s.ausfuehren(`const m = document.createElement('div');
-    m.id = '__vlTestMarke';
-    m.style.cssText = 'position:fixed;left:0;top:0;width:16px;height:16px;background:#ff00ff;z-index:2147483647';
-    document.body.appendChild(m);`);
-  await bisDa(() => (markeSichtbar() ? true : undefined), 'Marke im Fenster');
-  await s.ausfuehren("document.getElementById('__vlTestMarke').remove()");
-  await bisDa(() => (markeSichtbar() ? undefined : true), 'Marke wieder weg');
-  return bild;
-}
-
 async function mitShell(args, ablauf, datenOrdner = arbeitsordner(), optionen = {}) {
   const treiber = await treiberStarten(datenOrdner);
   try {
