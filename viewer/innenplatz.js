@@ -273,8 +273,9 @@ function waehle(i, opt = {}) {
   if (!e) return;
   I.gewaehlt = i;
   for (const b of document.querySelectorAll('#ievents button')) b.classList.toggle('sel', b.dataset.i === String(i));
-  // 35 cm vor der Marke: so hat die Kamera sie im Blick.
-  I.ziel = clamp(Number(e.station) - 0.35, 0, innenLaenge(l));
+  // 35 cm vor der Marke: so hat die Kamera sie im Blick. Ohne lesbare Station bleibt sie stehen.
+  const station = Number(e.station);
+  I.ziel = isFinite(station) ? clamp(station - 0.35, 0, innenLaenge(l)) : null;
   fahrtStopp();
   I.yaw = 0;
   I.pitch = 0;

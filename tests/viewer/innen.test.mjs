@@ -515,3 +515,23 @@ test('Ein Shader, der nicht übersetzt, meldet sich mit dem Protokoll des Übers
   });
   assert.match(meldung, /^Shader: .*unbekannt/s);
 });
+
+test('Eine Feststellung ohne lesbare Station: keine Marke, die Kamera bleibt stehen und fährt danach weiter', async () => {
+  // vl3d-pack lässt so etwas nicht durch; der Haken einer Autorenanwendung könnte es liefern.
+  await oeffneProjekt([ROHR({ feststellungen: [{ station: 1, code: 'BAB', text: 'Riss' }] })]);
+  await page.evaluate(() => { leitungen()[sel].feststellungen[0].station = 'bei der Muffe'; });
+  await page.click('#innenBtn');
+  const r = await page.evaluate(async () => {
+    const warte = () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
+    window.__vlInnen.setzeMeter(2);
+    window.__vlInnen.waehle(0);
+    await warte();
+    const nachWahl = [I.ziel, I.m, I.gewaehlt, marken(leitungen()[sel]).length];
+    window.__vlInnen.setzeMeter(3);
+    await warte();
+    return [...nachWahl, I.m];
+  });
+  assert.deepEqual(r, [null, 2, 0, 0, 3]);
+  await page.evaluate(() => window.__vlInnen.schliesse());
+  assert.deepEqual(fehler, []);
+});
