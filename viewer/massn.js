@@ -436,12 +436,13 @@ function mKarte(l, m, i) {
   if (m.ausFeststellung !== undefined && m.ausFeststellung !== null) {
     karte.appendChild(mElement('div', 'muted', 'aus Feststellung ' + mText(m.ausFeststellung)));
   }
+  const knoepfe = mElement('div', 'mknoepfe');
   if (m.labelOffset !== undefined && m.labelOffset !== null) {
-    const knoepfe = mElement('div', 'mknoepfe');
     knoepfe.appendChild(mKnopf('Beschriftung zurücksetzen', 'Beschriftung im 3D wieder automatisch platzieren',
       () => mBeschriftungZuruecksetzen(m)));
-    karte.appendChild(knoepfe);
   }
+  if (mAutor()) falls('mAutorKnoepfe', knoepfe, l, m, i);
+  if (knoepfe.childElementCount) karte.appendChild(knoepfe);
   return karte;
 }
 
@@ -454,11 +455,13 @@ function zeigeMassnahmen(l) {
     return;
   }
   ziel.appendChild(mSchalter(l));
+  if (mAutor()) falls('mAutorHinweis', ziel);
   const massnahmen = massnahmenVon(l);
   if (!massnahmen.length) ziel.appendChild(mElement('div', 'muted', 'Noch keine Maßnahmen für diese Leitung.'));
   massnahmen.forEach((m, i) => ziel.appendChild(mKarte(l, m, i)));
   if (massnahmen.length > 1) ziel.appendChild(mElement('div', 'muted', 'Die Nummern geben die Reihenfolge der Ausführung an.'));
   mFuss(ziel, massnahmen.length > 0);
+  if (mAutor()) falls('mAutorFormular', ziel, l);
 }
 
 const mLaengeText = (x) => x.toLocaleString('de-DE', { minimumFractionDigits: 2, maximumFractionDigits: 2 }) + ' m';
@@ -474,7 +477,7 @@ function zeigeGesamtuebersicht() {
   const gesamt = mit.flatMap((x) => x.massnahmen);
   if (!gesamt.length) {
     ziel.appendChild(mElement('div', 'muted', 'In diesem Projekt sind noch keine Sanierungsmaßnahmen geplant.'));
-    mFuss(ziel, false);
+    mGesamtFuss(ziel, false);
     return;
   }
   const summe = mElement('div', 'msumme');
@@ -500,7 +503,7 @@ function zeigeGesamtuebersicht() {
     beschriftung.append(mElement('b', '', mText(l.id)), ' · ' + massnahmen.length + (massnahmen.length === 1 ? ' Maßnahme' : ' Maßnahmen'));
     waehlen.appendChild(beschriftung);
     kopf.appendChild(waehlen);
-    kopf.appendChild(mKnopf('Nur diese', 'Nur diese Leitung anzeigen', () => {
+    kopf.appendChild(mKnopf(mAutor() ? 'Bearbeiten' : 'Nur diese', 'Nur diese Leitung anzeigen' + (mAutor() ? ' und bearbeiten' : ''), () => {
       ANS.mAnsicht = 'leitung';
       mSpeichern('vl-massn-ansicht', 'leitung');
       mLeiste();
@@ -515,7 +518,14 @@ function zeigeGesamtuebersicht() {
   }
   const ohne = je.filter((x) => !x.massnahmen.length);
   if (ohne.length) ziel.appendChild(mElement('div', 'muted', 'Ohne Maßnahmen: ' + ohne.map((x) => mText(x.l.id)).join(', ')));
-  mFuss(ziel, true);
+  mGesamtFuss(ziel, true);
+}
+
+function mGesamtFuss(ziel, mitMassnahmen) {
+  mFuss(ziel, mitMassnahmen);
+  if (!mAutor()) return;
+  falls('mAutorHinweis', ziel);
+  ziel.appendChild(mElement('div', 'muted', 'Anlegen und Bearbeiten: „Diese Leitung“ wählen oder bei einer Leitung „Bearbeiten“.'));
 }
 
 function mStile() {
