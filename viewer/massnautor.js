@@ -7,6 +7,7 @@ let mMeldung = '';        // Meldungszeile des Formulars
 let mVerfahrenOffen = false;
 let mVerwaltenOffen = false;
 let mSpeichertGerade = false;
+let mFarbenOffen = false;
 
 const M_EIGENES = '＋ Eigenes Verfahren anlegen …';
 
@@ -203,9 +204,15 @@ function mAutorFormular(ziel, l) {
   form.append(knoepfe, meldung);
   ziel.appendChild(form);
   if (mVerfahrenOffen) ziel.appendChild(mVerfahrenFormular(l));
+  const verwalten = mElement('div', 'mknoepfe');
+  verwalten.appendChild(mKnopf('Farben der Verfahren festlegen', '', () => { mFarbenOffen = !mFarbenOffen; zeigeMassnahmen(l); }));
   const eigene = typen.filter((t) => t.eigen);
   if (eigene.length) {
-    ziel.appendChild(mKnopf('Eigene Verfahren verwalten (' + eigene.length + ')', '', () => { mVerwaltenOffen = !mVerwaltenOffen; zeigeMassnahmen(l); }));
+    verwalten.appendChild(mKnopf('Eigene Verfahren verwalten (' + eigene.length + ')', '', () => { mVerwaltenOffen = !mVerwaltenOffen; zeigeMassnahmen(l); }));
+  }
+  ziel.appendChild(verwalten);
+  if (mFarbenOffen) ziel.appendChild(mFarbenTafel());
+  if (eigene.length) {
     if (mVerwaltenOffen) {
       for (const t of eigene) {
         const zeile = mElement('div', 'mknoepfe');
@@ -218,6 +225,39 @@ function mAutorFormular(ziel, l) {
       }
     }
   }
+}
+
+// Neue Farbe eines Verfahrens (null: Standard eines eingebauten). Maßnahmen mit der bisherigen Farbe gehen mit.
+function mFarbeSetzen(typ, neu) {
+  const alt = mTypFarbe(typ).toLowerCase();
+  const eingebaut = M_TYPEN.find((t) => t.name === typ);
+  const ziel = neu === null ? eingebaut.farbe : neu.toLowerCase();
+  if (eingebaut) {
+    const farben = Object.fromEntries(mFarbUeberschreibungen());
+    if (neu === null) delete farben[typ];
+    else farben[typ] = ziel;
+    mSpeichern('vl-verfahren-farben', JSON.stringify(farben));
+  } else {
+    mEigeneSpeichern(mEigeneVerfahren().map((v) => (v.name === typ ? { ...v, farbe: ziel } : v)));
+  }
+  const betroffen = liste(P && P.massnahmen).filter((m) => m && m.typ === typ && mText(m.farbe).toLowerCase() === alt);
+  for (const m of betroffen) m.farbe = ziel;
+  if (betroffen.length) mGeaendert();
+  else zeigeMassnahmen(leitungen()[sel]);
+}
+
+function mFarbenTafel() {
+  const box = mElement('div', 'mform');
+  box.appendChild(mElement('b', '', 'Farben der Verfahren festlegen'));
+  for (const t of mTypen()) {
+    const zeile = mElement('div', 'mknoepfe');
+    const farbe = mEingabe('color', t.farbe);
+    farbe.addEventListener('change', () => mFarbeSetzen(t.name, farbe.value));
+    zeile.append(farbe, mElement('span', '', t.name));
+    if (!t.eigen) zeile.appendChild(mKnopf('Standard', '', () => mFarbeSetzen(t.name, null)));
+    box.appendChild(zeile);
+  }
+  return box;
 }
 
 // Prüft die Eingaben und übernimmt neue oder geänderte Maßnahme.

@@ -214,3 +214,29 @@ test('Speichern: Liste an den Haken, Marke gelöscht; Fehlschlag meldet und beh�
   await page.evaluate(() => setzeMAnsicht('leitung'));
   assert.deepEqual(fehler, []);
 });
+
+test('Farben der Verfahren: neue Farbe gespeichert und an Maßnahmen mit der bisherigen Farbe weitergegeben, „Standard“ zurück', async () => {
+  await oeffnen({ ...PROJEKT, massnahmen: [
+    { id: 'a', leitung: 'A', typ: 'Kurzliner', von: 1, bis: 2, farbe: '#E85A60', kommentar: '', reihenfolge: 1 },
+    { id: 'b', leitung: 'A', typ: 'Kurzliner', von: 3, bis: 4, farbe: '#00ff00', kommentar: '', reihenfolge: 2 },
+    { id: 'c', leitung: 'B', typ: 'Hutprofil', von: 3, bis: 4, farbe: '#7fd17f', kommentar: '', reihenfolge: 1, vorschau: 'kurz' },
+  ] });
+  await page.evaluate(() => selectLine(0));
+  await page.locator('#massn button', { hasText: 'Farben der Verfahren festlegen' }).click();
+  const tafel = page.locator('#massn .mform', { hasText: 'Farben der Verfahren festlegen' });
+  const zeilen = await tafel.locator('.mknoepfe').evaluateAll((z) => z.map((x) => [x.querySelector('input').value, x.querySelector('span').textContent,
+    x.querySelectorAll('button').length]));
+  assert.equal(zeilen.length, 9);
+  assert.deepEqual(zeilen[1], ['#e85a60', 'Kurzliner', 1]);
+  assert.deepEqual(zeilen[8], ['#7fd17f', 'Hutprofil', 0]);
+  const farben = () => page.evaluate(() => [P.massnahmen.map((m) => m.farbe), JSON.parse(localStorage.getItem('vl-verfahren-farben')),
+    window.__vlUngespeichert() !== null, JSON.parse(localStorage.getItem('vl-eigene-verfahren')).map((v) => v.farbe)]);
+  await page.evaluate(() => mFarbeSetzen('Kurzliner', '#112233'));
+  assert.deepEqual(await farben(), [['#112233', '#00ff00', '#7fd17f'], { Kurzliner: '#112233' }, true, ['#7fd17f']]);
+  await page.evaluate(() => mFarbeSetzen('Hutprofil', '#AABBCC'));
+  assert.deepEqual(await farben(), [['#112233', '#00ff00', '#aabbcc'], { Kurzliner: '#112233' }, true, ['#aabbcc']]);
+  await page.locator('#massn .mform', { hasText: 'Farben der Verfahren festlegen' }).locator('.mknoepfe', { hasText: 'Kurzliner' })
+    .locator('button', { hasText: 'Standard' }).click();
+  assert.deepEqual(await farben(), [['#e85a60', '#00ff00', '#aabbcc'], {}, true, ['#aabbcc']]);
+  assert.deepEqual(fehler, []);
+});
