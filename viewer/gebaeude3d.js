@@ -79,7 +79,8 @@ function geb3dDreiecke(ring) {
   }
   // Blieb mehr als ein Dreieck übrig, bleibt dieser Rest offen.
   if (idx.length === 3) aus.push([idx[0], idx[1], idx[2]]);
-  return aus.map((t) => t.map((i) => punkte[i]));
+  // Die Zahlen, nicht die gespeicherten Punkte: ein Punkt, der keiner ist, gibt NaN statt eines Fehlers.
+  return aus.map((t) => t.map((i) => q[i]));
 }
 
 // Eckpunkte (je neun Zahlen: Lage, Normale, Farbe) aller Gebäude, danach die Bodenscheibe.

@@ -71,6 +71,7 @@ function geschossLabels(k) {
     mx /= n; my /= n;
     const haus = hausName(g.name);
     for (const s of g.stockwerke) {
+      if (!s || typeof s !== 'object') continue;
       const boden = Number(s && s.boden), hoehe = Number(s && s.lichteHoehe);
       const q = project([mx, my, boden + hoehe / 2]);
       if (!(q[2] > 0)) continue;

@@ -169,8 +169,16 @@ function skFotoText(e) {
     (k ? ' · Schadensklasse ' + k + ' (' + SK[k].name + ')' : '');
 }
 
+// Mehr Fotos als so viele passen nie nebeneinander in den Plan; jedes wäre ein Bild im Dokument.
+const SK_PLAN_FOTOS = 200;
+
 function skBilderBauen(layer) {
-  skElemente = skFotos().map(({ l, e, i }, n) => {
+  const fotos = skFotos();
+  if (fotos.length > SK_PLAN_FOTOS) {
+    logEinmal('Leitung ' + skText(fotos[0].l.id) + ': nur die ersten ' + SK_PLAN_FOTOS + ' von ' + fotos.length +
+      ' Fotos im Plan', 'err');
+  }
+  skElemente = fotos.slice(0, SK_PLAN_FOTOS).map(({ l, e, i }, n) => {
     const k = skKlasse(e);
     const b = document.createElement('button');
     b.type = 'button';

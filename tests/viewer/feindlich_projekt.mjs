@@ -1,7 +1,9 @@
 // feindlich_projekt.mjs – Projekte für die Feindtests: jedes Textfeld, das die Seite zeigt, trägt
 // Markup, Skript und Ausbrüche aus Attributen, Stilen und Adressen; dazu eines mit unsinnigen Zahlen.
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
+import { join, dirname } from 'node:path';
+import { createHash } from 'node:crypto';
+import { execFileSync } from 'node:child_process';
 import { WURZEL } from './hilfe.mjs';
 
 const DEMO_QUELLE = join(WURZEL, 'beispiele', 'demo');
@@ -31,7 +33,7 @@ export function boeserName(f) {
   return `"><img src=x onerror=__feindLief('${f}')>'${f}`;
 }
 
-export const B = boese;
+const B = boese;
 
 export const EINTRAG = {
   foto: 'foto/' + boeserName('fotoname') + '.jpg',
@@ -122,4 +124,21 @@ export function feindEintraege(projekt) {
     [EINTRAG.pdf]: PDF,
     [EINTRAG.umgebung]: FOTO,
   };
+}
+
+// Packt wie ein fremdes Werkzeug mit Info-ZIP (gespeichert, mit Manifest), ohne die Prüfung von
+// vl3d-pack: so kommen auch Projekte in den Container, die vl3d-pack ablehnen würde.
+export function fremdPacken(ordner, name, dateien) {
+  const quelle = join(ordner, name + '.fremd');
+  const manifest = { format: 'vl3d', formatVersion: '0.1', dateien: [] };
+  for (const [pfad, inhalt] of Object.entries(dateien)) {
+    mkdirSync(dirname(join(quelle, pfad)), { recursive: true });
+    writeFileSync(join(quelle, pfad), inhalt);
+    const bytes = Buffer.from(inhalt);
+    manifest.dateien.push({ pfad, groesse: bytes.length, sha256: createHash('sha256').update(bytes).digest('hex') });
+  }
+  writeFileSync(join(quelle, 'manifest.json'), JSON.stringify(manifest));
+  const ziel = join(ordner, name + '.vl3d');
+  execFileSync('zip', ['-q', '-0', '-X', '-r', ziel, '.'], { cwd: quelle });
+  return ziel;
 }

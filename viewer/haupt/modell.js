@@ -25,3 +25,33 @@ function startLeitung() {
   const i = leitungen().findIndex(hatVideo);
   return i >= 0 ? i : 0;
 }
+
+// Was die Seite an jedem Projekt voraussetzt, mit denselben Meldungen wie vl3d-pack. Ein Container
+// eines anderen Werkzeugs kann es verletzen; er wird dann beim Öffnen abgelehnt, statt später beim
+// Zeichnen mit einer unverständlichen Ausnahme abzubrechen.
+function projektPruefen(projekt) {
+  const istPunkt = (p) => Array.isArray(p) && p.length === 3 && p.every((k) => typeof k === 'number' && isFinite(k));
+  if (!projekt || typeof projekt !== 'object' || Array.isArray(projekt)) {
+    throw new Error('project.json muss ein JSON-Objekt sein');
+  }
+  if (!Array.isArray(projekt.leitungen) || !projekt.leitungen.length) {
+    throw new Error('project.json: „leitungen“ muss mindestens eine Leitung enthalten');
+  }
+  projekt.leitungen.forEach((l, i) => {
+    const wo = 'project.json: leitungen[' + i + ']';
+    if (!l || typeof l !== 'object' || Array.isArray(l)) throw new Error(wo + ' ist kein Objekt');
+    if (!Array.isArray(l.achse) || l.achse.length < 2) throw new Error(wo + '.achse braucht mindestens zwei Punkte');
+    l.achse.forEach((p, k) => {
+      if (!istPunkt(p)) throw new Error(wo + '.achse[' + k + '] ist kein Punkt [x, y, z]');
+    });
+    if (l.feststellungen === undefined || l.feststellungen === null) return;
+    if (!Array.isArray(l.feststellungen)) throw new Error(wo + '.feststellungen ist keine Liste');
+    l.feststellungen.forEach((e, k) => {
+      const fwo = wo + '.feststellungen[' + k + ']';
+      if (!e || typeof e !== 'object' || typeof e.station !== 'number') throw new Error(fwo + ' hat keine Zahl als Station');
+      if (e.xmlZeitSek !== undefined && e.xmlZeitSek !== null && typeof e.xmlZeit !== 'string') {
+        throw new Error(fwo + ' hat xmlZeitSek ohne xmlZeit');
+      }
+    });
+  });
+}

@@ -64,13 +64,13 @@ const aussenRadius = (r) => r + Math.max(0.008, 0.13 * r);
 
 // Hohler Rohrkörper, abschnittsweise nach den wirksamen Wechseln, mit Querschnitten nur
 // an Abschnittsgrenzen und in den geglätteten Bögen.
-function rohrNetz(l, hell, v) {
+function rohrNetz(l, hell, v, wirksam) {
   const { viereck } = bausteine(v);
   const b = rohrBahn(l);
   const N = 20;
   const w0 = ANS.schnitt ? 0.22 * Math.PI : 0, w1 = ANS.schnitt ? 1.78 * Math.PI : 2 * Math.PI;
   const L = b.L;
-  const grenzen = [...new Set([0, ...wirksameWechsel(l).map((c) => Number(c.station)).filter((s) => s > 0 && s < L), L])]
+  const grenzen = [...new Set([0, ...wirksam.map((c) => Number(c.station)).filter((s) => s > 0 && s < L), L])]
     .sort((x, y) => x - y);
   const bogen = [];
   for (let i = 1; i < b.pts.length - 1; i++) {
@@ -80,7 +80,7 @@ function rohrNetz(l, hell, v) {
   let oben = null;
   for (let g = 1; g < grenzen.length; g++) {
     const a = grenzen[g - 1], e = grenzen[g];
-    const zustand = rohrZustand(l, (a + e) / 2);
+    const zustand = rohrZustand(l, (a + e) / 2, wirksam);
     const r = innenRadius(zustand.dn), ra = aussenRadius(r);
     const [aussen, innen] = rohrFarben(zustand.material).map((c) => mul(c, hell));
     const stationen = [a, ...bogen.filter((s) => s > a && s < e), e].sort((x, y) => x - y);
@@ -132,11 +132,11 @@ function fliessPfeil(bs, m, d, oben, col) {
 }
 
 // Revisionsöffnung: Steigrohr, Deckelrand und Deckelscheibe über dem Rohrscheitel.
-function reviNetz(bs, l, e, gewaehlt) {
+function reviNetz(bs, l, e, gewaehlt, wirksam) {
   const b = rohrBahn(l);
   const c = bahnPunkt(b, e.station);
   const { f, oben, rechts } = bahnAchsen(b, e.station);
-  const rr = innenRadius(rohrZustand(l, e.station).dn);
+  const rr = innenRadius(rohrZustand(l, e.station, wirksam).dn);
   const ra = ANS.rohre ? aussenRadius(rr) : 0.03;
   const rs = Math.max(0.04, 0.8 * rr);
   const kopf = add(c, mul(oben, ra + 0.13));
@@ -152,16 +152,22 @@ function reviNetz(bs, l, e, gewaehlt) {
   }
 }
 
-// Etwa alle 6 m ein Pfeil, mittig in gleich langen Stücken.
+// Etwa alle 6 m ein Pfeil, mittig in gleich langen Stücken. Höchstens PFEILE_HOECHSTENS: eine
+// unsinnig große Inspektionslänge gäbe sonst mehr Pfeile, als ein Feld fassen kann.
+const PFEILE_HOECHSTENS = 1000;
 function pfeilStationen(L) {
-  const n = Math.max(1, Math.round(L / 6));
+  const n = Math.min(PFEILE_HOECHSTENS, Math.max(1, Math.round(L / 6)));
   return Array.from({ length: n }, (_, q) => (L * (q + 0.5)) / n);
 }
+
+// Jedes Symbol sind einige hundert Eckpunkte: mehr als so viele je Leitung sprengten den Puffer.
+const SYMBOLE_HOECHSTENS = 2000;
 
 function leitungNetz(bs, l, gewaehlt) {
   const r = innenRadius(dnWert(l.dn));
   const ra = ANS.rohre ? aussenRadius(r) : 0.03;
-  if (ANS.rohre) rohrNetz(l, gewaehlt ? 1.25 : 0.82, bs.v);
+  const alle = alleWechsel(l), wirksam = wirksameWechsel(l);
+  if (ANS.rohre) rohrNetz(l, gewaehlt ? 1.25 : 0.82, bs.v, wirksam);
   else bs.line(l.achse, gewaehlt ? 0.035 : 0.02, gewaehlt ? [0.33, 0.91, 0.82] : [0.4, 0.56, 0.71]);
 
   if (ANS.schrift && (l.fliessrichtung === 'mit' || l.fliessrichtung === 'gegen')) {
@@ -172,17 +178,25 @@ function leitungNetz(bs, l, gewaehlt) {
       fliessPfeil(bs, add(bahnPunkt(b, s), mul(oben, ra + 0.12)), d, oben, gewaehlt ? [1, 1, 1] : [0.75, 0.82, 0.9]);
     }
   }
-  for (const z of liste(l.abzweige)) bs.cyl(z.basis, z.spitze, ANS.rohre ? 0.8 * r : 0.015, [0.34, 0.85, 0.94], 14);
-  for (const c of alleWechsel(l)) {
+  for (const z of liste(l.abzweige)) {
+    if (z && Array.isArray(z.basis) && Array.isArray(z.spitze)) bs.cyl(z.basis, z.spitze, ANS.rohre ? 0.8 * r : 0.015, [0.34, 0.85, 0.94], 14);
+  }
+  for (const c of alle) {
     bs.ball(pointAt(l, Number(c.station)), ra * (gewaehlt ? 1.5 : 1.25),
       c.status === 'vorschlag' ? [1, 0.76, 0.42] : [0.27, 0.89, 0.71], 8);
   }
-  for (const e of feststellungen(l)) if (istRevi(e)) reviNetz(bs, l, e, gewaehlt);
+  for (const e of feststellungen(l)) if (istRevi(e)) reviNetz(bs, l, e, gewaehlt, wirksam);
   if (ANS.modus === 'sanierung') falls('massnNetz', l, bs.v);
   if (ANS.modus === 'schaden' && ANS.symbole) {
+    let symbole = 0;
     for (const e of feststellungen(l)) {
       const farbe = typeof schadenFarbe === 'function' ? schadenFarbe(e) : KIND[e.code] || null;
       if (!farbe) continue;
+      if (++symbole > SYMBOLE_HOECHSTENS) {
+        logEinmal('Leitung ' + textVon(l.id) + ': nur die ersten ' + SYMBOLE_HOECHSTENS + ' von ' + feststellungen(l).length +
+          ' Feststellungen als Symbol im Plan', 'err');
+        break;
+      }
       const mitKlasse = e.klasse !== undefined && e.klasse !== null && e.klasse !== '';
       const radius = r * (Array.isArray(e.uhr) && e.uhr.length ? 0.9 : 1.9) * (gewaehlt ? 1 : 0.6) * (mitKlasse ? 1.15 : 1);
       bs.ball(markerPos(l, e, ra), radius, farbe, gewaehlt ? 8 : 6);
@@ -195,9 +209,11 @@ function buildMesh() {
   const puffer = new NetzPuffer();
   const bs = bausteine(puffer.v.bind(puffer));
   if (P) {
-    for (const umriss of liste(P.gebaeude)) bs.line(umriss, 0.05, [0.55, 0.63, 0.72]);
+    for (const umriss of liste(P.gebaeude)) bs.line(liste(umriss).filter(Array.isArray), 0.05, [0.55, 0.63, 0.72]);
     const schachtFarbe = [0.7, 0.78, 0.85];
+    // Ein Schacht ohne Mitte hat keinen Ort im Plan, auch keine Beschriftung.
     for (const s of liste(P.schaechte)) {
+      if (!s || !Array.isArray(s.mitte)) continue;
       const [mx, my, mz] = s.mitte, rad = Number(s.radius), sohle = Number(s.sohle);
       for (const z of [mz, sohle]) {
         const ring = [];

@@ -106,8 +106,11 @@ function project(p) {
   return [(x / w * 0.5 + 0.5) * canvas.width, (1 - (y / w * 0.5 + 0.5)) * canvas.height, w];
 }
 
+// Rahmt alle Achsen und Umrisse. Ein Punkt ohne drei Zahlen zählt nicht mit; eine Ausdehnung, die
+// keine Zahl mehr ist, ließe die Kamera nur NaN rechnen: dann bleibt sie, wo sie ist.
 function fitView() {
-  const punkte = [...leitungen().flatMap((l) => liste(l.achse)), ...liste(P && P.gebaeude).flatMap((g) => liste(g))];
+  const punkte = [...leitungen().flatMap((l) => liste(l.achse)), ...liste(P && P.gebaeude).flatMap((g) => liste(g))]
+    .filter((p) => Array.isArray(p) && [0, 1, 2].every((k) => Number.isFinite(p[k])));
   if (!punkte.length) return;
   const lo = [Infinity, Infinity, Infinity], hi = [-Infinity, -Infinity, -Infinity];
   for (const p of punkte) {
@@ -116,8 +119,10 @@ function fitView() {
       hi[k] = Math.max(hi[k], p[k]);
     }
   }
-  cam.target = mul(add(lo, hi), 0.5);
-  cam.dist = Math.max(5, abstand(hi, lo));
+  const mitte = mul(add(lo, hi), 0.5), weite = abstand(hi, lo);
+  if (!isFinite(weite) || !mitte.every(isFinite)) return;
+  cam.target = mitte;
+  cam.dist = Math.max(5, weite);
 }
 
 function ansicht(art) {

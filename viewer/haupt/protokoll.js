@@ -15,6 +15,14 @@ function log(msg, cls) {
   panel.scrollTop = panel.scrollHeight;
 }
 
+// Eine Meldung nur einmal je geöffnetem Projekt, auch wenn jeder Neuaufbau sie wieder fände.
+const einmalGemeldet = new Set();
+function logEinmal(msg, cls) {
+  if (einmalGemeldet.has(msg)) return;
+  einmalGemeldet.add(msg);
+  log(msg, cls);
+}
+
 // 1572864 → "1,5 MB"
 function fmtMB(n) {
   return (n / 1048576).toFixed(1).replace('.', ',') + ' MB';

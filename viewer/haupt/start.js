@@ -25,8 +25,10 @@ async function open(file) {
     }
     // Ein später begonnenes Öffnen hat Vorrang, auch wenn dieses zuerst fertig wird.
     if (nr !== oeffnenNr) return;
+    projektPruefen(handle.projekt);
     VL = handle;
     P = handle.projekt;
+    einmalGemeldet.clear();
     falls('skZuruecksetzen');
     log('Quelle: ' + VL.quelle + ' · ' + VL.file.name + ' (' + fmtMB(VL.file.size) + ') · Inhaltsverzeichnis gelesen in ' +
         ((performance.now() - t0) / 1000).toFixed(2) + ' s · ' + Object.keys(VL.entries).length + ' Einträge · Format ' +

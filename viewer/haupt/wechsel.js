@@ -106,10 +106,12 @@ function wirksameWechsel(l) {
   return alleWechsel(l).filter((c) => c.status !== 'vorschlag');
 }
 
-function rohrZustand(l, s) {
+// `wirksam`: die schon abgeleiteten wirksamen Wechsel der Leitung, wenn der Aufrufer viele Stationen
+// derselben Leitung fragt; sonst würde jede Frage alle Feststellungen erneut durchgehen.
+function rohrZustand(l, s, wirksam = wirksameWechsel(l)) {
   let dn = dnWert(l.dn);
   let material = materialName(l.material);
-  for (const c of wirksameWechsel(l)) {
+  for (const c of wirksam) {
     if (wechselZahl(c.station) > s + 1e-7) break;
     if (c.typ === 'dn') {
       // Eine Nennweite, die keine positive Zahl ist, lässt die bisherige stehen.
