@@ -54,12 +54,13 @@ async function beobachteteSeite() {
   return { ctx, page, funde };
 }
 
-// Elemente, die nur aus einem Projekttext stammen können.
+// Elemente, die nur aus einem Projekttext stammen können. Ein svg allein zählt nicht: die Seite
+// zeichnet die Führungslinien der Maßnahmen selbst so; ein eingeschleustes trägt ein on…-Attribut.
 function eingeschleust() {
   const treffer = [];
   for (const el of document.querySelectorAll('*')) {
     const tag = el.tagName.toLowerCase();
-    if (['svg', 'iframe'].includes(tag)) treffer.push(tag);
+    if (tag === 'iframe') treffer.push(tag);
     if (tag === 'script' && el.textContent.includes('__feindLief')) treffer.push('script');
     if (tag === 'img' && /^(x|\/feind)/.test(el.getAttribute('src') || '')) treffer.push('img ' + el.getAttribute('src'));
     if (tag === 'a' && /^\s*javascript:/i.test(el.getAttribute('href') || '')) treffer.push('a javascript:');
@@ -155,9 +156,37 @@ const SCHRITTE = [
   { name: 'Filter auf eine Klasse',
     tun: klick('#skFilter [data-sk="A"]'),
     zeigt: [['#sfotos .sfoto', 'Revisionsöffnung ' + B('revi')]] },
-  { name: 'Modus Sanierung',
+  { name: 'Modus Sanierung: Karten und Beschriftungen der Maßnahmen',
     tun: klick('#toolbar [data-modus="sanierung"]'),
-    zeigt: [] },
+    zeigt: [['#massn .mkarte b', '1. ' + B('massnTyp')], ['#massn .mkarte', B('kommentar')],
+      ['#massn .mkarte', 'aus Feststellung ' + B('ausFeststellung')], ['#massn .mschalter', 'Diese Leitung (' + B('leitung1') + ')'],
+      ['#mlabels .mlabel', '1. ' + B('massnTyp') + ' · 2,00–9,00 m'], ['#mlabels .mlabel', '2. Kurzliner']] },
+  { name: 'Übersicht aller Maßnahmen',
+    tun: klick('#massn .mschalter button:nth-child(2)'),
+    zeigt: [['#massn .msumme td', B('massnTyp')], ['#massn .mblock b', B('leitung1')],
+      ['#massn .mzeile', '1. ' + B('massnTyp') + ' · 2,00–9,00 m – ' + B('kommentar')], ['#massn', 'Ohne Maßnahmen: ' + B('leitung2')],
+      ['#mlabels .mleitung', B('leitung1') + ':']] },
+  { name: 'Zurück zur Ansicht je Leitung',
+    tun: klick('#massn .mschalter button:nth-child(1)'),
+    zeigt: [['#massn .mkarte b', '1. ' + B('massnTyp')]] },
+  { name: 'Innenansicht mit Feststellungsleiste und Anzeige',
+    tun: async (page) => { await page.click('#innenBtn'); await page.waitForSelector('#innen:not([hidden])'); },
+    zeigt: [['#ileitung option', B('leitung1') + ' · DN ' + B('dn')], ['#ileitung option', B('leitung2')],
+      ['#ievents button', B('text1').slice(0, 55)], ['#ievents button', B('code1') + ' · XML-Zeit ' + B('xmlZeit')],
+      ['#ihud', ': ' + B('massnTyp')], ['#ivinfo', B('quelleOriginal')]] },
+  { name: 'Feststellung in der Innenansicht gewählt',
+    tun: klick('#ievents button'),
+    zeigt: [['#idetail b', '1,50 m · ' + B('code1')], ['#idetail', B('text1') + ' · Lage 3 Uhr']] },
+  { name: 'Sanierungsvorschau einer Maßnahme',
+    tun: async (page) => {
+      await page.selectOption('#swahl', { index: 0 });
+      await page.click('#seine');
+      await page.waitForFunction(() => document.querySelector('#isantext').textContent !== '');
+    },
+    zeigt: [['#swahl option', '1. ' + B('massnTyp')], ['#swahl option', '2. Kurzliner'], ['#isantext', B('massnTyp')]] },
+  { name: 'Innenansicht geschlossen',
+    tun: klick('#izu'),
+    zeigt: [['#labels > span.sel', B('leitung1')]] },
   { name: 'Alle Schalter aus und wieder an',
     tun: async (page) => {
       for (const b of await page.$$('#toolbar [data-schalter]')) { await b.click(); await b.click(); }
