@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "datei_quelle.hpp"
+#include "ergebnis.hpp"
 #include "nginx.hpp"
 #include "ordovan_quelle.hpp"
 #include "zip_schreiber.hpp"
@@ -216,6 +217,8 @@ bool messeDatei(const fs::path& datei, int wiederholungen, const fs::path& arbei
   std::printf("| **Verhältnis Link-Öffnen/curl** | **%s** | %s | | **%s** |\n",
               komma(oeffnen.median() / curl.median(), 3).c_str(), komma(oeffnen.minimum() / curl.minimum(), 3).c_str(),
               komma(static_cast<double>(oeffnen.bytes) / static_cast<double>(curl.bytes), 4).c_str());
+  vl::bench::ergebnis("Link öffnen, " + name + " (Median)", komma(oeffnen.median(), 1) + " ms",
+                      komma(curl.median(), 1) + " ms (curl, ganze Datei)", oeffnen.median() / curl.median());
   return true;
 }
 

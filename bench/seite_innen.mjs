@@ -6,6 +6,7 @@
 // Aufruf: node bench/seite_innen.mjs [-n WIEDERHOLUNGEN]
 // Bauordner mit vl-serve und der Demo: VL_BAU (Vorgabe build/).
 import { arbeitsordner, browserStarten, vlServe, warteAufLog, aufraeumen, DEMO } from '../tests/viewer/hilfe.mjs';
+import { ergebnis, msText } from './ergebnis.mjs';
 
 const n = process.argv[2] === '-n' ? Number(process.argv[3]) : 9;
 const ordner = arbeitsordner();
@@ -61,6 +62,8 @@ try {
   zeile('baueNetz, Median (' + n + ' Läufe)', r.netz.toFixed(1) + ' ms (min ' + r.netzMin.toFixed(1) + ' ms)');
   zeile('Schleife über gleich viele Floats, Median', r.schleife.toFixed(1) + ' ms');
   zeile('Verhältnis baueNetz / Schleife', (r.netz / r.schleife).toFixed(1));
+  ergebnis('Innenansicht: baueNetz, 100 m (Median)', msText(r.netz), msText(r.schleife) + ' (Schleife, gleich viele Floats)',
+    r.netz / r.schleife);
   zeile('ein Bild (zeichne), Median', r.bild.toFixed(1) + ' ms bei ' + r.groesse.join(' × ') + ' Pixeln');
 } catch (err) {
   console.error(err);

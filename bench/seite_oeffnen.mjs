@@ -12,6 +12,7 @@ import { performance } from 'node:perf_hooks';
 import {
   WURZEL, VL3D_PACK, arbeitsordner, browserStarten, vlServe, aufraeumen,
 } from '../tests/viewer/hilfe.mjs';
+import { ergebnis, msText } from './ergebnis.mjs';
 
 function argumente() {
   const a = { n: 9, e: 50000, pfad: null };
@@ -189,6 +190,10 @@ async function main() {
       (Math.min(...zeiten[art]) / Math.min(...zeiten.zipjs)).toFixed(2) + ' (Minimum)';
     console.log('Verhältnis openVl3d/zip.js:      ' + verhaeltnis('oeffnen'));
     console.log('Verhältnis zipVerzeichnis/zip.js: ' + verhaeltnis('verzeichnis'));
+    for (const [art, text] of [['oeffnen', 'openVl3d'], ['verzeichnis', 'zipVerzeichnis']]) {
+      ergebnis(`Seite: ${text}, ${arg.e} Einträge (Median)`, msText(median(zeiten[art])),
+        msText(median(zeiten.zipjs)) + ' (zip.js)', median(zeiten[art]) / median(zeiten.zipjs));
+    }
 
     let ok = true;
     const alle = new Set([...anzahl.oeffnen, ...anzahl.verzeichnis, ...anzahl.zipjs]);

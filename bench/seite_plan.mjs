@@ -6,6 +6,7 @@
 // Aufruf: node bench/seite_plan.mjs [-n WIEDERHOLUNGEN]
 // Bauordner mit vl-serve und der Demo: VL_BAU (Vorgabe build/).
 import { arbeitsordner, browserStarten, vlServe, aufraeumen, DEMO } from '../tests/viewer/hilfe.mjs';
+import { ergebnis, msText } from './ergebnis.mjs';
 
 const n = process.argv[2] === '-n' ? Number(process.argv[3]) : 7;
 const ordner = arbeitsordner();
@@ -60,6 +61,8 @@ try {
   zeile('buildMesh, Median (' + n + ' Läufe)', r.netz.toFixed(1) + ' ms (min ' + r.netzMin.toFixed(1) + ' ms)');
   zeile('Schleife über gleich viele Floats, Median', r.schleife.toFixed(1) + ' ms');
   zeile('Verhältnis buildMesh / Schleife', (r.netz / r.schleife).toFixed(1));
+  ergebnis('Plan: buildMesh, 1000 Leitungen (Median)', msText(r.netz), msText(r.schleife) + ' (Schleife, gleich viele Floats)',
+    r.netz / r.schleife);
   zeile('ein ganzes Bild: Netz + Beschriftung, Median', r.bild.toFixed(1) + ' ms');
 } catch (err) {
   console.error(err);

@@ -10,6 +10,7 @@ import { mkdirSync, writeFileSync, openSync, writeSync, closeSync, statSync } fr
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { VL3D_PACK, arbeitsordner, browserStarten, vlServe, warteAufLog, aufraeumen } from '../tests/viewer/hilfe.mjs';
+import { ergebnis } from './ergebnis.mjs';
 
 const MiB = 1048576;
 const BLOCK = 8 * MiB;
@@ -172,6 +173,10 @@ async function main() {
     const rate = (art, bytes) => mbs(bytes, median(zeiten[art]));
     console.log('Verhältnis verify Dateimodus/sha256sum (MB/s): ' + (rate('datei', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
     console.log('Verhältnis verify App-Modus/sha256sum (MB/s):  ' + (rate('app', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
+    for (const [art, text] of [['datei', 'Dateimodus'], ['app', 'App-Modus']]) {
+      ergebnis(`Prüfen: verify im ${text} (MB/s, Median)`, rate(art, gesamt).toFixed(0),
+        rate('sha256sum', bytesVideo).toFixed(0) + ' (sha256sum)', rate(art, gesamt) / rate('sha256sum', bytesVideo));
+    }
 
     if (fehlerSeite.length) {
       console.error('FEHLER in der Seite: ' + fehlerSeite.join('; '));

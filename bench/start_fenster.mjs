@@ -11,6 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { SHELL, DEMO, KEIN_UPDATE_SERVER, bisDa, warte } from '../tests/shell/fenster.mjs';
 import { browserStarten, vlServe, VL_SERVE } from '../tests/viewer/hilfe.mjs';
+import { ergebnis } from './ergebnis.mjs';
 
 // Abfrage in der Seite: setTimeout(…, 2) (mit -t änderbar); Browser runden verschachtelte Zeitgeber
 // auf mindestens 4 ms.
@@ -287,6 +288,8 @@ async function main() {
     console.log('  Shell / Chromium mit Start        ' + v(g(shell), g(kalt)));
     console.log('  Shell / Chromium neue Seite       ' + v(g(shell), g(warm)));
     console.log('  nur Seite (Navigation bis Bild)   ' + v(s(shell), s(kalt)) + '  (Shell / Chromium mit Start)');
+    ergebnis('Start bis erstes Bild (Median)', median(g(shell)).toFixed(0) + ' ms (Shell)',
+      median(g(kalt)).toFixed(0) + ' ms (Chromium mit Start)', median(g(shell)) / median(g(kalt)));
     console.log(`vl-serve: Start bis Adresse ${mm(dienstStart)} (Median/Minimum aus 3; nicht in den Chromium-Zeiten, der Dienst läuft schon)`);
     console.log();
     console.log(`Was die Uhr misst (Date.now() in Node und in der Seite, dieselbe Systemuhr, 1 ms Auflösung):
