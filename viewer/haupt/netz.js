@@ -64,7 +64,7 @@ const aussenRadius = (r) => r + Math.max(0.008, 0.13 * r);
 
 // Hohler Rohrkörper, abschnittsweise nach den wirksamen Wechseln, mit Querschnitten nur
 // an Abschnittsgrenzen und in den geglätteten Bögen.
-function rohrNetz(l, hell, v, wirksam) {
+function rohrNetz(l, hell, v, wirksam = wirksameWechsel(l)) {
   const { viereck } = bausteine(v);
   const b = rohrBahn(l);
   const N = 20;
@@ -132,7 +132,7 @@ function fliessPfeil(bs, m, d, oben, col) {
 }
 
 // Revisionsöffnung: Steigrohr, Deckelrand und Deckelscheibe über dem Rohrscheitel.
-function reviNetz(bs, l, e, gewaehlt, wirksam) {
+function reviNetz(bs, l, e, gewaehlt, wirksam = wirksameWechsel(l)) {
   const b = rohrBahn(l);
   const c = bahnPunkt(b, e.station);
   const { f, oben, rechts } = bahnAchsen(b, e.station);
