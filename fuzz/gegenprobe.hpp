@@ -264,6 +264,17 @@ inline std::optional<std::string> base64Roh(std::string_view t) {
   return aus;
 }
 
+// Base64-Hülle aus Einstellung oder Manifest: Leerzeichen, Tabulatoren und Zeilenenden werden
+// übergangen, jedes andere Zeichen außerhalb des Alphabets (auch ein Nullbyte) macht sie ungültig.
+inline std::optional<std::string> huelleRoh(std::string_view t) {
+  std::string ohneLeerraum;
+  for (const char c : t) {
+    if (c == '\0') return std::nullopt;
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') ohneLeerraum += c;
+  }
+  return base64Roh(ohneLeerraum);
+}
+
 inline std::string base64Schreiben(std::string_view roh) {
   static constexpr char kZeichen[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string aus;

@@ -54,13 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t lae
   const auto s = vl::updateSchluesselLesen(gegenprobe::base64Schreiben(text));
   vergleichen(s, zerlegen(text), was);
 
-  std::string ohneLeerraum;
-  bool nullbyte = false;
-  for (const char c : text) {
-    if (c == '\0') nullbyte = true;
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') ohneLeerraum += c;
-  }
-  const auto innen = nullbyte ? std::nullopt : gegenprobe::base64Roh(ohneLeerraum);
+  const auto innen = gegenprobe::huelleRoh(text);
   vergleichen(vl::updateSchluesselLesen(text), innen ? zerlegen(*innen) : Erwartet{}, "Hülle " + was);
 
   // Neu geschrieben in der Form von minisign wird derselbe Schlüssel gelesen.

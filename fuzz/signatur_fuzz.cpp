@@ -79,14 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t lae
   const auto s = vl::updateSignaturLesen(gegenprobe::base64Schreiben(text));
   vergleichen(s, zerlegen(text), was);
 
-  // Die Eingabe als Hülle: Leerraum wird übergangen, ein Nullbyte nicht.
-  std::string ohneLeerraum;
-  bool nullbyte = false;
-  for (const char c : text) {
-    if (c == '\0') nullbyte = true;
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') ohneLeerraum += c;
-  }
-  const auto innen = nullbyte ? std::nullopt : gegenprobe::base64Roh(ohneLeerraum);
+  // Die Eingabe als Hülle.
+  const auto innen = gegenprobe::huelleRoh(text);
   Erwartet roh;
   roh.meldung = m::kSignaturUnlesbar;
   vergleichen(vl::updateSignaturLesen(text), innen ? zerlegen(*innen) : roh, "Hülle " + was);

@@ -1,12 +1,11 @@
 // ordovan_link.cpp – Ordovan-Link zerlegen (libcurl-URL-Parser) und seine Regeln prüfen.
 #include "ordovan_link.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 
+#include "curl_url.hpp"
 #include "utf8.hpp"
 
 #ifndef VL_ORDOVAN_HOSTENDUNG
@@ -19,20 +18,6 @@ namespace {
 
 constexpr std::string_view kPfadAnfang = "/api/vl3d/";
 constexpr std::string_view kOhneName = "Projekt.vl3d";
-
-struct UrlFreigabe {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-using Url = std::unique_ptr<CURLU, UrlFreigabe>;
-
-// Ein Teil der zerlegten URL, so wie der Parser ihn hält (nicht dekodiert).
-std::optional<std::string> teil(CURLU* url, CURLUPart welcher) {
-  char* wert = nullptr;
-  if (curl_url_get(url, welcher, &wert, 0) != CURLUE_OK || !wert) return std::nullopt;
-  std::string aus(wert);
-  curl_free(wert);
-  return aus;
-}
 
 // Der Parser liest C-Texte: ein Nullbyte würde den Rest unsichtbar abschneiden.
 Url zerlegt(std::string_view text, unsigned int schalter) {
@@ -124,9 +109,9 @@ std::optional<std::string> ordovanAdresseGeprueft(std::string_view adresse) {
   // werden prozentkodiert, „..“-Abschnitte aufgelöst, bevor der Pfad geprüft wird.
   const Url url = zerlegt(adresse, CURLU_URLENCODE);
   if (!url) return std::nullopt;
-  const auto schema = teil(url.get(), CURLUPART_SCHEME);
-  const auto host = teil(url.get(), CURLUPART_HOST);
-  const auto pfad = teil(url.get(), CURLUPART_PATH);
+  const auto schema = urlTeil(url.get(), CURLUPART_SCHEME);
+  const auto host = urlTeil(url.get(), CURLUPART_HOST);
+  const auto pfad = urlTeil(url.get(), CURLUPART_PATH);
   if (!schema || !host || !pfad) return std::nullopt;
   const std::string h = kleinAscii(*host);
   const bool lokal = h == "localhost" || h == "127.0.0.1";
@@ -135,7 +120,7 @@ std::optional<std::string> ordovanAdresseGeprueft(std::string_view adresse) {
                                            : false;
   if (!erlaubt || !pfad->starts_with(kPfadAnfang)) return std::nullopt;
   if (h != *host && curl_url_set(url.get(), CURLUPART_HOST, h.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  return teil(url.get(), CURLUPART_URL);
+  return urlTeil(url.get(), CURLUPART_URL);
 }
 
 Ergebnis<OrdovanLink> ordovanLinkLesen(std::string_view link) {
@@ -144,10 +129,10 @@ Ergebnis<OrdovanLink> ordovanLinkLesen(std::string_view link) {
   // harmlos (geprüft wird allein, was im Parameter url steht).
   const Url url = zerlegt(link, CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE);
   if (!url) return fremd();
-  const auto schema = teil(url.get(), CURLUPART_SCHEME);
-  const auto host = teil(url.get(), CURLUPART_HOST);
+  const auto schema = urlTeil(url.get(), CURLUPART_SCHEME);
+  const auto host = urlTeil(url.get(), CURLUPART_HOST);
   if (schema != "velorin" || !host || kleinAscii(*host) != "oeffnen") return fremd();
-  const std::string query = teil(url.get(), CURLUPART_QUERY).value_or("");
+  const std::string query = urlTeil(url.get(), CURLUPART_QUERY).value_or("");
   const auto dateiAdresse = queryParameter(query, "url");
   if (!dateiAdresse) return fremd();
   auto geprueft = ordovanAdresseGeprueft(*dateiAdresse);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "curl_url.hpp"
 #include "update_signatur.hpp"
 
 namespace vl {
@@ -27,28 +28,17 @@ namespace {
 constexpr std::string_view kLokalIp = "http://127.0.0.1:";
 constexpr std::string_view kLokalName = "http://localhost:";
 
-struct UrlFreigabe {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
 struct GriffFreigabe {
   void operator()(CURL* g) const { curl_easy_cleanup(g); }
 };
 
-std::optional<std::string> teil(CURLU* url, CURLUPart welcher) {
-  char* wert = nullptr;
-  if (curl_url_get(url, welcher, &wert, 0) != CURLUE_OK || !wert) return std::nullopt;
-  std::string aus(wert);
-  curl_free(wert);
-  return aus;
-}
-
 // https immer; http nur mit Erlaubnis und nur zu diesem Rechner.
 bool adresseErlaubt(const std::string& adresse, bool httpErlaubt) {
   if (adresse.find('\0') != std::string::npos) return false;
-  std::unique_ptr<CURLU, UrlFreigabe> url(curl_url());
+  Url url(curl_url());
   if (!url || curl_url_set(url.get(), CURLUPART_URL, adresse.c_str(), 0) != CURLUE_OK) return false;
-  const auto schema = teil(url.get(), CURLUPART_SCHEME);
-  const auto host = teil(url.get(), CURLUPART_HOST);
+  const auto schema = urlTeil(url.get(), CURLUPART_SCHEME);
+  const auto host = urlTeil(url.get(), CURLUPART_HOST);
   if (schema == "https") return true;
   return httpErlaubt && schema == "http" && (host == "127.0.0.1" || host == "localhost");
 }
@@ -183,13 +173,13 @@ Ergebnis<Bytes> updateLaden(const UpdateEinstellungen& e, const UpdateFund& fund
 
 std::optional<Ergebnis<std::string>> lokalerUpdateEndpunkt(std::string_view wert) {
   if (!wert.starts_with(kLokalIp) && !wert.starts_with(kLokalName)) return std::nullopt;
-  std::unique_ptr<CURLU, UrlFreigabe> url(curl_url());
+  Url url(curl_url());
   if (!url) return Ergebnis<std::string>(fehler("URL-Parser nicht verfügbar"));
   if (wert.find('\0') != std::string_view::npos)
     return Ergebnis<std::string>(fehler(curl_url_strerror(CURLUE_MALFORMED_INPUT)));
   if (const CURLUcode c = curl_url_set(url.get(), CURLUPART_URL, std::string(wert).c_str(), 0); c != CURLUE_OK)
     return Ergebnis<std::string>(fehler(curl_url_strerror(c)));
-  auto adresse = teil(url.get(), CURLUPART_URL);
+  auto adresse = urlTeil(url.get(), CURLUPART_URL);
   if (!adresse) return Ergebnis<std::string>(fehler(curl_url_strerror(CURLUE_MALFORMED_INPUT)));
   return Ergebnis<std::string>(std::move(*adresse));
 }
