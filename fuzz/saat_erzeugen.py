@@ -6,7 +6,7 @@ Aufruf: saat_erzeugen.py ZIELORDNER [--vl3d-pack PFAD] [--hostendung .ordovan.de
 Legt ZIELORDNER/<ziel>/ für jedes Fuzz-Ziel an. Die Container kommen von vl3d-pack
 (falls angegeben), von Info-ZIP (zip, auch mit -fz für ZIP64) und von Pythons
 zipfile; Anfragen und Köpfe sind die Formen, die Seite, Browser und Videoelement
-schicken, dazu die Grenzfälle der Tests. Alles wird bei jedem Aufruf neu geschrieben
+schicken, dazu die Grenzfälle der Tests; Schlüssel und Signaturen schreibt minisign. Alles wird bei jedem Aufruf neu geschrieben
 und ist klein, damit die Fuzzer schnell bleiben.
 """
 import argparse
