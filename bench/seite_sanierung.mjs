@@ -1,0 +1,55 @@
+// seite_sanierung.mjs – ein Bild der Sanierungsvorschau in Chromium: Fräsen am Anschluss der Demo-Leitung
+// S1-S2 mit sitzendem Schlauchliner über 37,4 m. Gemessen wird sanTakt, das die sitzenden Liner aus dem
+// statischen Puffer wiederverwendet, gegen dasselbe Bild mit neu gebauten Linern (baueFertig in jedem
+// Bild). Gibt Zahlen aus.
+//
+// Aufruf: node bench/seite_sanierung.mjs [-n BILDER]
+// Bauordner mit vl-serve und der Demo: VL_BAU (Vorgabe build/).
+import { arbeitsordner, browserStarten, vlServe, warteAufLog, aufraeumen, DEMO } from '../tests/viewer/hilfe.mjs';
+
+const n = process.argv[2] === '-n' ? Number(process.argv[3]) : 60;
+const ordner = arbeitsordner();
+const browser = await browserStarten(ordner);
+const dienst = await vlServe(DEMO);
+let status = 0;
+try {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await page.goto(dienst.url + '#app');
+  await warteAufLog(page, /^\[.*\] 3D: /);
+  await page.evaluate(() => { selectLine(P.leitungen.findIndex((l) => l.id === 'S1-S2')); window.__vlInnen.oeffne(); window.__vlInnen.schliesse(); });
+  const r = await page.evaluate((n) => {
+    const l = P.leitungen[sel];
+    const ids = massnahmenVon(l).map((m) => m.id);
+    const median = (z) => [...z].sort((a, b) => a - b)[Math.floor(z.length / 2)];
+    const messen = (neuBauen) => {
+      sanStart([ids[3]], ids.slice(0, 3));
+      SAN.p[ids[3]] = 0.5;
+      SAN.pause = true;   // Fortschritt steht, der Fräser dreht weiter: jedes Bild gleich teuer
+      sanTakt(0);
+      const zeiten = [];
+      for (let i = 0; i < n; i++) {
+        const t = performance.now();
+        if (neuBauen) baueFertig(l, fertigKennung(l));
+        sanTakt(1 / 60);
+        zeiten.push(performance.now() - t);
+      }
+      return median(zeiten);
+    };
+    const mitPuffer = messen(false), ohnePuffer = messen(true);
+    sanSetze('vorher');
+    return { mitPuffer, ohnePuffer, sitzend: I.fertig.ecken, bewegt: I.dynAus.ecken };
+  }, n);
+  const zeile = (name, wert) => console.log(name.padEnd(52) + wert);
+  zeile('Leitung / Bilder', 'S1-S2, Fräsen bei 12,30 m / ' + n);
+  zeile('sanTakt mit statischen Linern, Median', r.mitPuffer.toFixed(2) + ' ms');
+  zeile('sanTakt mit Linern in jedem Bild neu, Median', r.ohnePuffer.toFixed(2) + ' ms');
+  zeile('Verhältnis neu gebaut / statisch', (r.ohnePuffer / r.mitPuffer).toFixed(1));
+} catch (err) {
+  console.error(err);
+  status = 1;
+} finally {
+  dienst.beenden();
+  await browser.close();
+  aufraeumen(ordner);
+}
+process.exit(status);
