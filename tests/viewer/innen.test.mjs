@@ -506,6 +506,8 @@ test('Maßnahmen: Zeilen in der Anzeige und Tönung der Wand, ausgeblendet beide
 
 test('Ein Shader, der nicht übersetzt, meldet sich mit dem Protokoll des Übersetzers', async () => {
   const meldung = await page.evaluate(() => {
+    window.__vlInnen.oeffne(); // legt den Kontext beim ersten Öffnen an
+    window.__vlInnen.schliesse();
     try {
       programm(ig, 'void main() { gl_Position = unbekannt; }', INNEN_FRAGMENT);
       return null;

@@ -164,6 +164,7 @@ test('Echtes Video: Rohr folgt dem Video, Rad verschiebt das Video, eigene Sprü
 });
 
 test('Feststellung wählen: Videozeile bestätigt, XML-Zeit, ungekoppelt mit Vorschlagsknopf', async () => {
+  await page.evaluate(() => window.__vlInnen.oeffne());
   await leitungWaehlen('S1-S2');
   await warteAufMetadaten();
   const zeile = () => page.evaluate(() => document.querySelector('#ivzeile').textContent);
@@ -233,6 +234,7 @@ test('Feststellung wählen: Videozeile bestätigt, XML-Zeit, ungekoppelt mit Vor
 });
 
 test('Schmales Fenster: eine Spalte, Rohr mindestens 46 % hoch, Quelle und Hilfe verborgen', async () => {
+  await page.evaluate(() => window.__vlInnen.oeffne());
   await page.setViewportSize({ width: 700, height: 1000 });
   const r = await page.evaluate(() => {
     const rect = (s) => document.querySelector(s).getBoundingClientRect();
@@ -251,6 +253,7 @@ test('Schmales Fenster: eine Spalte, Rohr mindestens 46 % hoch, Quelle und Hilfe
 });
 
 test('Schließen gibt das Video zurück; ein Video, das nicht spielt, meldet sich unter dem Video und in der Seitenleiste', async () => {
+  await page.evaluate(() => window.__vlInnen.oeffne());
   await page.click('#izu');
   assert.deepEqual(await page.evaluate(() => [document.querySelector('#video').parentElement.id,
     document.querySelector('#video').nextElementSibling.id, window.__vlInnen.zustand().offen]), ['videobox', 'vinfo', false]);
