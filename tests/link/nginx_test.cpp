@@ -9,10 +9,12 @@
 #include <thread>
 
 #include "datei_quelle.hpp"
+#include "minisign.hpp"
 #include "nginx.hpp"
 #include "ordovan_link.hpp"
 #include "ordovan_quelle.hpp"
 #include "prozess.hpp"
+#include "update_dienst.hpp"
 #include "verzeichnis.hpp"
 
 namespace {
@@ -346,6 +348,40 @@ TEST_F(HttpsTest, KeineWeiterleitungVonHttpsNachHttp) {
   EXPECT_TRUE(v.error().starts_with(kOhneVerbindungAnfang) && v.error().ends_with(kOhneVerbindungEnde)) << v.error();
   EXPECT_NE(v.error().find("http"), std::string::npos) << v.error();
   EXPECT_TRUE(nurProjekt(klar.protokoll()).empty());
+}
+
+// Die Aktualisierung über https wie mit dem eingestellten Endpunkt: Manifest und Update von nginx,
+// Zertifikat von der Test-CA; ein Zertifikat für einen anderen Host bekommt keine Antwort.
+TEST_F(HttpsTest, AktualisierungUeberHttps) {
+  const auto n = server("update", "server");
+  const vltest::MinisignSchluessel schluessel(tmp_.pfad() / "schluessel", "update");
+  const fs::path neu = n->www() / "velorin-viewer-0.19.0";
+  schreibeBytes(neu, muster(100000, 3));
+  vl::test::schreibe(n->www() / "releases" / "download" / "aktuell" / "latest-viewer.json",
+                     nlohmann::json{{"version", "0.19.0"},
+                                    {"platforms",
+                                     {{"linux-x86_64",
+                                       {{"url", n->adresse("/velorin-viewer-0.19.0")}, {"signature", schluessel.signatur(neu)}}}}}}
+                         .dump());
+  vl::UpdateEinstellungen e;
+  e.endpunkte = {n->adresse("/releases/download/aktuell/latest-viewer.json")};
+  e.oeffentlicherSchluessel = schluessel.oeffentlichBase64();
+  e.aktuelleVersion = "0.18.0";
+  e.caDatei = (tmp_.pfad() / "ca.pem").string();
+  const auto fund = vl::updateSuchen(e);
+  ASSERT_TRUE(fund && *fund) << (fund ? "nichts" : fund.error());
+  EXPECT_FALSE((*fund)->httpErlaubt);
+  std::uint64_t geladen = 0;
+  const auto bytes = vl::updateLaden(e, **fund, [&](std::uint64_t stueck, std::optional<std::uint64_t>) { geladen += stueck; });
+  ASSERT_TRUE(bytes) << bytes.error();
+  EXPECT_EQ(*bytes, dateiBytes(neu));
+  EXPECT_EQ(geladen, bytes->size());
+
+  const auto fremd = server("update-fremd", "fremd");
+  e.endpunkte = {fremd->adresse("/releases/download/aktuell/latest-viewer.json")};
+  const auto f = vl::updateSuchen(e);
+  ASSERT_FALSE(f);
+  EXPECT_TRUE(f.error().starts_with("Keine Verbindung zum Update-Server (")) << f.error();
 }
 
 }  // namespace
