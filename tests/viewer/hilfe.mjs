@@ -67,6 +67,15 @@ export function bytesErsetzen(datei, alt, neu) {
   writeFileSync(datei, b);
 }
 
+// Öffnet ein Projekt aus seinen Feldern wie vom Nutzer gewählt; eine laufende Nummer im Namen
+// macht jedes Öffnen erkennbar, auch desselben Projekts.
+let projektNr = 0;
+export async function projektOeffnen(page, ordner, projekt) {
+  const name = projekt.name + ' ' + ++projektNr;
+  await page.setInputFiles('#file', packen(ordner, 'projekt' + projektNr, { 'project.json': JSON.stringify({ ...projekt, name }) }));
+  await page.waitForFunction((n) => window.__vl.state().P && window.__vl.state().P.name === n, name);
+}
+
 export function kopie(ordner, datei, name) {
   const ziel = join(ordner, name);
   cpSync(datei, ziel);

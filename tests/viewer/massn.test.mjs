@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen, DEMO, BAU } from './hilfe.mjs';
+import { arbeitsordner, browserStarten, vlServe, projektOeffnen, warteAufLog, aufraeumen, DEMO, BAU } from './hilfe.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
@@ -26,13 +26,7 @@ after(async () => {
   aufraeumen(ordner);
 });
 
-let offenNr = 0;
-async function oeffnen(p, projekt) {
-  const name = projekt.name + ' ' + ++offenNr;
-  const datei = packen(ordner, 'p' + offenNr, { 'project.json': JSON.stringify({ ...projekt, name }) });
-  await p.setInputFiles('#file', datei);
-  await p.waitForFunction((n) => window.__vl.state().P && window.__vl.state().P.name === n, name);
-}
+const oeffnen = (p, projekt) => projektOeffnen(p, ordner, projekt);
 
 const bild = (p) => p.evaluate(() => new Promise((r) => { redraw(); requestAnimationFrame(() => requestAnimationFrame(r)); }));
 const nahe = (a, b, eps = 1e-6) => Math.abs(a - b) <= eps;

@@ -2,7 +2,7 @@
 // einer Feststellung, Formular und Prüfung, Reihenfolge, eigene Verfahren, Speichern und Fehlschlag.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { arbeitsordner, browserStarten, vlServe, packen, aufraeumen, DEMO } from './hilfe.mjs';
+import { arbeitsordner, browserStarten, vlServe, projektOeffnen, aufraeumen, DEMO } from './hilfe.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
@@ -32,11 +32,8 @@ after(async () => {
   aufraeumen(ordner);
 });
 
-let offenNr = 0;
 async function oeffnen(projekt) {
-  const name = projekt.name + ' ' + ++offenNr;
-  await page.setInputFiles('#file', packen(ordner, 'a' + offenNr, { 'project.json': JSON.stringify({ ...projekt, name }) }));
-  await page.waitForFunction((n) => window.__vl.state().P && window.__vl.state().P.name === n, name);
+  await projektOeffnen(page, ordner, projekt);
   await page.evaluate(() => { localStorage.clear(); window.__vlGespeichert(); mEntwurf = null; setzeMAnsicht('leitung'); modusWaehlen('bestand'); });
 }
 

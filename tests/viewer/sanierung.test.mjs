@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen, DEMO, BAU } from './hilfe.mjs';
+import { arbeitsordner, browserStarten, vlServe, projektOeffnen, warteAufLog, aufraeumen, DEMO, BAU } from './hilfe.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
@@ -26,12 +26,8 @@ after(async () => {
   aufraeumen(ordner);
 });
 
-let offenNr = 0;
 async function oeffnen(p, projekt) {
-  const name = projekt.name + ' ' + ++offenNr;
-  const datei = packen(ordner, 's' + offenNr, { 'project.json': JSON.stringify({ ...projekt, name }) });
-  await p.setInputFiles('#file', datei);
-  await p.waitForFunction((n) => window.__vl.state().P && window.__vl.state().P.name === n, name);
+  await projektOeffnen(p, ordner, projekt);
   // Jeder Fall beginnt ohne Vorschau.
   await p.evaluate(() => { SAN.tempo = 1; SAN.zeit = 0; sanSetze('vorher'); });
 }
