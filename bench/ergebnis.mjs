@@ -1,8 +1,9 @@
 // ergebnis.mjs – die eine maschinenlesbare Zeile je Kennzahl, die bench/alle einsammelt.
 
 // ERGEBNIS, Kennzahl, unser Wert, Wert des Vergleichs, Verhältnis unser/Vergleich – durch Tabulatoren getrennt.
+// Das Verhältnis mit drei gültigen Ziffern, damit auch 0,0075 nicht zu 0,00 wird.
 export function ergebnis(kennzahl, unser, vergleich, verhaeltnis) {
-  console.log(['ERGEBNIS', kennzahl, unser, vergleich, verhaeltnis.toFixed(2).replace('.', ',')].join('\t'));
+  console.log(['ERGEBNIS', kennzahl, unser, vergleich, String(Number(verhaeltnis.toPrecision(3))).replace('.', ',')].join('\t'));
 }
 
 export const msText = (ms) => ms.toFixed(1).replace('.', ',') + ' ms';
