@@ -1,19 +1,26 @@
 // ergebnis.hpp – die eine maschinenlesbare Zeile je Kennzahl, die bench/alle einsammelt.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 namespace vl::bench {
 
-// ERGEBNIS, Kennzahl, unser Wert, Wert des Vergleichs, Verhältnis unser/Vergleich – durch Tabulatoren getrennt.
-// Das Verhältnis mit drei gültigen Ziffern, damit auch 0,0075 nicht zu 0,00 wird.
-inline void ergebnis(const std::string& kennzahl, const std::string& unser, const std::string& vergleich, double verhaeltnis) {
-  char v[32];
-  std::snprintf(v, sizeof v, verhaeltnis >= 100 ? "%.0f" : "%.3g", verhaeltnis);
-  for (char* c = v; *c; ++c)
+// Eine Zahl nach printf-Muster, mit Dezimalkomma wie in den übrigen Ausgaben.
+inline std::string zahlText(const char* muster, double x) {
+  char puffer[64];
+  std::snprintf(puffer, sizeof puffer, muster, x);
+  for (char* c = puffer; *c; ++c)
     if (*c == '.') *c = ',';
-  std::printf("ERGEBNIS\t%s\t%s\t%s\t%s\n", kennzahl.c_str(), unser.c_str(), vergleich.c_str(), v);
+  return puffer;
+}
+
+// ERGEBNIS, Kennzahl, unser Wert, Wert des Vergleichs, Verhältnis unser/Vergleich – durch Tabulatoren getrennt.
+// Das Verhältnis mit drei gültigen Ziffern, damit auch 0,0075 nicht zu 0,00 wird; keine Zahl (0/0) als "–".
+inline void ergebnis(const std::string& kennzahl, const std::string& unser, const std::string& vergleich, double verhaeltnis) {
+  const std::string v = !std::isfinite(verhaeltnis) ? "–" : zahlText(verhaeltnis >= 100 ? "%.0f" : "%.3g", verhaeltnis);
+  std::printf("ERGEBNIS\t%s\t%s\t%s\t%s\n", kennzahl.c_str(), unser.c_str(), vergleich.c_str(), v.c_str());
 }
 
 }  // namespace vl::bench

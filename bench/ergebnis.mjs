@@ -1,9 +1,10 @@
 // ergebnis.mjs – die eine maschinenlesbare Zeile je Kennzahl, die bench/alle einsammelt.
 
 // ERGEBNIS, Kennzahl, unser Wert, Wert des Vergleichs, Verhältnis unser/Vergleich – durch Tabulatoren getrennt.
-// Das Verhältnis mit drei gültigen Ziffern, damit auch 0,0075 nicht zu 0,00 wird.
+// Das Verhältnis mit drei gültigen Ziffern, damit auch 0,0075 nicht zu 0,00 wird; keine Zahl (0/0) als "–".
 export function ergebnis(kennzahl, unser, vergleich, verhaeltnis) {
-  console.log(['ERGEBNIS', kennzahl, unser, vergleich, String(Number(verhaeltnis.toPrecision(3))).replace('.', ',')].join('\t'));
+  const v = Number.isFinite(verhaeltnis) ? String(Number(verhaeltnis.toPrecision(3))).replace('.', ',') : '–';
+  console.log(['ERGEBNIS', kennzahl, unser, vergleich, v].join('\t'));
 }
 
 export const msText = (ms) => ms.toFixed(1).replace('.', ',') + ' ms';

@@ -354,16 +354,18 @@ int main(int argc, char** argv) {
     const double mb = static_cast<double>(mNginx.z.bytes.load()) / mNginx.sekunden;
     std::printf("\nVerhältnis vl-serve/nginx: Anfragen/s %.2f, MB/s %.2f, VmHWM %.1f\n", a / b, ma / mb,
                 static_cast<double>(mUnser.hwmKiB) / static_cast<double>(mNginx.hwmKiB));
-    const auto zahl = [](const char* muster, double x) {
-      char puffer[64];
-      std::snprintf(puffer, sizeof puffer, muster, x);
-      return std::string(puffer);
-    };
+    const auto zahl = vl::bench::zahlText;
     vl::bench::ergebnis("Last: Anfragen/s", zahl("%.0f", a), zahl("%.0f (nginx)", b), a / b);
     vl::bench::ergebnis("Last: MB/s", zahl("%.1f", ma / 1e6), zahl("%.1f (nginx)", mb / 1e6), ma / mb);
     vl::bench::ergebnis("Last: Spitzenspeicher VmHWM", zahl("%.1f MiB", mUnser.hwmKiB / 1024.0),
                         zahl("%.1f MiB (nginx)", mNginx.hwmKiB / 1024.0),
                         static_cast<double>(mUnser.hwmKiB) / static_cast<double>(mNginx.hwmKiB));
+    const auto fehlerText = [](const Messung& m, const char* zusatz) {
+      return std::to_string(m.z.fehler.load()) + " / " + std::to_string(m.z.falscheAntworten.load()) + " / " +
+             std::to_string(m.z.falscheBytes.load()) + zusatz;
+    };
+    vl::bench::ergebnis("Last: Fehler / falsche Antworten / falsche Bytes", fehlerText(mUnser, ""),
+                        fehlerText(mNginx, " (nginx)"), std::nan(""));
   }
   for (const Messung* m : {&mUnser, &mNginx}) {
     std::printf("%s: %llu × 206, %llu × 416\n", m == &mUnser ? "vl-serve" : "nginx",

@@ -342,8 +342,8 @@ int main(int argc, char** argv) {
                   kandidaten[0].zeiten.minimum() / kandidaten[i].zeiten.minimum());
     }
     vl::bench::ergebnis("Verzeichnis öffnen, " + std::to_string(erwartet.size()) + " Einträge (Median)",
-                        text("%.2f ms", kandidaten[0].zeiten.median()),
-                        text("%.2f ms (libzip, TZ gesetzt)", kandidaten[1].zeiten.median()),
+                        vl::bench::zahlText("%.2f ms", kandidaten[0].zeiten.median()),
+                        vl::bench::zahlText("%.2f ms (libzip, TZ gesetzt)", kandidaten[1].zeiten.median()),
                         kandidaten[0].zeiten.median() / kandidaten[1].zeiten.median());
     const bool ziel = kandidaten[0].zeiten.median() <= kandidaten[1].zeiten.median();
     std::printf("\nZiel (unser Leser höchstens so langsam wie libzip mit gesetztem TZ, Median): %s\n",

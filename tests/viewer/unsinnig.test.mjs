@@ -53,6 +53,14 @@ async function durchklicken() {
     await page.evaluate(() => new Promise((r) => { redraw(); requestAnimationFrame(() => requestAnimationFrame(r)); }));
     assert.equal(await page.evaluate(() => window.__vl.state().ansicht.modus), modus);
   }
+  // Die Innenansicht jeder Leitung öffnet und schließt.
+  for (let i = 0; i < leitungen; i++) {
+    await page.click(`#lines button:nth-child(${i + 1})`, { timeout: 120000 });
+    await page.click('#innenBtn', { timeout: 120000 });
+    await page.waitForSelector('#innen:not([hidden])', { timeout: 120000 });
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await page.click('#izu', { timeout: 120000 });
+  }
   await page.click('#tTop');
   await page.click('#tReset');
   // Der Plan zeigt etwas: mindestens eine Beschriftung steht an einem Ort, der eine Zahl ist.
@@ -155,6 +163,11 @@ test('100.000 Feststellungen auf einer Leitung: Seite antwortet und meldet, was 
   assert.equal(r.fotos, 200);
   assert.deepEqual(r.log, ['Leitung V: nur die ersten 2000 von 100000 Feststellungen als Symbol im Plan',
     'Leitung V: nur die ersten 200 von 10000 Fotos im Plan']);
+  // Die Innenansicht öffnet mit der Leiste aller Feststellungen und schließt wieder.
+  await page.click('#innenBtn', { timeout: 120000 });
+  await page.waitForSelector('#innen:not([hidden])', { timeout: 120000 });
+  assert.equal(await page.evaluate(() => document.querySelectorAll('#ievents button').length), 100000);
+  await page.click('#izu', { timeout: 120000 });
   // Wählen und Zurückwählen geht weiter; die Meldungen kommen nicht bei jedem Neuaufbau wieder.
   await page.click('#lines button:nth-child(2)', { timeout: 120000 });
   await page.click('#lines button:nth-child(1)', { timeout: 120000 });
