@@ -6,6 +6,7 @@
 // Aufruf: node bench/seite_sanierung.mjs [-n BILDER]
 // Bauordner mit vl-serve und der Demo: VL_BAU (Vorgabe build/).
 import { arbeitsordner, browserStarten, vlServe, warteAufLog, aufraeumen, DEMO } from '../tests/viewer/hilfe.mjs';
+import { ergebnis, msText } from './ergebnis.mjs';
 
 const n = process.argv[2] === '-n' ? Number(process.argv[3]) : 60;
 const ordner = arbeitsordner();
@@ -44,6 +45,8 @@ try {
   zeile('sanTakt mit statischen Linern, Median', r.mitPuffer.toFixed(2) + ' ms');
   zeile('sanTakt mit Linern in jedem Bild neu, Median', r.ohnePuffer.toFixed(2) + ' ms');
   zeile('Verhältnis neu gebaut / statisch', (r.ohnePuffer / r.mitPuffer).toFixed(1));
+  ergebnis('Sanierungsvorschau: ein Bild (Median)', msText(r.mitPuffer) + ' (statische Liner)',
+    msText(r.ohnePuffer) + ' (Liner je Bild neu)', r.mitPuffer / r.ohnePuffer);
 } catch (err) {
   console.error(err);
   status = 1;
