@@ -32,7 +32,7 @@ App::App(Kontext kontext)
       befehle_(befehlsTabelle(
           DokumentDienste{&speicherDialogZeigen, &imHintergrund,
                           [this] { return prozessProjektplatz().aktuell(kontext_.argumente); }, &umgebungLesen},
-          updateDiensteDesProzesses(updateEinstellungen(kontext_.konfiguration), kontext_.argumente, &imHintergrund))) {}
+          updateDiensteDesProzesses(updateEinstellungen(kontext_.konfiguration), &imHintergrund))) {}
 
 Ergebnis<std::unique_ptr<App>> App::bauen(Kontext kontext) {
   std::unique_ptr<App> app(new App(std::move(kontext)));

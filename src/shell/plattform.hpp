@@ -75,6 +75,8 @@ std::optional<std::string> umgebungLesen(const char* name);
 
 // Pfad der laufenden Programmdatei.
 Ergebnis<std::string> programmPfad();
+// Die Argumente des Prozesses nach dem Programmnamen, Byte für Byte, wie er sie bekam.
+Ergebnis<std::vector<std::string>> programmArgumente();
 // Installiert ein geprüftes Update: unter Linux ist es die neue Programmdatei. Sie wird neben
 // `pfad` in eine Teildatei geschrieben, gesichert, ausführbar gemacht und an ihren Platz umbenannt.
 Ergebnis<void> programmErsetzen(const std::string& pfad, const Bytes& neu);

@@ -40,6 +40,20 @@ Ergebnis<std::string> programmPfad() {
   return pfad.string();
 }
 
+Ergebnis<std::vector<std::string>> programmArgumente() {
+  std::FILE* f = std::fopen("/proc/self/cmdline", "rb");
+  if (!f) return fehler("Die Argumente des Programms sind nicht lesbar: " + systemText(errno));
+  std::string roh;
+  char puffer[4096];
+  for (std::size_t n; (n = std::fread(puffer, 1, sizeof puffer, f)) > 0;) roh.append(puffer, n);
+  std::fclose(f);
+  // Jedes Argument endet mit einem Nullbyte; das erste ist der Programmname.
+  std::vector<std::string> argumente;
+  for (std::size_t a = 0, e; (e = roh.find('\0', a)) != std::string::npos; a = e + 1) argumente.push_back(roh.substr(a, e - a));
+  if (!argumente.empty()) argumente.erase(argumente.begin());
+  return argumente;
+}
+
 Ergebnis<void> programmErsetzen(const std::string& pfad, const Bytes& neu) {
   struct stat alt {};
   if (::stat(pfad.c_str(), &alt) != 0) return fehler("Die Programmdatei ist nicht lesbar (" + pfad + "): " + systemText(errno));

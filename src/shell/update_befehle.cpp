@@ -67,10 +67,11 @@ void installieren(const UpdateDienste& d, BefehlsAntworter antwort) {
 
 }  // namespace
 
-UpdateDienste updateDiensteDesProzesses(UpdateEinstellungen einstellungen, std::vector<std::string> argumente,
+UpdateDienste updateDiensteDesProzesses(UpdateEinstellungen einstellungen,
                                         std::function<void(std::function<void()>)> hintergrund) {
   // Der Pfad wird jetzt bestimmt: nach dem Ersetzen zeigt /proc/self/exe auf die gelöschte alte Datei.
   auto pfad = std::make_shared<const Ergebnis<std::string>>(programmPfad());
+  auto argumente = std::make_shared<const Ergebnis<std::vector<std::string>>>(programmArgumente());
   UpdateDienste d;
   d.einstellungen = std::move(einstellungen);
   d.platz = &prozessUpdatePlatz();
@@ -80,9 +81,10 @@ UpdateDienste updateDiensteDesProzesses(UpdateEinstellungen einstellungen, std::
     if (!*pfad) return fehler(pfad->error());
     return programmErsetzen(**pfad, neu);
   };
-  d.neuStarten = [pfad, argumente = std::move(argumente)]() -> Ergebnis<void> {
+  d.neuStarten = [pfad, argumente]() -> Ergebnis<void> {
     if (!*pfad) return fehler(pfad->error());
-    return programmNeuStarten(**pfad, argumente);
+    if (!*argumente) return fehler(argumente->error());
+    return programmNeuStarten(**pfad, **argumente);
   };
   return d;
 }

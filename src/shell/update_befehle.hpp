@@ -26,8 +26,8 @@ struct UpdateDienste {
 };
 
 // Die echten Dienste: Platz und Umgebung des Prozesses, die neue Programmdatei neben der
-// laufenden und ein Neustart mit denselben Argumenten.
-UpdateDienste updateDiensteDesProzesses(UpdateEinstellungen einstellungen, std::vector<std::string> argumente,
+// laufenden und ein Neustart mit denselben Argumenten (Byte für Byte, wie der Prozess sie bekam).
+UpdateDienste updateDiensteDesProzesses(UpdateEinstellungen einstellungen,
                                         std::function<void(std::function<void()>)> hintergrund);
 
 std::vector<Befehl> updateBefehle(UpdateDienste dienste);

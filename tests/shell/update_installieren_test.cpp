@@ -46,11 +46,12 @@ class UpdateInstallieren : public ::testing::Test {
     ::chmod((server_->www() / "latest-viewer.json").c_str(), 0644);
   }
 
-  // Startet die Kopie mit zwei Argumenten (eines mit Leerzeichen) und gibt ihre Ausgabe zeilenweise.
+  // Startet die Kopie mit drei Argumenten (eines mit Leerzeichen, eines kein gültiges UTF-8) und
+  // gibt ihre Ausgabe zeilenweise.
   std::vector<std::string> starten(const std::string& zusatz = "", const std::string& alsBenutzer = "") const {
     const std::string befehl = "env VL_UPDATE_URL=" + server_->adresse("/latest-viewer.json") +
                                " VL_PROBE_SCHLUESSEL=" + schluessel_.oeffentlichBase64() + " " + zusatz + " " +
-                               alsBenutzer + " " + inAnfuehrung(programm_) + " eins 'zwei drei'";
+                               alsBenutzer + " " + inAnfuehrung(programm_) + " eins 'zwei drei' \"$(printf 'Stra\\337e')\"";
     const auto lauf = vl::test::ausfuehren(befehl);
     EXPECT_EQ(lauf.exitCode, 0) << lauf.aus << lauf.err;
     return zeilen(lauf.aus);
@@ -71,10 +72,10 @@ TEST_F(UpdateInstallieren, ErsetztSichUndStartetMitDenselbenArgumentenNeu) {
   const auto aus = starten();
   ASSERT_EQ(aus.size(), 3u) << ::testing::PrintToString(aus);
   std::smatch alt, neu;
-  ASSERT_TRUE(std::regex_match(aus[0], alt, std::regex(R"(alt (\d+) \[eins\] \[zwei drei\])"))) << aus[0];
+  ASSERT_TRUE(std::regex_match(aus[0], alt, std::regex(R"(alt (\d+) \[eins\] \[zwei drei\] \[Stra\xdfe\])"))) << aus[0];
   EXPECT_EQ(aus[1], kPruefung);
   // Dieselbe Prozessnummer: execv hat die neue Fassung in den laufenden Prozess geladen.
-  ASSERT_TRUE(std::regex_match(aus[2], neu, std::regex(R"(neu (\d+) \[eins\] \[zwei drei\])"))) << aus[2];
+  ASSERT_TRUE(std::regex_match(aus[2], neu, std::regex(R"(neu (\d+) \[eins\] \[zwei drei\] \[Stra\xdfe\])"))) << aus[2];
   EXPECT_EQ(alt[1], neu[1]);
   EXPECT_EQ(inhalt(programm_), inhalt(UPDATE_PROBE_NEU));
   struct stat s {};

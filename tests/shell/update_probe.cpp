@@ -8,7 +8,6 @@
 #include <future>
 #include <string>
 #include <thread>
-#include <vector>
 
 #ifndef VL_PROBE_NEU
 #include "befehle.hpp"
@@ -54,9 +53,8 @@ int main(int argc, char** argv) {
   e.endpunkte = {"https://127.0.0.1:1/releases/download/aktuell/latest-viewer.json"};
   e.oeffentlicherSchluessel = schluessel ? schluessel : "";
   e.aktuelleVersion = "0.18.0";
-  std::vector<std::string> argumente(argv + 1, argv + argc);
   const vl::shell::Befehle befehle(vl::shell::updateBefehle(vl::shell::updateDiensteDesProzesses(
-      e, argumente, [](std::function<void()> f) { std::thread(std::move(f)).detach(); })));
+      e, [](std::function<void()> f) { std::thread(std::move(f)).detach(); })));
   melden(aufrufen(befehle, "vl_update_pruefen"));
   melden(aufrufen(befehle, "vl_update_installieren"));
   zeile("läuft weiter");
