@@ -174,9 +174,7 @@ function mBezugsRadius(l) {
 
 // Offene Röhre mit 16 Sektoren von a bis b; Querschnitte an den Enden und auf jedem Vielfachen von 0,25 m.
 function mBand(v, b, a, e, radius, col) {
-  const stationen = [a];
-  for (let s = Math.floor(a / 0.25 + 1) * 0.25; s < e - 1e-9; s += 0.25) if (s > a + 1e-9) stationen.push(s);
-  stationen.push(e);
+  const stationen = rasterStationen(a, e, 0.25, 1e-9);
   let oben = null;
   const ringe = stationen.map((s) => {
     const c = bahnPunkt(b, s);

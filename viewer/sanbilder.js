@@ -81,9 +81,7 @@ function rohrStueck(aus, von, bis, radFn, col, opt = {}) {
   von = clamp(von, 0, b.L);
   bis = clamp(bis, 0, b.L);
   if (bis - von < 0.004) return;
-  const stationen = [von];
-  for (let k = Math.ceil((von + 0.001) / ds); k * ds < bis - 0.001; k++) stationen.push(k * ds);
-  stationen.push(bis);
+  const stationen = rasterStationen(von, bis, ds, 0.001);
   let oben = null;
   const ringe = stationen.map((s) => {
     const fr = bahnAchsen(b, s, oben);

@@ -53,12 +53,23 @@ async function durchklicken() {
     await page.evaluate(() => new Promise((r) => { redraw(); requestAnimationFrame(() => requestAnimationFrame(r)); }));
     assert.equal(await page.evaluate(() => window.__vl.state().ansicht.modus), modus);
   }
-  // Die Innenansicht jeder Leitung öffnet und schließt.
+  // Die Innenansicht jeder Leitung öffnet, zeigt die Vorschau jeder Maßnahme und schließt.
+  const bilder = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   for (let i = 0; i < leitungen; i++) {
     await page.click(`#lines button:nth-child(${i + 1})`, { timeout: 120000 });
     await page.click('#innenBtn', { timeout: 120000 });
     await page.waitForSelector('#innen:not([hidden])', { timeout: 120000 });
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await bilder();
+    const vorschauen = await page.evaluate(() => document.querySelectorAll('#swahl option').length);
+    for (let k = 0; k < vorschauen; k++) {
+      await page.selectOption('#swahl', { index: k });
+      await page.click('#seine', { timeout: 120000 });
+      await bilder();
+    }
+    if (vorschauen) {
+      await page.click('#snach', { timeout: 120000 });
+      await bilder();
+    }
     await page.click('#izu', { timeout: 120000 });
   }
   await page.click('#tTop');
@@ -84,6 +95,15 @@ const UNSINNIGE_ZAHLEN = {
     { id: 'weit', achse: [[-1e300, 0, 0], [1e300, 1e300, -1e300]], inspektionslaenge: 0, dn: 0 },
   ],
   schaechte: [{ name: 'weit', mitte: [1e308, 0, 0], radius: 1e308, sohle: -1e308 }],
+  // Maßnahmen über unsinnige Strecken: ihre Röhren hätten unzählige Querschnitte.
+  massnahmen: [
+    { id: 'a', leitung: 'nan', typ: 'Kurzliner', von: 'x', bis: 1e308, farbe: 'rot', reihenfolge: 1 },
+    { id: 'b', leitung: 'nan', typ: 'Schlauchliner', von: -5, bis: 1e6, reihenfolge: 'x' },
+    { id: 'c', leitung: 'gross', typ: 'Streckenliner', von: 0, bis: 1e308, vorschau: 'schlauchliner' },
+    { id: 'd', leitung: 'gross', typ: 'Bogenliner', von: 1e300, bis: 1e301 },
+    { id: 'e', leitung: 'negativ', typ: 'Fräsarbeiten', von: 1e20, bis: 1e20 },
+    null,
+  ],
 };
 
 const FEHLENDE_FELDER = {

@@ -14,6 +14,23 @@ const KIND = {
   BCC: [0.72, 0.77, 0.83],
 };
 
+// a, jedes Vielfache von `schritt` mit a + eps ≤ s < e − eps, dann e: die Querschnitte einer Röhre.
+// Eine unsinnig lange Strecke bekäme sonst unzählige (oder, jenseits von 2^52 Schritten, endlos
+// dieselben); sie wird stattdessen in QUERSCHNITTE_HOECHSTENS gleiche Stücke geteilt.
+const QUERSCHNITTE_HOECHSTENS = 20000;
+function rasterStationen(a, e, schritt, eps) {
+  if (!isFinite(a) || !isFinite(e)) return [a, e];
+  const erster = Math.ceil((a + eps) / schritt);
+  if (!((e - a) / schritt < QUERSCHNITTE_HOECHSTENS && Math.abs(e / schritt) < 2 ** 52)) {
+    const n = QUERSCHNITTE_HOECHSTENS;
+    return Array.from({ length: n + 1 }, (_, i) => (i === n ? e : a + ((e - a) * i) / n));
+  }
+  const aus = [a];
+  for (let k = erster; k * schritt < e - eps; k++) aus.push(k * schritt);
+  aus.push(e);
+  return aus;
+}
+
 function geomLen(pts) {
   let s = 0;
   for (let i = 1; i < pts.length; i++) s += abstand(pts[i - 1], pts[i]);
