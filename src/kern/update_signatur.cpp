@@ -75,6 +75,8 @@ void kopieren(std::array<std::uint8_t, N>& ziel, const std::vector<std::uint8_t>
 
 }  // namespace
 
+// Wie minisign die Kennung zeigt: als Zahl (Little Endian) in Großbuchstaben, ohne führende Nullen,
+// damit Meldungen dieselbe Kennung nennen wie der Kommentar der Schlüsseldatei.
 std::string kennungText(const SchluesselKennung& k) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string aus;
@@ -82,7 +84,8 @@ std::string kennungText(const SchluesselKennung& k) {
     aus += kHex[k[i] >> 4];
     aus += kHex[k[i] & 15];
   }
-  return aus;
+  const auto erste = aus.find_first_not_of('0');
+  return erste == std::string::npos ? "0" : aus.substr(erste);
 }
 
 Ergebnis<UpdateSchluessel> updateSchluesselLesen(std::string_view base64Datei) {

@@ -181,4 +181,17 @@ TEST_F(UpdateSignatur, KaputteSchluessel) {
   EXPECT_EQ(vl::kennungText(s->kennung), "6B6B6B6B6B6B6B6B");
 }
 
+TEST(UpdateSchluesselKennung, TextOhneFuehrendeNullenWieMinisign) {
+  const struct {
+    vl::SchluesselKennung kennung;
+    const char* text;
+  } faelle[] = {
+      {{0x6b, 0x6b, 0x6b, 0x6b, 0x6b, 0x6b, 0x6b, 0x6b}, "6B6B6B6B6B6B6B6B"},
+      {{0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0x0f}, "FDEBC9A78563412"},
+      {{0xff, 0, 0, 0, 0, 0, 0, 0}, "FF"},
+      {{0, 0, 0, 0, 0, 0, 0, 0}, "0"},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(vl::kennungText(f.kennung), f.text);
+}
+
 }  // namespace

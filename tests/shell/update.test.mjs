@@ -18,7 +18,7 @@ const neu = randomBytes(300000);
 function eingestellteKennung() {
   const cache = readFileSync(join(BAU, 'CMakeCache.txt'), 'utf8');
   const b64 = cache.match(/^VL_UPDATE_SCHLUESSEL:STRING=(.*)$/m)[1];
-  return Buffer.from(b64, 'base64').toString('utf8').match(/minisign public key ([0-9A-F]{16})/)[1];
+  return Buffer.from(b64, 'base64').toString('utf8').match(/minisign public key ([0-9A-F]+)/)[1];
 }
 
 before(async () => {
@@ -73,7 +73,7 @@ test('Hinweis im Fenster, fremd signiertes Update abgelehnt, zweiter Versuch ohn
         [...document.querySelectorAll('#vlUpd button')].map((b) => b.disabled)] : null;`);
     await s.ausfuehren("document.querySelector('#vlUpd .vlu-jetzt').click()");
     const erst = await bisDa(async () => (await fehlerZeile()) ?? undefined, 'Meldung der Installation');
-    const fremdeKennung = readFileSync(join(ordner, 'test.pub'), 'utf8').match(/minisign public key ([0-9A-F]{16})/)[1];
+    const fremdeKennung = readFileSync(join(ordner, 'test.pub'), 'utf8').match(/minisign public key ([0-9A-F]+)/)[1];
     assert.deepEqual(erst, ['Das Update konnte nicht geladen oder nicht bestätigt werden: Die Signatur des Updates stammt ' +
       `von einem anderen Schlüssel (${fremdeKennung} statt ${eingestellteKennung()}).`, 'Nochmal versuchen', [false, false]]);
     // Die Signatur wird erst über die ganzen Bytes geprüft: das Update war vollständig geladen.
