@@ -3,28 +3,17 @@
 // Klassen, Texte, Reihenfolge und Entzerren der Beschriftungen.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { arbeitsordner, browserStarten, vlServe, packen, aufraeumen, DEMO } from './hilfe.mjs';
+import { packen, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
 
 before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-  dienst = await vlServe(DEMO);
   // Berührung an, damit echte Fingereingaben über CDP ankommen.
-  page = await browser.newPage({ viewport: { width: 1400, height: 900 }, hasTouch: true });
-  page.on('pageerror', (e) => fehler.push(e.message));
-  page.on('dialog', (d) => { fehler.push('Dialog: ' + d.message()); d.dismiss(); });
-  await page.goto(dienst.url);
+  ({ ordner, browser, dienst, page } = await demoSeiteOeffnen(fehler, { seite: { hasTouch: true } }));
   await zaehlerEinrichten(page);
 });
-after(async () => {
-  await page.close();
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
-});
+after(() => demoSeiteSchliessen({ ordner, browser, dienst, page }));
 
 // Zähler, um auf verarbeitete Eingaben zu warten; Kontextmenüs und Rad werden mitgeschrieben.
 function zaehlerEinrichten(p) {

@@ -94,3 +94,24 @@ export async function warteAufLog(page, muster, timeout = 20000) {
 export function aufraeumen(ordner) {
   rmSync(ordner, { recursive: true, force: true });
 }
+
+// Die gemeinsame Ausstattung der meisten Seitentests: Arbeitsordner, Chromium, eine Seite vom Dienst
+// mit der Demo. Seitenfehler und Dialoge landen in `fehler`; mit pfad '#app' wartet sie, bis der Plan steht.
+export async function demoSeiteOeffnen(fehler, { pfad = '', seite = {} } = {}) {
+  const ordner = arbeitsordner();
+  const browser = await browserStarten(ordner);
+  const dienst = await vlServe(DEMO);
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 }, ...seite });
+  page.on('pageerror', (e) => fehler.push(e.message));
+  page.on('dialog', (d) => { fehler.push('Dialog: ' + d.message()); d.dismiss(); });
+  await page.goto(dienst.url + pfad);
+  if (pfad === '#app') await warteAufLog(page, /^\[.*\] 3D: /);
+  return { ordner, browser, dienst, page };
+}
+
+export async function demoSeiteSchliessen({ ordner, browser, dienst, page }) {
+  await page.close();
+  dienst.beenden();
+  await browser.close();
+  aufraeumen(ordner);
+}

@@ -5,26 +5,15 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { arbeitsordner, browserStarten, vlServe, projektOeffnen, warteAufLog, aufraeumen, DEMO, BAU } from './hilfe.mjs';
+import { projektOeffnen, warteAufLog, BAU, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
 
 before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-  page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  page.on('pageerror', (e) => fehler.push(e.message));
-  page.on('dialog', (d) => { fehler.push('Dialog: ' + d.message()); d.dismiss(); });
-  dienst = await vlServe(DEMO);
-  await page.goto(dienst.url);
+  ({ ordner, browser, dienst, page } = await demoSeiteOeffnen(fehler));
 });
-after(async () => {
-  await page.close();
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
-});
+after(() => demoSeiteSchliessen({ ordner, browser, dienst, page }));
 
 const oeffnen = (p, projekt) => projektOeffnen(p, ordner, projekt);
 

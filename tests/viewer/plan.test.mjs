@@ -4,26 +4,15 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen, DEMO, BAU } from './hilfe.mjs';
+import { packen, warteAufLog, DEMO, BAU, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
 
 before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-  dienst = await vlServe(DEMO);
-  page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  page.on('pageerror', (e) => fehler.push(e.message));
-  page.on('dialog', (d) => { fehler.push('Dialog: ' + d.message()); d.dismiss(); });
-  await page.goto(dienst.url);
+  ({ ordner, browser, dienst, page } = await demoSeiteOeffnen(fehler));
 });
-after(async () => {
-  await page.close();
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
-});
+after(() => demoSeiteSchliessen({ ordner, browser, dienst, page }));
 
 const nahe = (a, b, eps = 1e-9) => Math.abs(a - b) <= eps;
 function punktNahe(a, b, eps = 1e-9) {

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen, DEMO, BAU, WURZEL } from './hilfe.mjs';
+import { vlServe, packen, warteAufLog, DEMO, BAU, WURZEL, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
@@ -16,21 +16,10 @@ const JPEG2 = readFileSync(join(WURZEL, 'beispiele', 'demo', 'foto', 'L1_008.jpg
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
 
 before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-  page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  page.on('pageerror', (e) => fehler.push(e.message));
-  page.on('dialog', (d) => { fehler.push('Dialog: ' + d.message()); d.dismiss(); });
   // Die Seite kommt ohne Projekt vom Dienst; Projekte werden wie vom Nutzer gewählt geöffnet.
-  dienst = await vlServe(DEMO);
-  await page.goto(dienst.url);
+  ({ ordner, browser, dienst, page } = await demoSeiteOeffnen(fehler));
 });
-after(async () => {
-  await page.close();
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
-});
+after(() => demoSeiteSchliessen({ ordner, browser, dienst, page }));
 
 let offenNr = 0;
 async function oeffnen(p, projekt, dateien = {}) {
