@@ -29,6 +29,7 @@
 
 #include "datei_quelle.hpp"
 #include "ergebnis.hpp"
+#include "ergebniszeile.hpp"
 #include "last_http.hpp"
 #include "zip_schreiber.hpp"
 

@@ -20,9 +20,11 @@
 
 #include "datei_quelle.hpp"
 #include "ergebnis.hpp"
+#include "ergebniszeile.hpp"
 #include "nginx.hpp"
 #include "ordovan_quelle.hpp"
 #include "zip_schreiber.hpp"
+#include "zufall.hpp"
 
 namespace fs = std::filesystem;
 
@@ -47,16 +49,6 @@ std::string tausend(std::uint64_t n) {
   for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<std::size_t>(i), ".");
   return s;
 }
-
-struct Zufall {
-  std::uint64_t z;
-  std::uint64_t naechste() {
-    z ^= z >> 12;
-    z ^= z << 25;
-    z ^= z >> 27;
-    return z * 0x2545F4914F6CDD1DULL;
-  }
-};
 
 // Ein großes Projekt: 8.000 Fotos (8–40 KB) und 8 Videos zu 16 MiB, wie gepackt
 // (manifest.json, project.json, Rest nach Bytes). Jeder Lauf schreibt dieselbe Datei.

@@ -20,7 +20,9 @@
 
 #include "datei_quelle.hpp"
 #include "ergebnis.hpp"
+#include "ergebniszeile.hpp"
 #include "zip_schreiber.hpp"
+#include "zufall.hpp"
 
 namespace fs = std::filesystem;
 
@@ -41,18 +43,6 @@ struct Erwartet {
   std::string name;
   std::uint64_t groesse;
   std::uint64_t datenOffset;
-};
-
-// Deterministischer Zufall (xorshift64*), damit jeder Lauf dieselbe Datei schreibt.
-struct Zufall {
-  std::uint64_t z;
-  std::uint64_t naechste() {
-    z ^= z >> 12;
-    z ^= z << 25;
-    z ^= z >> 27;
-    return z * 0x2545F4914F6CDD1DULL;
-  }
-  std::uint64_t zwischen(std::uint64_t a, std::uint64_t b) { return a + naechste() % (b - a + 1); }
 };
 
 // Namen wie in einem gepackten Inspektionsprojekt: Fotos je Leitung, dazu

@@ -1,4 +1,4 @@
-// ergebnis.hpp – die eine maschinenlesbare Zeile je Kennzahl, die bench/alle einsammelt.
+// ergebniszeile.hpp – die eine maschinenlesbare Zeile je Kennzahl, die bench/alle einsammelt.
 #pragma once
 
 #include <cmath>
