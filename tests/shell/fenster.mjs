@@ -2,7 +2,7 @@
 import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import { createServer } from 'node:net';
 import { request } from 'node:http';
-import { mkdtempSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -162,6 +162,19 @@ export async function treiberStarten(ordner) {
     xBinaer: (befehl, argumente, eingabe) => execFileSync(befehl, argumente, { env: xEnv, input: eingabe, maxBuffer: 1 << 28 }),
     beenden: () => gruppeBeenden(kind.pid),
   };
+}
+
+// Eine Shell mit eigenem Xvfb und Treiber; `ablauf` bekommt Treiber und Sitzung. Ohne mitgegebenen
+// Datenordner arbeitet sie in einem frischen, der danach wieder verschwindet.
+export async function mitShell(args, ablauf, datenOrdner, optionen = {}) {
+  const ordner = datenOrdner || arbeitsordner();
+  const treiber = await treiberStarten(ordner);
+  try {
+    await ablauf(treiber, await treiber.sitzung(args, optionen));
+  } finally {
+    treiber.beenden();
+    if (!datenOrdner) rmSync(ordner, { recursive: true, force: true, maxRetries: 5 });
+  }
 }
 
 // Das Hauptfenster der Shell: das Fenster der Klasse velorin-viewer mit einer Mindestgröße.

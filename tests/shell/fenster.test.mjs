@@ -7,7 +7,7 @@ import { readFileSync, rmSync, statSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { join } from 'node:path';
 import {
-  BAU, DEMO, SHELL, TITEL, WURZEL, arbeitsordner, bildschirmfoto, bisDa, hauptfenster, httpHolen, packen, treiberStarten,
+  BAU, DEMO, SHELL, TITEL, WURZEL, arbeitsordner, bildschirmfoto, bisDa, hauptfenster, httpHolen, mitShell, packen,
   umgebung,
 } from './fenster.mjs';
 
@@ -16,17 +16,6 @@ const PROJEKT = JSON.stringify({ name: 'x', leitungen: [{ id: 'L1', achse: [[0, 
 let ordner;
 before(() => { ordner = arbeitsordner(); });
 after(() => rmSync(ordner, { recursive: true, force: true }));
-
-// Eine Shell mit eigenem Xvfb und Treiber; `ablauf` bekommt Treiber und Sitzung.
-async function mitShell(args, ablauf, datenOrdner = arbeitsordner(), optionen = {}) {
-  const treiber = await treiberStarten(datenOrdner);
-  try {
-    const sitzung = await treiber.sitzung(args, optionen);
-    await ablauf(treiber, sitzung);
-  } finally {
-    treiber.beenden();
-  }
-}
 
 const seitenLog = (s) => s.ausfuehren('return window.__vl ? window.__vl.state().log : null');
 const logMit = (s, muster) => bisDa(async () => {

@@ -5,7 +5,7 @@ import { spawn } from 'node:child_process';
 import { createServer, connect } from 'node:net';
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { DEMO, TITEL, arbeitsordner, bisDa, hauptfenster, httpHolen, treiberStarten } from './fenster.mjs';
+import { DEMO, TITEL, arbeitsordner, bisDa, hauptfenster, httpHolen, mitShell } from './fenster.mjs';
 
 const ABGELAUFEN = 'Der Link ist abgelaufen oder ungültig. Bitte im Ordovan erneut auf „Im Velorin Viewer öffnen“ tippen.';
 
@@ -82,15 +82,6 @@ after(() => {
   nginx?.beenden();
   rmSync(ordner, { recursive: true, force: true });
 });
-
-async function mitShell(args, ablauf) {
-  const treiber = await treiberStarten(arbeitsordner());
-  try {
-    await ablauf(treiber, await treiber.sitzung(args));
-  } finally {
-    treiber.beenden();
-  }
-}
 
 const logMit = (s, muster) => bisDa(async () => {
   const log = await s.ausfuehren('return window.__vl ? window.__vl.state().log : null');
