@@ -35,14 +35,14 @@ void vergleichen(const vl::Ergebnis<vl::UpdateSchluessel>& s, const Erwartet& e,
   VL_PRUEFEN(std::string(s->kennung.begin(), s->kennung.end()) == e.kennung &&
                  std::string(s->schluessel.begin(), s->schluessel.end()) == e.schluessel,
              "andere Bytes in " + was);
-  // Die Kennung als Zahl in Little-Endian, 16 Hexziffern in Großbuchstaben.
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  // Die Kennung als Zahl in Little-Endian, hexadezimal in Großbuchstaben, ohne führende Nullen.
+  std::uint64_t zahl = 0;
+  for (int i = 7; i >= 0; --i) zahl = zahl << 8 | static_cast<std::uint8_t>(e.kennung[static_cast<std::size_t>(i)]);
   std::string text;
-  for (int i = 7; i >= 0; --i) {
-    const auto b = static_cast<std::uint8_t>(e.kennung[static_cast<std::size_t>(i)]);
-    text += kHex[b >> 4];
-    text += kHex[b & 15];
-  }
+  do {
+    text.insert(text.begin(), "0123456789ABCDEF"[zahl & 15]);
+    zahl >>= 4;
+  } while (zahl != 0);
   VL_PRUEFEN(vl::kennungText(s->kennung) == text, vl::kennungText(s->kennung) + " statt " + text);
 }
 
