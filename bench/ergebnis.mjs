@@ -8,3 +8,6 @@ export function ergebnis(kennzahl, unser, vergleich, verhaeltnis) {
 }
 
 export const msText = (ms) => ms.toFixed(1).replace('.', ',') + ' ms';
+
+// Eine Zeile der lesbaren Ausgabe: Bezeichnung links in fester Breite, dann der Wert.
+export const zeile = (name, wert) => console.log(name.padEnd(48) + wert);

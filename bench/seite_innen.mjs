@@ -5,18 +5,15 @@
 //
 // Aufruf: node bench/seite_innen.mjs [-n WIEDERHOLUNGEN]
 // Bauordner mit vl-serve und der Demo: VL_BAU (Vorgabe build/).
-import { arbeitsordner, browserStarten, vlServe, warteAufLog, aufraeumen, DEMO } from '../tests/viewer/hilfe.mjs';
-import { ergebnis, msText } from './ergebnis.mjs';
+import { demoSeiteOeffnen, demoSeiteSchliessen } from '../tests/viewer/hilfe.mjs';
+import { ergebnis, msText, zeile } from './ergebnis.mjs';
 
 const n = process.argv[2] === '-n' ? Number(process.argv[3]) : 9;
-const ordner = arbeitsordner();
-const browser = await browserStarten(ordner);
-const dienst = await vlServe(DEMO);
+const seitenfehler = [];
+const seite = await demoSeiteOeffnen(seitenfehler, { pfad: '#app' });
+const { page } = seite;
 let status = 0;
 try {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  await page.goto(dienst.url + '#app');
-  await warteAufLog(page, /^\[.*\] 3D: /);
   await page.click('#innenBtn');
   const r = await page.evaluate((n) => {
     // 100 m mit vier Knicken; Feststellungen mit Uhrlagen, Bereichen im Text, Anschlüssen und Wechseln.
@@ -56,7 +53,6 @@ try {
     return { ecken: I.netz.ecken, netz: median(netz), netzMin: Math.min(...netz), schleife: median(schleife), bild: median(bild),
       groesse: [ig.drawingBufferWidth, ig.drawingBufferHeight] };
   }, n);
-  const zeile = (name, wert) => console.log(name.padEnd(48) + wert);
   zeile('Leitung / Feststellungen', '100 m / 200');
   zeile('Eckpunkte im Wandnetz', String(r.ecken));
   zeile('baueNetz, Median (' + n + ' Läufe)', r.netz.toFixed(1) + ' ms (min ' + r.netzMin.toFixed(1) + ' ms)');
@@ -69,8 +65,10 @@ try {
   console.error(err);
   status = 1;
 } finally {
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
+  await demoSeiteSchliessen(seite);
+}
+if (seitenfehler.length) {
+  console.error('Fehler der Seite während der Messung:\n' + seitenfehler.join('\n'));
+  status = 1;
 }
 process.exit(status);

@@ -5,17 +5,15 @@
 //
 // Aufruf: node bench/seite_plan.mjs [-n WIEDERHOLUNGEN]
 // Bauordner mit vl-serve und der Demo: VL_BAU (Vorgabe build/).
-import { arbeitsordner, browserStarten, vlServe, aufraeumen, DEMO } from '../tests/viewer/hilfe.mjs';
-import { ergebnis, msText } from './ergebnis.mjs';
+import { demoSeiteOeffnen, demoSeiteSchliessen } from '../tests/viewer/hilfe.mjs';
+import { ergebnis, msText, zeile } from './ergebnis.mjs';
 
 const n = process.argv[2] === '-n' ? Number(process.argv[3]) : 7;
-const ordner = arbeitsordner();
-const browser = await browserStarten(ordner);
-const dienst = await vlServe(DEMO);
+const seitenfehler = [];
+const seite = await demoSeiteOeffnen(seitenfehler);
+const { page } = seite;
 let status = 0;
 try {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  await page.goto(dienst.url);
   const r = await page.evaluate((n) => {
     // Ein Raster von Straßenzügen: jede Leitung mit drei Knicken, 20 Feststellungen,
     // jede fünfte mit Uhrlage, jede zwanzigste eine Revisionsöffnung, jede zehnte Leitung mit DN-Wechsel.
@@ -55,7 +53,6 @@ try {
     }
     return { vert: vertCount, netz: median(netz), netzMin: Math.min(...netz), schleife: median(schleife), bild: median(bild) };
   }, n);
-  const zeile = (name, wert) => console.log(name.padEnd(48) + wert);
   zeile('Leitungen / Feststellungen', '1000 / 20000');
   zeile('Eckpunkte im Netz', String(r.vert));
   zeile('buildMesh, Median (' + n + ' Läufe)', r.netz.toFixed(1) + ' ms (min ' + r.netzMin.toFixed(1) + ' ms)');
@@ -68,8 +65,10 @@ try {
   console.error(err);
   status = 1;
 } finally {
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
+  await demoSeiteSchliessen(seite);
+}
+if (seitenfehler.length) {
+  console.error('Fehler der Seite während der Messung:\n' + seitenfehler.join('\n'));
+  status = 1;
 }
 process.exit(status);

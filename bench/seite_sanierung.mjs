@@ -5,18 +5,15 @@
 //
 // Aufruf: node bench/seite_sanierung.mjs [-n BILDER]
 // Bauordner mit vl-serve und der Demo: VL_BAU (Vorgabe build/).
-import { arbeitsordner, browserStarten, vlServe, warteAufLog, aufraeumen, DEMO } from '../tests/viewer/hilfe.mjs';
-import { ergebnis, msText } from './ergebnis.mjs';
+import { demoSeiteOeffnen, demoSeiteSchliessen } from '../tests/viewer/hilfe.mjs';
+import { ergebnis, msText, zeile } from './ergebnis.mjs';
 
 const n = process.argv[2] === '-n' ? Number(process.argv[3]) : 60;
-const ordner = arbeitsordner();
-const browser = await browserStarten(ordner);
-const dienst = await vlServe(DEMO);
+const seitenfehler = [];
+const seite = await demoSeiteOeffnen(seitenfehler, { pfad: '#app' });
+const { page } = seite;
 let status = 0;
 try {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  await page.goto(dienst.url + '#app');
-  await warteAufLog(page, /^\[.*\] 3D: /);
   await page.evaluate(() => { selectLine(P.leitungen.findIndex((l) => l.id === 'S1-S2')); window.__vlInnen.oeffne(); window.__vlInnen.schliesse(); });
   const r = await page.evaluate((n) => {
     const l = P.leitungen[sel];
@@ -40,7 +37,6 @@ try {
     sanSetze('vorher');
     return { mitPuffer, ohnePuffer, sitzend: I.fertig.ecken, bewegt: I.dynAus.ecken };
   }, n);
-  const zeile = (name, wert) => console.log(name.padEnd(52) + wert);
   zeile('Leitung / Bilder', 'S1-S2, Fräsen bei 12,30 m / ' + n);
   zeile('sanTakt mit statischen Linern, Median', r.mitPuffer.toFixed(2) + ' ms');
   zeile('sanTakt mit Linern in jedem Bild neu, Median', r.ohnePuffer.toFixed(2) + ' ms');
@@ -51,8 +47,10 @@ try {
   console.error(err);
   status = 1;
 } finally {
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
+  await demoSeiteSchliessen(seite);
+}
+if (seitenfehler.length) {
+  console.error('Fehler der Seite während der Messung:\n' + seitenfehler.join('\n'));
+  status = 1;
 }
 process.exit(status);

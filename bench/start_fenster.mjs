@@ -6,10 +6,9 @@
 // Bauordner mit velorin-viewer, vl-serve und beispiele/demo.vl3d: VL_BAU (Vorgabe build/).
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, rmSync, existsSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { SHELL, DEMO, KEIN_UPDATE_SERVER, bisDa, warte } from '../tests/shell/fenster.mjs';
+import { SHELL, DEMO, KEIN_UPDATE_SERVER, bisDa, freierPort, warte, webDriver } from '../tests/shell/fenster.mjs';
 import { browserStarten, vlServe, VL_SERVE } from '../tests/viewer/hilfe.mjs';
 import { ergebnis } from './ergebnis.mjs';
 
@@ -65,17 +64,6 @@ const abfrage = () => `
     schau();
   });`;
 
-function freierPort() {
-  return new Promise((resolve, reject) => {
-    const s = createServer();
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-    s.on('error', reject);
-  });
-}
-
 // Ein Xvfb mit einem WebKitWebDriver für alle Läufe der Shell: Start von Xvfb und Treiber
 // liegen außerhalb der Zeitmessung.
 async function fensterTreiber(ordner) {
@@ -88,17 +76,7 @@ async function fensterTreiber(ordner) {
   kind.stdout.on('data', (d) => { ausgabe += d; });
   await bisDa(() => (ausgabe.includes('\n') ? true : undefined), 'Xvfb meldet die Anzeige');
   const basis = 'http://127.0.0.1:' + port;
-  const wd = async (methode, pfad, inhalt) => {
-    const a = await fetch(basis + pfad, {
-      signal: AbortSignal.timeout(60000),
-      method: methode,
-      headers: { 'content-type': 'application/json' },
-      body: inhalt === undefined ? undefined : JSON.stringify(inhalt),
-    });
-    const json = await a.json();
-    if (json.value && json.value.error) throw new Error('WebDriver ' + pfad + ': ' + json.value.error + ' ' + json.value.message);
-    return json.value;
-  };
+  const wd = webDriver(basis);
   await bisDa(() => wd('GET', '/status').then((s) => (s.ready ? true : undefined)), 'WebKitWebDriver bereit');
   let beendet = false;
   return {

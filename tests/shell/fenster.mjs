@@ -78,7 +78,8 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP', 'SIGPIPE']) {
   });
 }
 
-function freierPort() {
+// Ein freier Port auf 127.0.0.1 für einen Dienst, den der Test gleich startet.
+export function freierPort() {
   return new Promise((resolve, reject) => {
     const s = createServer();
     s.listen(0, '127.0.0.1', () => {
@@ -87,6 +88,21 @@ function freierPort() {
     });
     s.on('error', reject);
   });
+}
+
+// Eine Anfrage an den WebKitWebDriver unter `basis`; ein Fehler des Treibers wird eine Ausnahme.
+export function webDriver(basis) {
+  return async (methode, pfad, inhalt) => {
+    const a = await fetch(basis + pfad, {
+      signal: AbortSignal.timeout(GEDULD_MS),
+      method: methode,
+      headers: { 'content-type': 'application/json' },
+      body: inhalt === undefined ? undefined : JSON.stringify(inhalt),
+    });
+    const json = await a.json();
+    if (json.value && json.value.error) throw new Error('WebDriver ' + pfad + ': ' + json.value.error + ' ' + json.value.message);
+    return json.value;
+  };
 }
 
 // Startet Xvfb mit WebKitWebDriver; die Shell startet der Treiber beim Öffnen der Sitzung.
@@ -103,17 +119,7 @@ export async function treiberStarten(ordner) {
   const [anzeige, xauth] = await bisDa(() => (ausgabe.includes('\n') ? ausgabe.split('\n')[0].split(' ') : undefined),
     'Xvfb meldet die Anzeige');
   const basis = 'http://127.0.0.1:' + port;
-  const wd = async (methode, pfad, inhalt) => {
-    const a = await fetch(basis + pfad, {
-      signal: AbortSignal.timeout(GEDULD_MS),
-      method: methode,
-      headers: { 'content-type': 'application/json' },
-      body: inhalt === undefined ? undefined : JSON.stringify(inhalt),
-    });
-    const json = await a.json();
-    if (json.value && json.value.error) throw new Error('WebDriver ' + pfad + ': ' + json.value.error + ' ' + json.value.message);
-    return json.value;
-  };
+  const wd = webDriver(basis);
   await bisDa(() => wd('GET', '/status').then((s) => (s.ready ? true : undefined)), 'WebKitWebDriver bereit');
   const xEnv = { ...env, DISPLAY: anzeige, XAUTHORITY: xauth };
   return {

@@ -2,26 +2,15 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { createServer, connect } from 'node:net';
+import { connect } from 'node:net';
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { DEMO, TITEL, arbeitsordner, bisDa, hauptfenster, httpHolen, mitShell } from './fenster.mjs';
+import { DEMO, TITEL, arbeitsordner, bisDa, freierPort, hauptfenster, httpHolen, mitShell } from './fenster.mjs';
 
 const ABGELAUFEN = 'Der Link ist abgelaufen oder ungültig. Bitte im Ordovan erneut auf „Im Velorin Viewer öffnen“ tippen.';
 
 let ordner;
 let nginx;
-
-function freierPort() {
-  return new Promise((resolve, reject) => {
-    const s = createServer();
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-    s.on('error', reject);
-  });
-}
 
 const erreichbar = (port) => new Promise((resolve) => {
   const c = connect(port, '127.0.0.1', () => { c.destroy(); resolve(true); });
