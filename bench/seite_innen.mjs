@@ -5,15 +5,11 @@
 //
 // Aufruf: node bench/seite_innen.mjs [-n WIEDERHOLUNGEN]
 // Bauordner mit vl-serve und der Demo: VL_BAU (Vorgabe build/).
-import { demoSeiteOeffnen, demoSeiteSchliessen } from '../tests/viewer/hilfe.mjs';
+import { aufDemoSeiteMessen } from './demoseite.mjs';
 import { ergebnis, msText, zeile } from './ergebnis.mjs';
 
 const n = process.argv[2] === '-n' ? Number(process.argv[3]) : 9;
-const seitenfehler = [];
-const seite = await demoSeiteOeffnen(seitenfehler, { pfad: '#app' });
-const { page } = seite;
-let status = 0;
-try {
+await aufDemoSeiteMessen('#app', async (page) => {
   await page.click('#innenBtn');
   const r = await page.evaluate((n) => {
     // 100 m mit vier Knicken; Feststellungen mit Uhrlagen, Bereichen im Text, Anschlüssen und Wechseln.
@@ -61,14 +57,4 @@ try {
   ergebnis('Innenansicht: baueNetz, 100 m (Median)', msText(r.netz), msText(r.schleife) + ' (Schleife, gleich viele Floats)',
     r.netz / r.schleife);
   zeile('ein Bild (zeichne), Median', r.bild.toFixed(1) + ' ms bei ' + r.groesse.join(' × ') + ' Pixeln');
-} catch (err) {
-  console.error(err);
-  status = 1;
-} finally {
-  await demoSeiteSchliessen(seite);
-}
-if (seitenfehler.length) {
-  console.error('Fehler der Seite während der Messung:\n' + seitenfehler.join('\n'));
-  status = 1;
-}
-process.exit(status);
+});

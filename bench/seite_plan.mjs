@@ -5,15 +5,11 @@
 //
 // Aufruf: node bench/seite_plan.mjs [-n WIEDERHOLUNGEN]
 // Bauordner mit vl-serve und der Demo: VL_BAU (Vorgabe build/).
-import { demoSeiteOeffnen, demoSeiteSchliessen } from '../tests/viewer/hilfe.mjs';
+import { aufDemoSeiteMessen } from './demoseite.mjs';
 import { ergebnis, msText, zeile } from './ergebnis.mjs';
 
 const n = process.argv[2] === '-n' ? Number(process.argv[3]) : 7;
-const seitenfehler = [];
-const seite = await demoSeiteOeffnen(seitenfehler);
-const { page } = seite;
-let status = 0;
-try {
+await aufDemoSeiteMessen('', async (page) => {
   const r = await page.evaluate((n) => {
     // Ein Raster von Straßenzügen: jede Leitung mit drei Knicken, 20 Feststellungen,
     // jede fünfte mit Uhrlage, jede zwanzigste eine Revisionsöffnung, jede zehnte Leitung mit DN-Wechsel.
@@ -61,14 +57,4 @@ try {
   ergebnis('Plan: buildMesh, 1000 Leitungen (Median)', msText(r.netz), msText(r.schleife) + ' (Schleife, gleich viele Floats)',
     r.netz / r.schleife);
   zeile('ein ganzes Bild: Netz + Beschriftung, Median', r.bild.toFixed(1) + ' ms');
-} catch (err) {
-  console.error(err);
-  status = 1;
-} finally {
-  await demoSeiteSchliessen(seite);
-}
-if (seitenfehler.length) {
-  console.error('Fehler der Seite während der Messung:\n' + seitenfehler.join('\n'));
-  status = 1;
-}
-process.exit(status);
+});

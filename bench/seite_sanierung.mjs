@@ -5,15 +5,11 @@
 //
 // Aufruf: node bench/seite_sanierung.mjs [-n BILDER]
 // Bauordner mit vl-serve und der Demo: VL_BAU (Vorgabe build/).
-import { demoSeiteOeffnen, demoSeiteSchliessen } from '../tests/viewer/hilfe.mjs';
+import { aufDemoSeiteMessen } from './demoseite.mjs';
 import { ergebnis, msText, zeile } from './ergebnis.mjs';
 
 const n = process.argv[2] === '-n' ? Number(process.argv[3]) : 60;
-const seitenfehler = [];
-const seite = await demoSeiteOeffnen(seitenfehler, { pfad: '#app' });
-const { page } = seite;
-let status = 0;
-try {
+await aufDemoSeiteMessen('#app', async (page) => {
   await page.evaluate(() => { selectLine(P.leitungen.findIndex((l) => l.id === 'S1-S2')); window.__vlInnen.oeffne(); window.__vlInnen.schliesse(); });
   const r = await page.evaluate((n) => {
     const l = P.leitungen[sel];
@@ -43,14 +39,4 @@ try {
   zeile('Verhältnis neu gebaut / statisch', (r.ohnePuffer / r.mitPuffer).toFixed(1));
   ergebnis('Sanierungsvorschau: ein Bild (Median)', msText(r.mitPuffer) + ' (statische Liner)',
     msText(r.ohnePuffer) + ' (Liner je Bild neu)', r.mitPuffer / r.ohnePuffer);
-} catch (err) {
-  console.error(err);
-  status = 1;
-} finally {
-  await demoSeiteSchliessen(seite);
-}
-if (seitenfehler.length) {
-  console.error('Fehler der Seite während der Messung:\n' + seitenfehler.join('\n'));
-  status = 1;
-}
-process.exit(status);
+});
