@@ -7,8 +7,13 @@ pakete=(
   # Bau
   g++ cmake ninja-build pkg-config
   nlohmann-json3-dev libmicrohttpd-dev libsodium-dev zlib1g-dev libbrotli-dev libcurl4-openssl-dev
-  # Tests und Messungen
+  # Tests und Messungen (ps aus procps, sha256sum und timeout aus coreutils)
   googletest libgtest-dev libzip-dev zip unzip python3 curl chromium fonts-dejavu-core fonts-noto-color-emoji
+  procps coreutils
+  # Signierte Aktualisierungen: echter Signierer für die Testschlüssel
+  minisign
+  # ISYBAU-Import: XML-Leser; Filme ins H.264-MP4 wandeln und die Demomedien erzeugen
+  libxml2-dev ffmpeg
   # Ordovan-Links gegen einen echten Server, auch mit https und einer eigenen Test-CA
   nginx openssl
   # Fuzz-Ziele (libFuzzer): clang 16, denn clang 14 übersetzt std::expected aus libstdc++ 12 nicht
