@@ -110,7 +110,7 @@ function skKlick(k) {
     if (!f.A && !f.B && !f.C) f.A = f.B = f.C = f.beob = true;
   }
   skLeiste();
-  buildMesh();
+  netzAktualisieren();
   redraw();
   skListe();
 }

@@ -111,19 +111,50 @@ function bogenRadius(b, i) {
   return Math.min(0.32, 0.28 * b.len[i - 1], 0.28 * b.len[i]);
 }
 
+// Erster Index j in [1, n − 1] mit cum[j] ≥ t (n − 1, wenn keiner): binäre Suche statt Lauf über
+// alle Punkte, sonst kostete jeder Querschnitt einer langen Achse so viel wie die ganze Achse.
+function bahnIndex(cum, t) {
+  let lo = 1, hi = cum.length - 1;
+  while (lo < hi) {
+    const m = (lo + hi) >> 1;
+    if (cum[m] < t) lo = m + 1;
+    else hi = m;
+  }
+  return lo;
+}
+
+function bogenPunkt(b, i, t) {
+  const { pts, cum } = b;
+  const rho = bogenRadius(b, i);
+  if (rho < 1e-6 || t < cum[i] - rho || t > cum[i] + rho) return null;
+  const A = add(pts[i], mul(unit(sub(pts[i - 1], pts[i])), rho));
+  const C = add(pts[i], mul(unit(sub(pts[i + 1], pts[i])), rho));
+  const u = (t - (cum[i] - rho)) / (2 * rho), w = 1 - u;
+  return add(add(mul(A, w * w), mul(pts[i], 2 * u * w)), mul(C, u * u));
+}
+
+// Die Bögen liegen getrennt (ρ ≤ 0,28 je Nachbarstück): t kann nur im Bogen des Punkts direkt vor
+// oder direkt nach ihm liegen. Ohne Zahl als t (oder ohne endliche Länge) bleibt der Lauf über alle.
 function bahnPunkt(b, s) {
   const t = clamp(s / b.L, 0, 1) * b.G;
   const { pts, cum, len } = b;
-  for (let i = 1; i < pts.length - 1; i++) {
-    const rho = bogenRadius(b, i);
-    if (rho < 1e-6 || t < cum[i] - rho || t > cum[i] + rho) continue;
-    const A = add(pts[i], mul(unit(sub(pts[i - 1], pts[i])), rho));
-    const C = add(pts[i], mul(unit(sub(pts[i + 1], pts[i])), rho));
-    const u = (t - (cum[i] - rho)) / (2 * rho), w = 1 - u;
-    return add(add(mul(A, w * w), mul(pts[i], 2 * u * w)), mul(C, u * u));
+  const n = pts.length;
+  let j;
+  if (t >= 0 && isFinite(b.G)) {
+    j = bahnIndex(cum, t);
+    for (const i of [j - 1, j]) {
+      if (i < 1 || i > n - 2) continue;
+      const p = bogenPunkt(b, i, t);
+      if (p) return p;
+    }
+  } else {
+    for (let i = 1; i < n - 1; i++) {
+      const p = bogenPunkt(b, i, t);
+      if (p) return p;
+    }
+    j = 1;
+    while (j < n - 1 && cum[j] < t) j++;
   }
-  let j = 1;
-  while (j < pts.length - 1 && cum[j] < t) j++;
   return lerp(pts[j - 1], pts[j], len[j - 1] > 0 ? clamp((t - cum[j - 1]) / len[j - 1], 0, 1) : 0);
 }
 

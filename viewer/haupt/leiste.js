@@ -76,17 +76,17 @@ function modusWaehlen(modus) {
   ANS.modus = modus;
   zeigeLeiste();
   if (!P) return;
-  buildMesh();
+  netzAktualisieren();
   redraw();
   falls('zeigeMassnahmen', leitungen()[sel]);
   falls('skListe');
 }
 
-// Jeder Schalter baut das Netz neu, auch die, die nur Beschriftungen betreffen.
+// Jeder Schalter führt das Netz nach, auch die, die nur Beschriftungen betreffen.
 function schalte(name) {
   ANS[name] = !ANS[name];
   zeigeLeiste();
-  buildMesh();
+  netzAktualisieren();
   redraw();
 }
 

@@ -1,62 +1,5 @@
-// netz.js – baut das eine Dreiecksnetz des Plans: Gebäude, Schächte, Rohre, Pfeile, Marken.
+// netz.js – die Teile des Plannetzes: Rohrkörper, Pfeile, Revisionsöffnungen, Symbole, Gebäude und Schächte.
 'use strict';
-
-// Wachsender Puffer für Eckpunkte zu je neun Zahlen: Ort, Normale, Farbe.
-class NetzPuffer {
-  constructor() { this.daten = new Float32Array(1 << 16); this.n = 0; }
-  v(p, n, c) {
-    if (this.n + 9 > this.daten.length) {
-      const neu = new Float32Array(this.daten.length * 2);
-      neu.set(this.daten);
-      this.daten = neu;
-    }
-    const d = this.daten;
-    let i = this.n;
-    d[i++] = p[0]; d[i++] = p[1]; d[i++] = p[2];
-    d[i++] = n[0]; d[i++] = n[1]; d[i++] = n[2];
-    d[i++] = c[0]; d[i++] = c[1]; d[i++] = c[2];
-    this.n = i;
-  }
-  fertig() { return this.daten.subarray(0, this.n); }
-}
-
-// Die Zeichenbausteine über einer Eckpunktsenke v; Module bekommen sie von buildMesh.
-function bausteine(v) {
-  // Viereck p, q, s, t als Dreiecke p-q-s und p-s-t, je Ecke mit eigener Normale.
-  const viereck = (p, q, s, t, np, nq, ns, nt, col) => {
-    v(p, np, col); v(q, nq, col); v(s, ns, col);
-    v(p, np, col); v(s, ns, col); v(t, nt, col);
-  };
-  const cyl = (a, b, r, col, N = 14) => {
-    const t = unit(sub(b, a));
-    const bezug = Math.abs(t[2]) > 0.9 ? [1, 0, 0] : [0, 0, 1];
-    const u = unit(cross(t, bezug)), w = cross(t, u);
-    for (let k = 0; k < N; k++) {
-      const w1 = (2 * Math.PI * k) / N, w2 = (2 * Math.PI * (k + 1)) / N;
-      const p = add(mul(u, Math.cos(w1)), mul(w, Math.sin(w1)));
-      const q = add(mul(u, Math.cos(w2)), mul(w, Math.sin(w2)));
-      const ap = add(a, mul(p, r)), bp = add(b, mul(p, r)), bq = add(b, mul(q, r)), aq = add(a, mul(q, r));
-      v(ap, p, col); v(bp, p, col); v(bq, q, col);
-      v(ap, p, col); v(bq, q, col); v(aq, q, col);
-    }
-  };
-  const ball = (c, r, col, N = 10) => {
-    const richtung = (th, ph) => [Math.sin(th) * Math.cos(ph), Math.sin(th) * Math.sin(ph), Math.cos(th)];
-    for (let i = 0; i < N; i++) {
-      for (let j = 0; j < N; j++) {
-        const d1 = richtung((Math.PI * i) / N, (2 * Math.PI * j) / N);
-        const d2 = richtung((Math.PI * (i + 1)) / N, (2 * Math.PI * j) / N);
-        const d3 = richtung((Math.PI * (i + 1)) / N, (2 * Math.PI * (j + 1)) / N);
-        const d4 = richtung((Math.PI * i) / N, (2 * Math.PI * (j + 1)) / N);
-        viereck(add(c, mul(d1, r)), add(c, mul(d2, r)), add(c, mul(d3, r)), add(c, mul(d4, r)), d1, d2, d3, d4, col);
-      }
-    }
-  };
-  const line = (pts, r, col) => {
-    for (let i = 1; i < pts.length; i++) cyl(pts[i - 1], pts[i], r, col, 6);
-  };
-  return { v, viereck, cyl, ball, line };
-}
 
 // Innen- und Außenradius: Wand 13 % des Innenradius, mindestens 8 mm.
 const innenRadius = (dn) => dn / 2000;
@@ -65,7 +8,7 @@ const aussenRadius = (r) => r + Math.max(0.008, 0.13 * r);
 // Hohler Rohrkörper, abschnittsweise nach den wirksamen Wechseln, mit Querschnitten nur
 // an Abschnittsgrenzen und in den geglätteten Bögen.
 function rohrNetz(l, hell, v, wirksam = wirksameWechsel(l)) {
-  const { viereck } = bausteine(v);
+  const { viereck, senke } = bausteine(v);
   const b = rohrBahn(l);
   const N = 20;
   const w0 = ANS.schnitt ? 0.22 * Math.PI : 0, w1 = ANS.schnitt ? 1.78 * Math.PI : 2 * Math.PI;
@@ -88,19 +31,22 @@ function rohrNetz(l, hell, v, wirksam = wirksameWechsel(l)) {
       const c = bahnPunkt(b, s);
       const rahmen = bahnAchsen(b, s, oben);
       oben = rahmen.oben;
-      const n = [], aus = [], ein = [];
+      const n = [], aus = [], ein = [], ia = [], ii = [];
       for (let k = 0; k <= N; k++) {
         const w = w0 + ((w1 - w0) * k) / N;
         const d = add(mul(rahmen.oben, Math.cos(w)), mul(rahmen.rechts, Math.sin(w)));
         n.push(d); aus.push(add(c, mul(d, ra))); ein.push(add(c, mul(d, r)));
       }
-      return { f: rahmen.f, n, aus, ein };
+      // Nachbarvierecke teilen die Ecken eines Rings: jede steht nur einmal im Puffer.
+      for (let k = 0; k <= N; k++) { ia.push(senke.ecke(aus[k], n[k], aussen)); ii.push(senke.ecke(ein[k], n[k], innen)); }
+      return { f: rahmen.f, n, aus, ein, ia, ii };
     });
+    const dreieck = (x, y, z) => { senke.index(x); senke.index(y); senke.index(z); };
     for (let q = 1; q < ringe.length; q++) {
       const R0 = ringe[q - 1], R1 = ringe[q];
       for (let k = 0; k < N; k++) {
-        viereck(R0.aus[k], R1.aus[k], R1.aus[k + 1], R0.aus[k + 1], R0.n[k], R1.n[k], R1.n[k + 1], R0.n[k + 1], aussen);
-        viereck(R0.ein[k + 1], R1.ein[k + 1], R1.ein[k], R0.ein[k], R0.n[k + 1], R1.n[k + 1], R1.n[k], R0.n[k], innen);
+        dreieck(R0.ia[k], R1.ia[k], R1.ia[k + 1]); dreieck(R0.ia[k], R1.ia[k + 1], R0.ia[k + 1]);
+        dreieck(R0.ii[k + 1], R1.ii[k + 1], R1.ii[k]); dreieck(R0.ii[k + 1], R1.ii[k], R0.ii[k]);
       }
       if (ANS.schnitt) {
         for (const k of [0, N]) {
@@ -111,7 +57,8 @@ function rohrNetz(l, hell, v, wirksam = wirksameWechsel(l)) {
     }
     // Stirnflächen an beiden Enden jedes Abschnitts: ein Nennweitensprung zeigt sich als Stufe.
     for (const R of [ringe[0], ringe[ringe.length - 1]]) {
-      for (let k = 0; k < N; k++) viereck(R.aus[k], R.aus[k + 1], R.ein[k + 1], R.ein[k], R.f, R.f, R.f, R.f, aussen);
+      const ja = R.aus.map((p) => senke.ecke(p, R.f, aussen)), ji = R.ein.map((p) => senke.ecke(p, R.f, aussen));
+      for (let k = 0; k < N; k++) { dreieck(ja[k], ja[k + 1], ji[k + 1]); dreieck(ja[k], ji[k + 1], ji[k]); }
     }
   }
 }
@@ -163,21 +110,14 @@ function pfeilStationen(L) {
 // Jedes Symbol sind einige hundert Eckpunkte: mehr als so viele je Leitung sprengten den Puffer.
 const SYMBOLE_HOECHSTENS = 2000;
 
-function leitungNetz(bs, l, gewaehlt) {
+// Was von einer Leitung in jedem Modus gezeichnet wird: Rohr oder Achse, Abzweige, Wechselmarken
+// und Revisionsöffnungen.
+function leitungKoerper(bs, l, gewaehlt) {
   const r = innenRadius(dnWert(l.dn));
   const ra = ANS.rohre ? aussenRadius(r) : 0.03;
   const alle = alleWechsel(l), wirksam = wirksameWechsel(l);
-  if (ANS.rohre) rohrNetz(l, gewaehlt ? 1.25 : 0.82, bs.v, wirksam);
+  if (ANS.rohre) rohrNetz(l, gewaehlt ? 1.25 : 0.82, bs.senke, wirksam);
   else bs.line(l.achse, gewaehlt ? 0.035 : 0.02, gewaehlt ? [0.33, 0.91, 0.82] : [0.4, 0.56, 0.71]);
-
-  if (ANS.schrift && (l.fliessrichtung === 'mit' || l.fliessrichtung === 'gegen')) {
-    const b = rohrBahn(l);
-    for (const s of pfeilStationen(b.L)) {
-      const { f, oben } = bahnAchsen(b, s);
-      const d = l.fliessrichtung === 'mit' ? f : mul(f, -1);
-      fliessPfeil(bs, add(bahnPunkt(b, s), mul(oben, ra + 0.12)), d, oben, gewaehlt ? [1, 1, 1] : [0.75, 0.82, 0.9]);
-    }
-  }
   for (const z of liste(l.abzweige)) {
     if (z && Array.isArray(z.basis) && Array.isArray(z.spitze)) bs.cyl(z.basis, z.spitze, ANS.rohre ? 0.8 * r : 0.015, [0.34, 0.85, 0.94], 14);
   }
@@ -186,47 +126,59 @@ function leitungNetz(bs, l, gewaehlt) {
       c.status === 'vorschlag' ? [1, 0.76, 0.42] : [0.27, 0.89, 0.71], 8);
   }
   for (const e of feststellungen(l)) if (istRevi(e)) reviNetz(bs, l, e, gewaehlt, wirksam);
-  if (ANS.modus === 'sanierung') falls('massnNetz', l, bs.v);
-  if (ANS.modus === 'schaden' && ANS.symbole) {
-    let symbole = 0;
-    for (const e of feststellungen(l)) {
-      const farbe = typeof schadenFarbe === 'function' ? schadenFarbe(e) : KIND[e.code] || null;
-      if (!farbe) continue;
-      if (++symbole > SYMBOLE_HOECHSTENS) {
-        logEinmal('Leitung ' + textVon(l.id) + ': nur die ersten ' + SYMBOLE_HOECHSTENS + ' von ' + feststellungen(l).length +
-          ' Feststellungen als Symbol im Plan', 'err');
-        break;
-      }
-      const mitKlasse = e.klasse !== undefined && e.klasse !== null && e.klasse !== '';
-      const radius = r * (Array.isArray(e.uhr) && e.uhr.length ? 0.9 : 1.9) * (gewaehlt ? 1 : 0.6) * (mitKlasse ? 1.15 : 1);
-      bs.ball(markerPos(l, e, ra), radius, farbe, gewaehlt ? 8 : 6);
-    }
+}
+
+// Fließpfeile einer Leitung (gezeichnet nur mit Beschriftungen).
+function leitungPfeile(bs, l, gewaehlt) {
+  if (l.fliessrichtung !== 'mit' && l.fliessrichtung !== 'gegen') return;
+  const ra = ANS.rohre ? aussenRadius(innenRadius(dnWert(l.dn))) : 0.03;
+  const b = rohrBahn(l);
+  for (const s of pfeilStationen(b.L)) {
+    const { f, oben } = bahnAchsen(b, s);
+    const d = l.fliessrichtung === 'mit' ? f : mul(f, -1);
+    fliessPfeil(bs, add(bahnPunkt(b, s), mul(oben, ra + 0.12)), d, oben, gewaehlt ? [1, 1, 1] : [0.75, 0.82, 0.9]);
   }
 }
 
-// Das Netz aus dem Projekt neu bauen und als statischen Puffer hochladen.
-function buildMesh() {
-  const puffer = new NetzPuffer();
-  const bs = bausteine(puffer.v.bind(puffer));
-  if (P) {
-    for (const umriss of liste(P.gebaeude)) bs.line(liste(umriss).filter(Array.isArray), 0.05, [0.55, 0.63, 0.72]);
-    const schachtFarbe = [0.7, 0.78, 0.85];
-    // Ein Schacht ohne Mitte hat keinen Ort im Plan, auch keine Beschriftung.
-    for (const s of liste(P.schaechte)) {
-      if (!s || !Array.isArray(s.mitte)) continue;
-      const [mx, my, mz] = s.mitte, rad = Number(s.radius), sohle = Number(s.sohle);
-      for (const z of [mz, sohle]) {
-        const ring = [];
-        for (let k = 0; k <= 32; k++) ring.push([mx + rad * Math.cos((k * Math.PI) / 16), my + rad * Math.sin((k * Math.PI) / 16), z]);
-        bs.line(ring, 0.025, schachtFarbe);
-      }
-      for (let k = 0; k < 8; k++) {
-        const x = mx + rad * Math.cos((k * Math.PI) / 4), y = my + rad * Math.sin((k * Math.PI) / 4);
-        bs.cyl([x, y, sohle], [x, y, mz], 0.015, schachtFarbe, 5);
-      }
+// Schadenssymbole einer Leitung: je Feststellung mit Farbe eine Kugel an ihrem Ort am Umfang.
+// `ort(k, e, ra)` gibt den Ort der k-ten Feststellung; `kugel(c, radius, farbe, N)` nimmt sie.
+function leitungSymbole(l, gewaehlt, ort, kugel) {
+  const r = innenRadius(dnWert(l.dn));
+  const ra = ANS.rohre ? aussenRadius(r) : 0.03;
+  const alle = feststellungen(l);
+  let symbole = 0;
+  for (let k = 0; k < alle.length; k++) {
+    const e = alle[k];
+    const farbe = typeof schadenFarbe === 'function' ? schadenFarbe(e) : KIND[e.code] || null;
+    if (!farbe) continue;
+    if (++symbole > SYMBOLE_HOECHSTENS) {
+      logEinmal('Leitung ' + textVon(l.id) + ': nur die ersten ' + SYMBOLE_HOECHSTENS + ' von ' + alle.length +
+        ' Feststellungen als Symbol im Plan', 'err');
+      break;
     }
-    falls('geschossNetz', bs.line, bs.cyl);
-    leitungen().forEach((l, i) => leitungNetz(bs, l, i === sel));
+    const mitKlasse = e.klasse !== undefined && e.klasse !== null && e.klasse !== '';
+    const radius = r * (Array.isArray(e.uhr) && e.uhr.length ? 0.9 : 1.9) * (gewaehlt ? 1 : 0.6) * (mitKlasse ? 1.15 : 1);
+    kugel(ort(k, e, ra), radius, farbe, gewaehlt ? 8 : 6);
   }
-  netzHochladen(puffer.fertig());
+}
+
+// Gebäudeumrisse, Schächte und Stockwerke: hängt nur am Projekt und am Schalter der Stockwerke.
+function festesNetz(bs) {
+  for (const umriss of liste(P.gebaeude)) bs.line(liste(umriss).filter(Array.isArray), 0.05, [0.55, 0.63, 0.72]);
+  const schachtFarbe = [0.7, 0.78, 0.85];
+  // Ein Schacht ohne Mitte hat keinen Ort im Plan, auch keine Beschriftung.
+  for (const s of liste(P.schaechte)) {
+    if (!s || !Array.isArray(s.mitte)) continue;
+    const [mx, my, mz] = s.mitte, rad = Number(s.radius), sohle = Number(s.sohle);
+    for (const z of [mz, sohle]) {
+      const ring = [];
+      for (let k = 0; k <= 32; k++) ring.push([mx + rad * Math.cos((k * Math.PI) / 16), my + rad * Math.sin((k * Math.PI) / 16), z]);
+      bs.line(ring, 0.025, schachtFarbe);
+    }
+    for (let k = 0; k < 8; k++) {
+      const x = mx + rad * Math.cos((k * Math.PI) / 4), y = my + rad * Math.sin((k * Math.PI) / 4);
+      bs.cyl([x, y, sohle], [x, y, mz], 0.015, schachtFarbe, 5);
+    }
+  }
+  falls('geschossNetz', bs.line, bs.cyl);
 }

@@ -1,5 +1,5 @@
-// plan.js – zeichnet den Plan mit WebGL 1: ein Programm, ein statischer Puffer, ein Zeichenaufruf,
-// Bilder nur auf Anforderung.
+// plan.js – zeichnet den Plan mit WebGL 1: ein Programm, ein statischer Puffer mit Indexliste,
+// die Schadenssymbole als Instanzen einer Kugel, Bilder nur auf Anforderung.
 'use strict';
 
 const canvas = $('#gl');
@@ -14,11 +14,13 @@ const VERTEX_SHADER = `
 attribute vec3 p;
 attribute vec3 n;
 attribute vec3 c;
+attribute vec4 o;
 uniform mat4 m;
 varying vec3 vn;
 varying vec3 vc;
 void main() {
-  gl_Position = m * vec4(p, 1.0);
+  // o: Mitte und Radius einer Kugelinstanz (die Vorlage hat p = 0 und n = Richtung); sonst 0.
+  gl_Position = m * vec4(p + o.xyz + n * o.w, 1.0);
   vn = n;
   vc = c;
 }`;
@@ -63,16 +65,11 @@ function glStarten() {
   prog = programm(gl, VERTEX_SHADER, FRAGMENT_SHADER);
   loc = {
     p: gl.getAttribLocation(prog, 'p'), n: gl.getAttribLocation(prog, 'n'), c: gl.getAttribLocation(prog, 'c'),
-    m: gl.getUniformLocation(prog, 'm'), al: gl.getUniformLocation(prog, 'al'),
+    o: gl.getAttribLocation(prog, 'o'), m: gl.getUniformLocation(prog, 'm'), al: gl.getUniformLocation(prog, 'al'),
   };
+  gl.vertexAttrib4f(loc.o, 0, 0, 0, 0);
   buf = gl.createBuffer();
-}
-
-function netzHochladen(daten) {
-  vertCount = daten.length / 9;
-  if (!gl) return;
-  gl.bindBuffer(gl.ARRAY_BUFFER, buf);
-  gl.bufferData(gl.ARRAY_BUFFER, daten, gl.STATIC_DRAW);
+  planErw = planErweiterungen(gl);
 }
 
 // Matrizen spaltenweise: Zeile r, Spalte c an Index c * 4 + r.
@@ -157,14 +154,9 @@ function draw() {
   const cp = Math.cos(cam.pitch);
   const auge = add(cam.target, mul([cp * Math.cos(cam.yaw), cp * Math.sin(cam.yaw), Math.sin(cam.pitch)], cam.dist));
   M = mm(persp(0.8, canvas.width / canvas.height, 0.05, 2000), look(auge, cam.target, [0, 0, 1]));
-  gl.bindBuffer(gl.ARRAY_BUFFER, buf);
-  for (const [name, offset] of [['p', 0], ['n', 12], ['c', 24]]) {
-    gl.enableVertexAttribArray(loc[name]);
-    gl.vertexAttribPointer(loc[name], 3, gl.FLOAT, false, 36, offset);
-  }
   gl.uniformMatrix4fv(loc.m, false, new Float32Array(M));
   gl.uniform1f(loc.al, 1);
-  if (vertCount > 0) gl.drawArrays(gl.TRIANGLES, 0, vertCount);
+  netzZeichnen();
   falls('gebaeude3dZeichnen');
   frames++;
   falls('labelsZeichnen');

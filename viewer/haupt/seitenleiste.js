@@ -24,7 +24,7 @@ function eintragFehlt(name) {
 
 function selectLine(i) {
   sel = i;
-  buildMesh();
+  netzAktualisieren();
   redraw();
   const l = leitungen()[i];
   if (!l) return;

@@ -1,0 +1,156 @@
+// netzgpu.js – bringt das Netz in die Puffer des Plans und zeichnet es: alle Stücke in einem
+// Eckpunktpuffer mit 32-Bit-Indexliste, die Schadenssymbole als Instanzen zweier Kugelvorlagen.
+// Fehlt eine der beiden Erweiterungen, bleibt die schlichte Eckenliste mit drawArrays.
+'use strict';
+
+let planErw = null;     // { inst } mit OES_element_index_uint und ANGLE_instanced_arrays, sonst null
+let ibuf = null;
+let gpuNetz = null;     // was in buf und ibuf steht: Stücke, ihre Lage, Platz und Zeichenbereiche
+const kugelVorlagen = {};   // Feinheit N → Puffer der Vorlage und der Instanzen
+
+function planErweiterungen(g) {
+  const uint = g.getExtension('OES_element_index_uint'), inst = g.getExtension('ANGLE_instanced_arrays');
+  return uint && inst ? { inst } : null;
+}
+
+// Erste Ecke und erster Index jedes Stücks im Puffer.
+function netzLage(stuecke) {
+  const basis = [], start = [];
+  let e = 0, i = 0;
+  for (const s of stuecke) {
+    basis.push(e); start.push(i);
+    e += s.ecken.length / 9;
+    i += s.indizes.length;
+  }
+  return { basis, start, ecken: e, indizes: i };
+}
+
+// Schreibt ein Stück an seinen Platz; seine Indizes zählen ab der ersten Ecke des Stücks.
+function stueckSchreiben(s, basis, start) {
+  gl.bufferSubData(gl.ARRAY_BUFFER, basis * 36, s.ecken);
+  let idx = s.indizes;
+  if (basis) {
+    idx = new Uint32Array(s.indizes.length);
+    for (let k = 0; k < idx.length; k++) idx[k] = s.indizes[k] + basis;
+  }
+  gl.bufferSubData(gl.ELEMENT_ARRAY_BUFFER, start * 4, idx);
+}
+
+function kugelVorlage(N) {
+  if (kugelVorlagen[N]) return kugelVorlagen[N];
+  const gitter = kugelGitter(N);
+  const ecken = new Float32Array(gitter.length * 9);
+  gitter.forEach((d, k) => ecken.set([0, 0, 0, d[0], d[1], d[2], 0, 0, 0], k * 9));
+  const idx = [];
+  kugelDreiecke(N, (i, j) => i * (N + 1) + j, (i) => idx.push(i));
+  const v = { ecken: gl.createBuffer(), indizes: gl.createBuffer(), inst: gl.createBuffer(), anzahl: idx.length, n: 0 };
+  gl.bindBuffer(gl.ARRAY_BUFFER, v.ecken);
+  gl.bufferData(gl.ARRAY_BUFFER, ecken, gl.STATIC_DRAW);
+  gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, v.indizes);
+  gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, new Uint16Array(idx), gl.STATIC_DRAW);
+  kugelVorlagen[N] = v;
+  return v;
+}
+
+// Zeichenbereiche aus den gezeichneten Stücken (benachbarte zusammengefasst) und die Instanzen der
+// Kugeln: je Kugel Mitte, Radius und Farbe, sieben Zahlen.
+function netzRest(netz) {
+  const bereiche = [];
+  netz.stuecke.forEach((s, i) => {
+    if (!netz.an[i] || !s.indizes.length) return;
+    const a = gpuNetz.start[i], letzter = bereiche[bereiche.length - 1];
+    if (letzter && letzter[0] + letzter[1] === a) letzter[1] += s.indizes.length;
+    else bereiche.push([a, s.indizes.length]);
+  });
+  gpuNetz.bereiche = bereiche;
+  for (const N of [6, 8]) {
+    const kugeln = netz.kugeln[N];
+    if (!kugeln.length && !kugelVorlagen[N]) continue;
+    const v = kugelVorlage(N);
+    const d = new Float32Array(kugeln.length * 7);
+    kugeln.forEach((k, i) => d.set([k.c[0], k.c[1], k.c[2], k.r, k.farbe[0], k.farbe[1], k.farbe[2]], i * 7));
+    gl.bindBuffer(gl.ARRAY_BUFFER, v.inst);
+    gl.bufferData(gl.ARRAY_BUFFER, d, gl.STATIC_DRAW);
+    v.n = kugeln.length;
+  }
+}
+
+// Alles neu in die Puffer, mit etwas Platz, damit angehängte Stücke (Pfeile, Maßnahmen) sie nicht
+// gleich wieder neu anlegen.
+function netzVoll(netz) {
+  const lage = netzLage(netz.stuecke);
+  const platzE = Math.ceil(lage.ecken * 1.125) + 1024, platzI = Math.ceil(lage.indizes * 1.125) + 1024;
+  if (!ibuf) ibuf = gl.createBuffer();
+  gl.bindBuffer(gl.ARRAY_BUFFER, buf);
+  gl.bufferData(gl.ARRAY_BUFFER, platzE * 36, gl.STATIC_DRAW);
+  gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, ibuf);
+  gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, platzI * 4, gl.STATIC_DRAW);
+  netz.stuecke.forEach((s, i) => stueckSchreiben(s, lage.basis[i], lage.start[i]));
+  gpuNetz = { stuecke: netz.stuecke.slice(), ...lage, platzE, platzI };
+  netzRest(netz);
+}
+
+function netzHochladen(netz) {
+  vertCount = netz.length / 9;
+  if (!gl) return;
+  if (planErw) { netzVoll(netz); return; }
+  gpuNetz = null;
+  gl.bindBuffer(gl.ARRAY_BUFFER, buf);
+  gl.bufferData(gl.ARRAY_BUFFER, netz.eben(), gl.STATIC_DRAW);
+}
+
+// Schreibt nur, was sich geändert hat: Stücke am selben Platz werden überschrieben; ab dem ersten,
+// dessen Größe sich ändert, rücken die folgenden nach. Reicht der Platz nicht, alles neu.
+function netzNachladen(alt, neu) {
+  vertCount = neu.length / 9;
+  if (!gl) return;
+  if (!planErw || !gpuNetz) { netzHochladen(neu); return; }
+  const lage = netzLage(neu.stuecke);
+  if (lage.ecken > gpuNetz.platzE || lage.indizes > gpuNetz.platzI) { netzVoll(neu); return; }
+  gl.bindBuffer(gl.ARRAY_BUFFER, buf);
+  gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, ibuf);
+  let verschoben = false;
+  neu.stuecke.forEach((s, i) => {
+    const a = gpuNetz.stuecke[i];
+    if (!verschoben && a === s) return;
+    stueckSchreiben(s, lage.basis[i], lage.start[i]);
+    if (!a || a.ecken.length !== s.ecken.length || a.indizes.length !== s.indizes.length) verschoben = true;
+  });
+  gpuNetz = { stuecke: neu.stuecke.slice(), ...lage, platzE: gpuNetz.platzE, platzI: gpuNetz.platzI };
+  netzRest(neu);
+}
+
+function attributZeigen(name, groesse, schritt, offset, teiler) {
+  gl.enableVertexAttribArray(loc[name]);
+  gl.vertexAttribPointer(loc[name], groesse, gl.FLOAT, false, schritt, offset);
+  if (planErw) planErw.inst.vertexAttribDivisorANGLE(loc[name], teiler);
+}
+
+// Der Zeichenteil eines Bildes; danach gilt wieder die Lage, die gebaeude3dZeichnen erwartet:
+// kein Teiler, Attribut o aus (konstant 0).
+function netzZeichnen() {
+  gl.bindBuffer(gl.ARRAY_BUFFER, buf);
+  for (const [name, offset] of [['p', 0], ['n', 12], ['c', 24]]) attributZeigen(name, 3, 36, offset, 0);
+  if (!planErw) {
+    if (vertCount > 0) gl.drawArrays(gl.TRIANGLES, 0, vertCount);
+    return;
+  }
+  if (!gpuNetz) return;
+  gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, ibuf);
+  for (const [a, n] of gpuNetz.bereiche) gl.drawElements(gl.TRIANGLES, n, gl.UNSIGNED_INT, a * 4);
+  for (const N of [6, 8]) {
+    const v = kugelVorlagen[N];
+    if (!v || !v.n) continue;
+    gl.bindBuffer(gl.ARRAY_BUFFER, v.ecken);
+    attributZeigen('p', 3, 36, 0, 0);
+    attributZeigen('n', 3, 36, 12, 0);
+    gl.bindBuffer(gl.ARRAY_BUFFER, v.inst);
+    attributZeigen('o', 4, 28, 0, 1);
+    attributZeigen('c', 3, 28, 16, 1);
+    gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, v.indizes);
+    planErw.inst.drawElementsInstancedANGLE(gl.TRIANGLES, v.anzahl, gl.UNSIGNED_SHORT, 0, v.n);
+    planErw.inst.vertexAttribDivisorANGLE(loc.o, 0);
+    planErw.inst.vertexAttribDivisorANGLE(loc.c, 0);
+    gl.disableVertexAttribArray(loc.o);
+  }
+}

@@ -1,0 +1,109 @@
+// netzpuffer.js – Stücke des Plannetzes als Eckpunkte mit Indexliste und die Zeichenbausteine darüber.
+'use strict';
+
+// Ein Stück des Netzes: Eckpunkte zu je neun Zahlen (Ort, Normale, Farbe) und Dreiecke als Indizes
+// in sie. Ecken, die mehrere Dreiecke teilen (Ringe eines Rohrs, Kugelgitter), stehen nur einmal da;
+// die Dreiecke in ihrer Reihenfolge ergeben genau die schlichte Eckenliste.
+class NetzPuffer {
+  constructor(platz = 64) {
+    this.ecken = new Float32Array(platz * 9);
+    this.indizes = new Uint32Array(platz * 2);
+    this.ne = 0;
+    this.ni = 0;
+  }
+  ecke(p, n, c) {
+    if ((this.ne + 1) * 9 > this.ecken.length) {
+      const neu = new Float32Array(this.ecken.length * 2);
+      neu.set(this.ecken);
+      this.ecken = neu;
+    }
+    const d = this.ecken;
+    let i = this.ne * 9;
+    d[i++] = p[0]; d[i++] = p[1]; d[i++] = p[2];
+    d[i++] = n[0]; d[i++] = n[1]; d[i++] = n[2];
+    d[i++] = c[0]; d[i++] = c[1]; d[i] = c[2];
+    return this.ne++;
+  }
+  index(i) {
+    if (this.ni >= this.indizes.length) {
+      const neu = new Uint32Array(this.indizes.length * 2);
+      neu.set(this.indizes);
+      this.indizes = neu;
+    }
+    this.indizes[this.ni++] = i;
+  }
+  // Ein fertiges Stück mit passend großen Feldern; `an`: wird gezeichnet.
+  fertig() {
+    return { ecken: this.ecken.slice(0, this.ne * 9), indizes: this.indizes.slice(0, this.ni), an: true };
+  }
+}
+
+// Senke über einer Funktion v(p, n, c), die jede Dreiecksecke einzeln bekommt (so rufen Module
+// und Tests rohrNetz auf).
+class EbeneSenke {
+  constructor(v) { this.v = v; this.liste = []; }
+  ecke(p, n, c) { this.liste.push([p, n, c]); return this.liste.length - 1; }
+  index(i) { const [p, n, c] = this.liste[i]; this.v(p, n, c); }
+}
+
+const senkeVon = (s) => (typeof s === 'function' ? new EbeneSenke(s) : s);
+
+// Richtungen des Kugelgitters: (N + 1)² Punkte zu (θ, φ) = (πi/N, 2πj/N), Zeile i.
+function kugelGitter(N) {
+  const aus = [];
+  for (let i = 0; i <= N; i++) {
+    for (let j = 0; j <= N; j++) {
+      const th = (Math.PI * i) / N, ph = (2 * Math.PI * j) / N;
+      aus.push([Math.sin(th) * Math.cos(ph), Math.sin(th) * Math.sin(ph), Math.cos(th)]);
+    }
+  }
+  return aus;
+}
+
+// Vierecke des Kugelgitters als Dreiecke 1-2-3 und 1-3-4; `k(i, j)` gibt den Index der Gitterecke.
+function kugelDreiecke(N, k, index) {
+  for (let i = 0; i < N; i++) {
+    for (let j = 0; j < N; j++) {
+      const a = k(i, j), b = k(i + 1, j), c = k(i + 1, j + 1), d = k(i, j + 1);
+      index(a); index(b); index(c);
+      index(a); index(c); index(d);
+    }
+  }
+}
+
+// Die Zeichenbausteine über einer Senke (NetzPuffer, EbeneSenke oder Funktion v); Module bekommen
+// sie von buildMesh.
+function bausteine(senke) {
+  const s = senkeVon(senke);
+  const v = (p, n, c) => s.index(s.ecke(p, n, c));
+  // Viereck p, q, s, t als Dreiecke p-q-s und p-s-t, je Ecke mit eigener Normale.
+  const viereck = (p, q, t3, t4, np, nq, ns, nt, col) => {
+    const a = s.ecke(p, np, col), b = s.ecke(q, nq, col), c = s.ecke(t3, ns, col), d = s.ecke(t4, nt, col);
+    s.index(a); s.index(b); s.index(c);
+    s.index(a); s.index(c); s.index(d);
+  };
+  const cyl = (a, b, r, col, N = 14) => {
+    const t = unit(sub(b, a));
+    const bezug = Math.abs(t[2]) > 0.9 ? [1, 0, 0] : [0, 0, 1];
+    const u = unit(cross(t, bezug)), w = cross(t, u);
+    const ia = [], ib = [];
+    for (let k = 0; k <= N; k++) {
+      const wk = (2 * Math.PI * k) / N;
+      const p = add(mul(u, Math.cos(wk)), mul(w, Math.sin(wk)));
+      ia.push(s.ecke(add(a, mul(p, r)), p, col));
+      ib.push(s.ecke(add(b, mul(p, r)), p, col));
+    }
+    for (let k = 0; k < N; k++) {
+      s.index(ia[k]); s.index(ib[k]); s.index(ib[k + 1]);
+      s.index(ia[k]); s.index(ib[k + 1]); s.index(ia[k + 1]);
+    }
+  };
+  const ball = (c, r, col, N = 10) => {
+    const idx = kugelGitter(N).map((d) => s.ecke(add(c, mul(d, r)), d, col));
+    kugelDreiecke(N, (i, j) => idx[i * (N + 1) + j], (i) => s.index(i));
+  };
+  const line = (pts, r, col) => {
+    for (let i = 1; i < pts.length; i++) cyl(pts[i - 1], pts[i], r, col, 6);
+  };
+  return { v, viereck, cyl, ball, line, senke: s };
+}

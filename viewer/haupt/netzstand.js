@@ -1,0 +1,122 @@
+// netzstand.js – das Plannetz aus Teilen je Leitung, die bleiben, bis sich ihre Eingaben ändern.
+'use strict';
+
+// Das gezeichnete Netz: Stücke (Eckpunkte mit Indizes) in der Reihenfolge des Puffers, `an[i]`
+// sagt, ob Stück i gezeichnet wird, und die Kugeln der Schadenssymbole ({ c, r, farbe }) je
+// Feinheit 6 und 8. Es liest sich wie die schlichte Liste aller Dreiecksecken zu je neun Zahlen.
+class Netz {
+  constructor(stuecke, an, kugeln) {
+    this.stuecke = stuecke;
+    this.an = an;
+    this.kugeln = kugeln;
+  }
+  get length() {
+    let n = 0;
+    this.stuecke.forEach((s, i) => { if (this.an[i]) n += s.indizes.length; });
+    for (const N of [6, 8]) n += this.kugeln[N].length * 6 * N * N;
+    return n * 9;
+  }
+  *[Symbol.iterator]() {
+    yield* this.eben();
+  }
+  // Die schlichte Eckenliste: jede Dreiecksecke mit Ort, Normale und Farbe.
+  eben() {
+    const aus = new Float32Array(this.length);
+    let o = 0;
+    this.stuecke.forEach((s, i) => {
+      if (!this.an[i]) return;
+      for (const k of s.indizes) { aus.set(s.ecken.subarray(k * 9, k * 9 + 9), o); o += 9; }
+    });
+    const bs = bausteine((p, n, c) => { aus[o++] = p[0]; aus[o++] = p[1]; aus[o++] = p[2]; aus[o++] = n[0]; aus[o++] = n[1]; aus[o++] = n[2]; aus[o++] = c[0]; aus[o++] = c[1]; aus[o++] = c[2]; });
+    for (const N of [6, 8]) for (const k of this.kugeln[N]) bs.ball(k.c, k.r, k.farbe, N);
+    return aus;
+  }
+}
+
+// Ein Stück aus dem, was `zeichnen(bs)` mit den Bausteinen ausgibt.
+function stueckVon(zeichnen) {
+  const puffer = new NetzPuffer();
+  zeichnen(bausteine(puffer));
+  return puffer.fertig();
+}
+
+// Teile des Projekts P: das feste Netz und je Leitung Körper, Pfeile und die Orte der Symbole.
+let netzSpeicher = null;
+// Das zuletzt hochgeladene Netz.
+let netzAktuell = null;
+
+function neuerNetzSpeicher() {
+  return { P, fest: null, teile: leitungen().map(() => ({})) };
+}
+
+// Der gespeicherte Wert unter `name`, solange seine Eingaben (`schluessel`, je Eintrag mit ===
+// verglichen) dieselben sind; sonst neu gebaut.
+function teilHolen(speicher, name, schluessel, bauen) {
+  const alt = speicher[name];
+  if (alt && alt.schluessel.length === schluessel.length && alt.schluessel.every((x, i) => x === schluessel[i])) return alt.wert;
+  const wert = bauen();
+  speicher[name] = { schluessel, wert };
+  return wert;
+}
+
+// Die Daten einer Leitung, die ins Netz eingehen. Bearbeitungen über die Haken ersetzen Listen oder
+// ändern Werte; beides ändert diesen Schlüssel.
+function leitungsDaten(l) {
+  return [l.achse, liste(l.achse).length, l.feststellungen, feststellungen(l).length,
+    JSON.stringify([l.dn, l.material, l.inspektionslaenge, l.fliessrichtung, l.wechsel, l.abzweige])];
+}
+
+// Baut das Netz aus den Teilen im Speicher; was fehlt oder andere Eingaben hat, wird neu gebaut.
+// Reihenfolge im Puffer: festes Netz, alle Körper, alle Pfeile, Maßnahmen. Pfeile bleiben im
+// Puffer, wenn die Beschriftung ausgeht, und werden dann nur nicht gezeichnet.
+function netzBauen(sp) {
+  const stuecke = [], an = [], kugeln = { 6: [], 8: [] };
+  if (!P) return new Netz(stuecke, an, kugeln);
+  stuecke.push(teilHolen(sp, 'fest', [ANS.geschosse, P.gebaeude, P.schaechte, P.geschosse], () => stueckVon(festesNetz)));
+  an.push(true);
+  const alle = leitungen(), daten = alle.map(leitungsDaten);
+  alle.forEach((l, i) => {
+    const g = i === sel;
+    stuecke.push(teilHolen(sp.teile[i], 'koerper', [g, ANS.rohre, ANS.schnitt, ANS.real, ...daten[i]],
+      () => stueckVon((bs) => leitungKoerper(bs, l, g))));
+    an.push(true);
+  });
+  alle.forEach((l, i) => {
+    const t = sp.teile[i], g = i === sel;
+    if (ANS.schrift) teilHolen(t, 'pfeile', [g, ANS.rohre, ...daten[i]], () => stueckVon((bs) => leitungPfeile(bs, l, g)));
+    if (t.pfeile) { stuecke.push(t.pfeile.wert); an.push(ANS.schrift); }
+  });
+  if (ANS.modus === 'sanierung') {
+    stuecke.push(stueckVon((bs) => alle.forEach((l) => falls('massnNetz', l, bs.v))));
+    an.push(true);
+  }
+  if (ANS.modus === 'schaden' && ANS.symbole) {
+    alle.forEach((l, i) => {
+      // Orte am Umfang je Feststellung, erst bei Bedarf berechnet; die Farbe folgt dem Filter.
+      const orte = teilHolen(sp.teile[i], 'orte', [ANS.rohre, ...daten[i]], () => []);
+      leitungSymbole(l, i === sel, (k, e, ra) => orte[k] || (orte[k] = markerPos(l, e, ra)),
+        (c, r, farbe, N) => kugeln[N].push({ c, r, farbe }));
+    });
+  }
+  return new Netz(stuecke, an, kugeln);
+}
+
+// Ganzer Neubau aus dem Projekt: verwirft alle gespeicherten Teile. Er ist die Bezugsgröße, an der
+// sich das Nachführen misst, und läuft nach jeder Änderung der Projektdaten.
+function buildMesh() {
+  netzSpeicher = neuerNetzSpeicher();
+  netzAktuell = netzBauen(netzSpeicher);
+  netzHochladen(netzAktuell);
+}
+
+// Nach Auswahl, Modus, Schalter oder Filter: nur Teile mit geänderten Eingaben werden neu gebaut
+// und in den Puffer geschrieben. Ein anderes Projekt baut alles neu.
+function netzAktualisieren() {
+  if (!netzSpeicher || netzSpeicher.P !== P || netzSpeicher.teile.length !== leitungen().length) {
+    buildMesh();
+    return;
+  }
+  const alt = netzAktuell;
+  netzAktuell = netzBauen(netzSpeicher);
+  netzNachladen(alt, netzAktuell);
+}
