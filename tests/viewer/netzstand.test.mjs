@@ -1,0 +1,187 @@
+// Das nachgeführte Plannetz gegen den ganzen Neubau: gleiche Ecken und gleiche Bilder nach
+// Auswahl, Modi, Schaltern, Filtern, Stockwerken, Beschriftung, Datenänderungen und neuem Projekt,
+// mit Indexliste und Kugelinstanzen wie mit der schlichten Eckenliste. Dazu die binäre Suche auf
+// der geglätteten Bahn gegen den Lauf über alle Punkte.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { demoSeiteOeffnen, demoSeiteSchliessen, warteAufLog } from './hilfe.mjs';
+
+let ordner, browser, dienst, page;
+const fehler = [];
+
+before(async () => {
+  ({ ordner, browser, dienst, page } = await demoSeiteOeffnen(fehler, { pfad: '#app' }));
+});
+after(() => demoSeiteSchliessen({ ordner, browser, dienst, page }));
+
+// Öffnet die Demo neu und legt die Hilfen in die Seite: Vergleich mit dem frischen Neubau und
+// Bildvergleich des aktuellen Puffers mit dem nach buildMesh.
+async function demoNeu() {
+  await page.reload();
+  await warteAufLog(page, /^\[.*\] 3D: /);
+  await page.evaluate(() => {
+    window.__netzVergleich = () => {
+      const ist = netzAktuell.eben(), soll = netzBauen(neuerNetzSpeicher()).eben();
+      let erster = -1;
+      if (ist.length === soll.length) {
+        for (let i = 0; i < ist.length; i++) if (!Object.is(ist[i], soll[i])) { erster = i; break; }
+      }
+      return { ist: ist.length, soll: soll.length, erster, ecken: vertCount * 9 === ist.length };
+    };
+    window.__bild = () => {
+      draw();
+      const px = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
+      gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, px);
+      return px;
+    };
+    window.__pixelAnders = (a, b) => {
+      let anders = 0, gemalt = 0;
+      for (let i = 0; i < a.length; i += 4) {
+        if (a[i + 3]) gemalt++;
+        if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2] || a[i + 3] !== b[i + 3]) anders++;
+      }
+      return { anders, gemalt };
+    };
+    window.__bildVergleich = () => {
+      const vorher = window.__bild();
+      buildMesh();
+      return window.__pixelAnders(vorher, window.__bild());
+    };
+  });
+}
+
+// Schritte als Text, damit sie in der Seite laufen; jeder ruft, was die Bedienung ruft.
+const SCHRITTE = [
+  ['Leitung 1', 'selectLine(1 % leitungen().length)'],
+  ['Schäden', "modusWaehlen('schaden')"],
+  ['Leitung 2', 'selectLine(2 % leitungen().length)'],
+  ['Filter B', "skKlick('B')"],
+  ['Filter A dazu', "skKlick('A')"],
+  ['Beschriftung aus', "schalte('schrift')"],
+  ['Leitung 0', 'selectLine(0)'],
+  ['Beschriftung an', "schalte('schrift')"],
+  ['Symbole aus', "schalte('symbole')"],
+  ['Symbole an', "schalte('symbole')"],
+  ['Stockwerke aus', "schalte('geschosse')"],
+  ['Filter alle', 'skKlick(null)'],
+  ['Sanierung', "modusWaehlen('sanierung')"],
+  ['Leitung 1 in Sanierung', 'selectLine(1 % leitungen().length)'],
+  ['Stockwerke an', "schalte('geschosse')"],
+  ['Schnitt an', "schalte('schnitt')"],
+  ['Material realistisch', "schalte('real')"],
+  ['Bestand', "modusWaehlen('bestand')"],
+  ['3D-Rohre aus', "schalte('rohre')"],
+  ['Schäden ohne Rohre', "modusWaehlen('schaden')"],
+  ['3D-Rohre an', "schalte('rohre')"],
+  ['Schnitt aus, technisch', "schalte('schnitt'); schalte('real')"],
+  ['Fließrichtung geändert', "leitungen()[sel].fliessrichtung = leitungen()[sel].fliessrichtung === 'mit' ? 'gegen' : 'mit'; selectLine(sel)"],
+  ['DN-Wechsel dazu', "leitungen()[0].wechsel = [...(leitungen()[0].wechsel || []), { id: 'neu', typ: 'dn', station: 1.5, wert: '400', status: 'manuell' }]; selectLine(0)"],
+  ['anderes Projekt', "P = { name: 'klein', leitungen: [{ id: 'K1', achse: [[0, 0, 0], [4, 0, 0], [4, 3, 0]], dn: 200, fliessrichtung: 'mit', feststellungen: [{ station: 1, code: 'BAB', klasse: 'A', uhr: [3] }, { station: 2, code: 'BAJ' }] }, { id: 'K2', achse: [[0, 1, 0], [3, 5, 0]], dn: 300, feststellungen: [{ station: 1, code: 'BAC', klasse: 'B' }] }] }; fitView(); selectLine(1)"],
+  ['Leitung 0 im neuen Projekt', 'selectLine(0)'],
+];
+
+async function folgeVergleichen(mitBild) {
+  await page.evaluate(() => { ANS.modus = 'bestand'; ANS.sk && Object.assign(ANS.sk, { A: true, B: true, C: true, beob: true }); buildMesh(); });
+  for (const [name, schritt] of SCHRITTE) {
+    const r = await page.evaluate((schritt) => {
+      (0, eval)(schritt);
+      return window.__netzVergleich();
+    }, schritt);
+    assert.equal(r.ist, r.soll, name + ': Zahl der Floats');
+    assert.equal(r.erster, -1, name + ': erster abweichender Float');
+    assert.ok(r.ecken, name + ': vertCount passt nicht');
+    if (mitBild) {
+      const b = await page.evaluate(() => window.__bildVergleich());
+      assert.equal(b.anders, 0, name + ': verschiedene Pixel');
+      assert.ok(b.gemalt > 1000, name + ': Bild leer');
+    }
+  }
+  // Nach der ganzen Folge ohne Zwischenneubau: dasselbe Bild wie nach buildMesh.
+  if (!mitBild) {
+    const b = await page.evaluate(() => window.__bildVergleich());
+    assert.equal(b.anders, 0, 'Ende der Folge: verschiedene Pixel');
+    assert.ok(b.gemalt > 100);
+  }
+}
+
+test('Nachführen gleich Neubau: Ecken nach jedem Schritt, Bild am Ende der Folge und nach jedem Schritt', async () => {
+  await demoNeu();
+  await folgeVergleichen(false);
+  await demoNeu();
+  await folgeVergleichen(true);
+  assert.deepEqual(fehler, []);
+});
+
+test('Ohne die Erweiterungen: schlichte Eckenliste, dasselbe Bild wie mit Indizes und Instanzen', async () => {
+  await demoNeu();
+  // Bestand und Schäden der gewählten Leitung, je einmal auf beiden Wegen gezeichnet.
+  const vergleich = await page.evaluate(() => {
+    const erw = planErw, aus = {};
+    for (const modus of ['bestand', 'schaden']) {
+      ANS.modus = modus;
+      planErw = null; buildMesh();
+      const schlicht = window.__bild();
+      const ecken = vertCount;
+      planErw = erw; buildMesh();
+      aus[modus] = { ...window.__pixelAnders(schlicht, window.__bild()), gleichViele: ecken === vertCount };
+    }
+    ANS.modus = 'bestand';
+    planErw = null;
+    return aus;
+  });
+  assert.equal(vergleich.bestand.anders, 0, JSON.stringify(vergleich));
+  assert.ok(vergleich.bestand.gleichViele && vergleich.schaden.gleichViele);
+  // Die Kugeln rechnet der Shader aus Mitte und Radius in 32 Bit: höchstens Randpixel weichen ab.
+  assert.ok(vergleich.schaden.anders <= vergleich.schaden.gemalt / 500, JSON.stringify(vergleich));
+  // Die ganze Folge auf dem schlichten Weg.
+  await folgeVergleichen(true);
+  assert.equal(await page.evaluate(() => planErw), null);
+  assert.deepEqual(fehler, []);
+});
+
+test('bahnPunkt mit binärer Suche gleich dem Lauf über alle Punkte', async () => {
+  const r = await page.evaluate(() => {
+    // Der Lauf über alle inneren Punkte, wie die geglättete Bahn definiert ist.
+    const lauf = (b, s) => {
+      const t = clamp(s / b.L, 0, 1) * b.G;
+      const { pts, cum, len } = b;
+      for (let i = 1; i < pts.length - 1; i++) {
+        const rho = bogenRadius(b, i);
+        if (rho < 1e-6 || t < cum[i] - rho || t > cum[i] + rho) continue;
+        const A = add(pts[i], mul(unit(sub(pts[i - 1], pts[i])), rho));
+        const C = add(pts[i], mul(unit(sub(pts[i + 1], pts[i])), rho));
+        const u = (t - (cum[i] - rho)) / (2 * rho), w = 1 - u;
+        return add(add(mul(A, w * w), mul(pts[i], 2 * u * w)), mul(C, u * u));
+      }
+      let j = 1;
+      while (j < pts.length - 1 && cum[j] < t) j++;
+      return lerp(pts[j - 1], pts[j], len[j - 1] > 0 ? clamp((t - cum[j - 1]) / len[j - 1], 0, 1) : 0);
+    };
+    let saat = 7;
+    const zufall = () => ((saat = (saat * 1103515245 + 12345) % 2147483648) / 2147483648);
+    const achsen = [
+      [[0, 0, 0], [5, 0, 0], [5, 0, 0], [5, 4, 0], [9, 4, 1]],           // Stück der Länge 0
+      [[0, 0, 0], [0.001, 0, 0], [0.002, 0.001, 0], [3, 3, 0]],          // winzige Stücke
+      Array.from({ length: 400 }, (_, i) => [i * 0.3 + zufall() * 0.2, Math.sin(i / 9) * 4, -zufall()]),
+      Array.from({ length: 50 }, (_, i) => [i, 0, 0]),                    // gerade Punktreihe
+    ];
+    let geprueft = 0;
+    const abweichend = [];
+    for (const achse of achsen) {
+      for (const laenge of [undefined, 7, 1000]) {
+        const b = rohrBahn({ achse, inspektionslaenge: laenge });
+        const stationen = [-1, 0, b.L, b.L + 3, NaN, ...b.cum.map((c) => (c / b.G) * b.L),
+          ...b.cum.flatMap((c, i) => [-1, 1].map((k) => ((c + k * bogenRadius(b, Math.max(1, Math.min(i, b.pts.length - 2)))) / b.G) * b.L)),
+          ...Array.from({ length: 300 }, () => zufall() * b.L)];
+        for (const s of stationen) {
+          geprueft++;
+          const a = bahnPunkt(b, s), e = lauf(b, s);
+          if (!a.every((x, k) => Object.is(x, e[k]))) abweichend.push({ s, a, e });
+        }
+      }
+    }
+    return { geprueft, abweichend: abweichend.slice(0, 5) };
+  });
+  assert.deepEqual(r.abweichend, []);
+  assert.ok(r.geprueft > 3000);
+});
