@@ -8,16 +8,22 @@
 // Gibt Zahlen aus; scheitert nur, wenn die Seite einen Fehler meldet oder das nachgeführte Netz
 // vom Neubau abweicht.
 //
-// Aufruf: node bench/seite_netz.mjs [-n WIEDERHOLUNGEN]
+// Aufruf: node bench/seite_netz.mjs [-n WIEDERHOLUNGEN] [-l LANGE_ACHSEN]
+// -l: so viele Hausanschlüsse mit 2.000–5.000 Achspunkten statt der 20 des Erzeugers (jede Achse
+// hat 9 Querschnitte je Punkt; auf SwiftShader kostet dann schon ein Bild Sekunden).
 // Bauordner mit vl-serve und vl3d-pack: VL_BAU (Vorgabe build/).
 import { arbeitsordner, browserStarten, vlServe, warteAufLog, aufraeumen } from '../tests/viewer/hilfe.mjs';
 import { grossProjekt } from './grossprojekt.mjs';
 import { ergebnis, msText, zeile } from './ergebnis.mjs';
 
-const N = process.argv[2] === '-n' ? Number(process.argv[3]) : 20;
+const arg = (name, vorgabe) => {
+  const i = process.argv.indexOf(name);
+  return i > 0 ? Number(process.argv[i + 1]) : vorgabe;
+};
+const N = arg('-n', 20), LANGE = arg('-l', null);
 const mbText = (b) => (b / 1048576).toFixed(1).replace('.', ',') + ' MB';
 
-const datei = grossProjekt();
+const datei = LANGE === null ? grossProjekt() : grossProjekt(['--lange', String(LANGE)], 'gross-lange' + LANGE);
 const ordner = arbeitsordner();
 const browser = await browserStarten(ordner);
 const dienst = await vlServe(datei);
@@ -69,7 +75,7 @@ try {
 
     // Der ganze Neubau als Vergleich, im Modus „Schäden“.
     const neubau = [];
-    for (let k = 0; k < 5; k++) { const t = performance.now(); buildMesh(); neubau.push(performance.now() - t); }
+    for (let k = 0; k < 3; k++) { const t = performance.now(); buildMesh(); neubau.push(performance.now() - t); }
     aus.neubau = median(neubau);
 
     // Bytes: Ecken, Indizes, Kugelinstanzen (7 Floats) und -vorlagen gegen 36 Bytes je Dreiecksecke.
@@ -101,7 +107,7 @@ try {
     const ringe = (l) => l.achse.length - 2;
     const koerper = (l) => rohrNetz(l, 1, new NetzPuffer());
     const achsZeit = [], kurzZeit = [];
-    for (let k = 0; k < 5; k++) {
+    for (let k = 0; k < 3; k++) {
       let t = performance.now();
       koerper(langKopie);
       achsZeit.push(performance.now() - t);
