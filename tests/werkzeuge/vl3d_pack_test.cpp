@@ -125,6 +125,17 @@ TEST_F(PackTest, FehlerhafteProjektbeschreibungWirdAbgelehnt) {
        "project.json: leitungen[0].feststellungen[0] hat keine Zahl als Station"},
       {"{\"leitungen\":[{\"achse\":[[0,0,0],[1,0,0]],\"feststellungen\":[{\"station\":1,\"xmlZeitSek\":5}]}]}",
        "project.json: leitungen[0].feststellungen[0] hat xmlZeitSek ohne xmlZeit"},
+      // Reihenfolge der Meldungen unabhängig von der Reihenfolge der Schlüssel: erst die Achse.
+      {"{\"leitungen\":[{\"feststellungen\":[{\"code\":\"BAB\"}],\"achse\":[[0,0,0]]}]}",
+       "project.json: leitungen[0].achse braucht mindestens zwei Punkte"},
+      {"{\"leitungen\":[{\"achse\":[[0,0,0],[1,0,0,0]]}]}", "project.json: leitungen[0].achse[1] ist kein Punkt [x, y, z]"},
+      {"{\"leitungen\":[{\"achse\":[[0,0,0],[1,[0],0]]}]}", "project.json: leitungen[0].achse[1] ist kein Punkt [x, y, z]"},
+      {"{\"leitungen\":[{\"achse\":[[0,0,0],[1,0,0]]},7]}", "project.json: leitungen[1] ist kein Objekt"},
+      {"{\"leitungen\":[{\"achse\":[[0,0,0],[1,0,0]],\"feststellungen\":{}}]}",
+       "project.json: leitungen[0].feststellungen ist keine Liste"},
+      {"{\"leitungen\":[{\"achse\":[[0,0,0],[1,0,0]],\"feststellungen\":[{\"station\":1},{\"station\":\"2\"}]}]}",
+       "project.json: leitungen[0].feststellungen[1] hat keine Zahl als Station"},
+      {"{\"leitungen\":[{\"achse\":[[0,0,0],[1,0,0]]}]} x", "project.json ist kein gültiges JSON"},
   };
   const fs::path ziel = tmp_.pfad() / "x.vl3d";
   for (const auto& [inhalt, meldung] : faelle) {
