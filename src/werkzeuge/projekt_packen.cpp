@@ -108,7 +108,8 @@ Ergebnis<std::vector<Datei>> dateienSammeln(const fs::path& ordner) {
   if (ec) return fehler("Ordner kann nicht gelesen werden: " + ordner.string() + ": " + ec.message());
   for (const auto& e : it) {
     if (!e.is_regular_file(ec)) continue;
-    std::string name = fs::relative(e.path(), ordner, ec).generic_string();
+    // Rein lexikalisch: fs::relative löst Verweise auf und machte aus einem verlinkten Medium „../…“.
+    std::string name = e.path().lexically_relative(ordner).generic_string();
     if (name == "manifest.json" || name.ends_with(".vl-teil")) continue;
     dateien.push_back(Datei{std::move(name), e.path(), 0, 0, {}});
   }

@@ -152,6 +152,21 @@ TEST_F(PackTest, FehlerhafteProjektbeschreibungWirdAbgelehnt) {
   EXPECT_EQ(ohne.err, "project.json fehlt in " + ordner().string() + "\n");
 }
 
+// Verlinkte Medien (so legt der ISYBAU-Import große Filme in den Projektordner) stehen unter dem
+// Namen des Verweises im Container, mit dem Inhalt der Datei, auf die er zeigt.
+TEST_F(PackTest, VerweiseZaehlenUnterIhremNamen) {
+  schreibe(tmp_.pfad() / "anderswo" / "film.mp4", "FILMDATEN");
+  fs::create_directories(ordner() / "videos");
+  fs::create_symlink(tmp_.pfad() / "anderswo" / "film.mp4", ordner() / "videos" / "H1.mp4");
+  const fs::path ziel = tmp_.pfad() / "v.vl3d";
+  const auto lauf = packen(ziel);
+  ASSERT_EQ(lauf.exitCode, 0) << lauf.err;
+  auto v = dateiOeffnen(ziel.string());
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ(eintragLesen(**v, "videos/H1.mp4"), test::alsBytes("FILMDATEN"));
+  for (const auto& [n, e] : (*v)->eintraege) EXPECT_FALSE(n.starts_with("..")) << n;
+}
+
 TEST(Vl3dLs, IndexOderMeldung) {
   test::TempOrdner tmp;
   const fs::path datei = tmp.pfad() / "Haltung 12.vl3d";
