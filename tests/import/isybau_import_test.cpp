@@ -256,6 +256,34 @@ TEST(IsybauFassungen, JedeFassungWirdGelesen) {
   }
 }
 
+// Eine Haltung, die nur die Zustandsdaten kennen, liegt zwischen den Schächten, die ihre Inspektion
+// nennt; von zwei Inspektionen zählt die jüngere, auch wenn sie zuerst im Dokument steht.
+TEST(IsybauInspektionen, JuengsteZaehltUndSchaechteGebenDieLage) {
+  test::TempOrdner tmp;
+  const std::string schaechte = test::schacht("S2", 32512375.1, 5700100.2, "100.300", "97.700") +
+                                test::schacht("S3", 32512375.1, 5700140.2, "100.100", "97.200");
+  const std::string neu = test::zustand("1.00", "", "BAB", "") + test::zustand("2.00", "", "BBC", "");
+  const std::string alt = test::zustand("7.00", "", "BAJ", "");
+  const std::string zustaende = test::inspektion("H7", "U", "40.00", "S2", "S3", neu, "2024-06-01") +
+                                test::inspektion("H7", "O", "40.00", "S2", "S3", alt, "2023-01-15");
+  schreibe(tmp.pfad() / "a.xml", test::dokument(test::kNs2017, "2017-07", "UTF-8", "X", schaechte, zustaende));
+  const auto bericht = imp::isybauImportieren({{tmp.pfad() / "a.xml"}, std::nullopt, tmp.pfad() / "p.vl3d", {}});
+  ASSERT_TRUE(bericht) << bericht.error();
+  EXPECT_EQ(bericht->warnungen, std::vector<std::string>{"Haltung H7: 2 Inspektionen, übernommen ist die vom 2024-06-01"});
+  auto v = dateiOeffnen((tmp.pfad() / "p.vl3d").string());
+  ASSERT_TRUE(v) << v.error();
+  const json p = json::parse(eintragText(**v, "project.json"));
+  const json& h7 = leitung(p, "H7");
+  EXPECT_EQ(h7["fliessrichtung"], "gegen");
+  ASSERT_EQ(h7["feststellungen"].size(), 2u);
+  EXPECT_EQ(h7["feststellungen"][1]["code"], "BBC");
+  EXPECT_FALSE(h7["feststellungen"][0].contains("xmlZeitSek"));
+  EXPECT_FALSE(h7.contains("dn"));
+  // Ursprung 32512400 | 5700100 (Mitte auf 100 m gerundet), Höhe 100,3 (Median der Deckel); Start bei S3.
+  punktNahe(h7["achse"][0], {-24.9, 40.2, -3.1});
+  punktNahe(h7["achse"][1], {-24.9, 0.2, -2.6});
+}
+
 TEST(IsybauAblehnung, KlareMeldungUndKeineDatei) {
   test::TempOrdner tmp;
   const fs::path fremd = tmp.pfad() / "fremd.xml", text = tmp.pfad() / "text.xml", kaputt = tmp.pfad() / "kaputt.xml",
