@@ -83,6 +83,9 @@ std::optional<std::int64_t> timecodeFrame(std::string_view timecode, double fps)
 // letzte mit TcFrameNr ≤ n verschiebt auf die MPEG-Framenummer), sonst ab dem Startframe; nie unter 0.
 double filmSekunden(const FilmSatz& film, std::int64_t frame);
 
+// Zahl nach printf-Muster mit Dezimalkomma, wie Texte für Nutzer sie zeigen („%.2f“: 12,50).
+std::string kommaZahl(const char* muster, double x);
+
 // „HH:MM:SS“ zu Sekunden (abgerundet).
 std::string zeitText(double sekunden);
 

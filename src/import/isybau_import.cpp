@@ -61,15 +61,6 @@ Ergebnis<void> einlegen(const fs::path& projekt, const std::string& eintrag, con
   return {};
 }
 
-std::string stationText(double s) {
-  char puffer[32];
-  std::snprintf(puffer, sizeof puffer, "%.2f m", s);
-  std::string t = puffer;
-  for (auto& c : t)
-    if (c == '.') c = ',';
-  return t;
-}
-
 // Eine Leitung, so weit sie ohne ihre Feststellungen feststeht.
 struct Leitung {
   std::string id;
@@ -222,7 +213,7 @@ class Import {
           }
         } else {
           warnen("Foto nicht gefunden: " + name + " (Haltung " + haltung + ", Station " +
-                 stationText(f["station"].get<double>()) + ")");
+                 kommaZahl("%.2f m", f["station"].get<double>()) + ")");
         }
       }
     }

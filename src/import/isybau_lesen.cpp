@@ -81,15 +81,6 @@ HaltungSatz haltungLesen(const XmlElement& anlage, const XmlElement& kante) {
   return h;
 }
 
-std::string zahlText(double x) {
-  char puffer[32];
-  std::snprintf(puffer, sizeof puffer, "%g", x);
-  std::string s = puffer;
-  for (auto& c : s)
-    if (c == '.') c = ',';
-  return s;
-}
-
 int uhrStunde(int h) { return h % 12 == 0 ? 12 : h % 12; }
 
 json feststellungLesen(const XmlElement& z) {
@@ -99,8 +90,8 @@ json feststellungLesen(const XmlElement& z) {
   const std::string kode = z.text("InspektionsKode");
   const std::string ch1 = z.text("Charakterisierung1"), ch2 = z.text("Charakterisierung2");
   const auto q1 = z.zahl("Quantifizierung1Numerisch"), q2 = z.zahl("Quantifizierung2Numerisch");
-  const std::string q1Text = q1 ? zahlText(*q1) : z.text("Quantifizierung1Text");
-  const std::string q2Text = q2 ? zahlText(*q2) : z.text("Quantifizierung2Text");
+  const std::string q1Text = q1 ? kommaZahl("%g", *q1) : z.text("Quantifizierung1Text");
+  const std::string q2Text = q2 ? kommaZahl("%g", *q2) : z.text("Quantifizierung2Text");
   const auto von = ganzzahl(z, "PositionVon"), bis = ganzzahl(z, "PositionBis");
   const std::string kommentar = z.text("Kommentar");
   const bool werkstoffWechsel = kode.starts_with("AED") && !ch1.empty();
@@ -227,6 +218,15 @@ double filmSekunden(const FilmSatz& film, std::int64_t frame) {
   for (const auto& [tc, mpeg] : film.offsets)
     if (tc <= frame) imFilm = frame - tc + mpeg;
   return std::max(0.0, static_cast<double>(imFilm) / film.fps);
+}
+
+std::string kommaZahl(const char* muster, double x) {
+  char puffer[48];
+  std::snprintf(puffer, sizeof puffer, muster, x);
+  std::string s = puffer;
+  for (auto& c : s)
+    if (c == '.') c = ',';
+  return s;
 }
 
 std::string zeitText(double sekunden) {

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace vl::imp {
 
@@ -11,19 +10,11 @@ namespace {
 
 double abstand2d(const LandPunkt& a, const LandPunkt& b) { return std::hypot(*a.rechts - *b.rechts, *a.hoch - *b.hoch); }
 
-std::string festText(const char* muster, double x) {
-  char puffer[48];
-  std::snprintf(puffer, sizeof puffer, muster, x);
-  std::string s = puffer;
-  std::replace(s.begin(), s.end(), '.', ',');
-  return s;
-}
-
 }  // namespace
 
 std::string Ursprung::text() const {
-  std::string t = "Rechtswert " + festText("%.0f", rechts) + " · Hochwert " + festText("%.0f", hoch) + " · Höhe " +
-                  festText("%.2f", hoehe) + " m";
+  std::string t = "Rechtswert " + kommaZahl("%.0f", rechts) + " · Hochwert " + kommaZahl("%.0f", hoch) + " · Höhe " +
+                  kommaZahl("%.2f", hoehe) + " m";
   if (!crsLage.empty() || !crsHoehe.empty()) {
     t += " (";
     t += crsLage.empty() ? "Lage ohne Angabe" : crsLage;

@@ -75,6 +75,8 @@ TEST(FilmZeit, TimecodeUndOffsets) {
   EXPECT_EQ(zeitText(5.0), "00:00:05");
   EXPECT_EQ(zeitText(3723.9), "01:02:03");
   EXPECT_EQ(zeitText(-1), "00:00:00");
+  EXPECT_EQ(kommaZahl("%.2f m", 12.5), "12,50 m");
+  EXPECT_EQ(kommaZahl("%g", 2.25), "2,25");
 }
 
 TEST(MedienSuche, NamenOhneGrossKlein) {
