@@ -127,7 +127,9 @@ class Import {
   std::vector<Leitung> leitungenBilden(Sammlung& s) {
     std::vector<Leitung> alle;
     std::vector<std::string> namen = s.haltungsFolge;
-    namen.insert(namen.end(), s.nurInspiziert.begin(), s.nurInspiziert.end());
+    // Stammdaten, die erst nach den Zustandsdaten gelesen wurden, machen eine Haltung nicht doppelt.
+    for (const auto& n : s.nurInspiziert)
+      if (!s.haltungen.contains(n)) namen.push_back(n);
     for (const auto& name : namen) {
       const auto it = s.haltungen.find(name);
       const HaltungSatz* h = it == s.haltungen.end() ? nullptr : &it->second;

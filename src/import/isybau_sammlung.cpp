@@ -1,7 +1,6 @@
 // isybau_sammlung.cpp – die XML-Dateien im Strom lesen und ihre Sätze ablegen.
 #include "isybau_sammlung.hpp"
 
-#include <set>
 
 namespace vl::imp {
 

@@ -85,9 +85,10 @@ Ergebnis<void> xmlStromLesen(const std::filesystem::path& datei,
                              const std::function<Ergebnis<void>(const XmlElement&)>& nimm) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(datei, ec)) return fehler("Datei nicht gefunden: " + datei.string());
-  // Ohne XML_PARSE_NOENT und DTD-Laden bleiben Entitäten unersetzt und nichts wird nachgeladen.
+  // Ohne XML_PARSE_NOENT und DTD-Laden bleiben Entitäten unersetzt und nichts wird nachgeladen; ohne
+  // XML_PARSE_HUGE gelten die Grenzen des Parsers je Knoten (der Strom selbst darf beliebig lang sein).
   std::unique_ptr<xmlTextReader, LeserFrei> leser(
-      xmlReaderForFile(datei.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_HUGE));
+      xmlReaderForFile(datei.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_COMPACT));
   if (!leser) return fehler("Datei kann nicht gelesen werden: " + datei.string());
   std::string parserFehler;
   xmlTextReaderSetStructuredErrorHandler(

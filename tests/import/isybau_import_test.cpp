@@ -109,7 +109,8 @@ class IsybauImport : public ::testing::Test {
 };
 
 TEST_F(IsybauImport, ProjektMitLageRichtungenZeitenUndMedien) {
-  imp::ImportOptionen o{{stamm(), zustand()}, medien(), ziel(), {}};
+  // Zustandsdaten zuerst: die Reihenfolge der Dateien zählt nicht.
+  imp::ImportOptionen o{{zustand(), stamm()}, medien(), ziel(), {}};
   std::vector<std::string> fortschritt;
   o.fortschritt = [&](const std::string& z) { fortschritt.push_back(z); };
   const auto bericht = imp::isybauImportieren(o);
