@@ -243,6 +243,47 @@ def minisign_dateien(ziel_signatur, ziel_schluessel):
     schreiben(ziel_signatur, base64.b64encode(signaturen[0]))
 
 
+def isybau(ziel):
+    """Kleine ISYBAU-Dokumente: Stammdaten, Zustandsdaten mit Film, 2017, ISO-8859-1, fremde Wurzel."""
+    ns13 = "http://www.ofd-hannover.la/Identifikation"
+    ns17 = "http://www.bfr-abwasser.de"
+
+    def dok(ns, inhalt, kodierung="UTF-8"):
+        return (f'<?xml version="1.0" encoding="{kodierung}"?>\n<Identifikation xmlns="{ns}"><Version>2013-02'
+                f'</Version><Datenkollektive>{inhalt}</Datenkollektive></Identifikation>\n')
+
+    punkt = ('<Punkt><Rechtswert>32512345.1</Rechtswert><Hochwert>5700100.2</Hochwert><Punkthoehe>100.5'
+             '</Punkthoehe><PunktattributAbwasser>DMP</PunktattributAbwasser></Punkt>')
+    stamm = ('<Stammdatenkollektiv><AbwassertechnischeAnlage><Objektbezeichnung>S1</Objektbezeichnung>'
+             '<Knoten><Schacht><Schachttiefe>2.5</Schachttiefe></Schacht></Knoten><Geometrie><Geometriedaten>'
+             f'<Knoten>{punkt}</Knoten></Geometriedaten></Geometrie></AbwassertechnischeAnlage>'
+             '<AbwassertechnischeAnlage><Objektbezeichnung>H1</Objektbezeichnung><Kante><KnotenZulauf>S1'
+             '</KnotenZulauf><KnotenAblauf>S2</KnotenAblauf><Material>B</Material><Profil><Profilhoehe>300'
+             '</Profilhoehe></Profil><Haltung/></Kante><Geometrie><Geometriedaten><Kanten><Kante>'
+             f'{punkt.replace("Punkt>", "Start>")}{punkt.replace("Punkt>", "Ende>")}</Kante></Kanten>'
+             '</Geometriedaten></Geometrie></AbwassertechnischeAnlage></Stammdatenkollektiv>')
+    zustand = ('<Zustandsdatenkollektiv><InspizierteAbwassertechnischeAnlage><Objektbezeichnung>H1'
+               '</Objektbezeichnung><Anlagentyp>1</Anlagentyp><OptischeInspektion><Inspektionsdatum>2024-01-02'
+               '</Inspektionsdatum><Rohrleitung><Inspektionsrichtung>U</Inspektionsrichtung><Inspektionslaenge>'
+               '30.5</Inspektionslaenge><Inspektionsdaten><RZustand><Station>5.5</Station><Timecode>00001512'
+               '</Timecode><InspektionsKode>BAB</InspektionsKode><Charakterisierung1>B</Charakterisierung1>'
+               '<Quantifizierung1Numerisch>2</Quantifizierung1Numerisch><PositionVon>0</PositionVon>'
+               '<PositionBis>6</PositionBis><Fotodatei>b.jpg</Fotodatei><Kommentar>Riss</Kommentar>'
+               '<Klassifizierung><Dichtheit><SKDvAuto>2</SKDvAuto><SKDeAuto>1</SKDeAuto></Dichtheit>'
+               '</Klassifizierung></RZustand><RZustand><Station>9</Station><Frame>300</Frame>'
+               '<InspektionsKode>AED</InspektionsKode><Charakterisierung1>STZ</Charakterisierung1></RZustand>'
+               '</Inspektionsdaten></Rohrleitung></OptischeInspektion></InspizierteAbwassertechnischeAnlage>'
+               '<Filme><Film><Filmname>H1.mpg</Filmname><Frame><fps>25</fps><Start>10</Start></Frame><Offsets>'
+               '<Offset><TcFrameNr>250</TcFrameNr><MPEGFrameNr>0</MPEGFrameNr></Offset></Offsets><FilmObjekte>'
+               '<FilmObjekt><Objektbezeichnung>H1</Objektbezeichnung><Typ>1</Typ></FilmObjekt></FilmObjekte>'
+               '</Film></Filme></Zustandsdatenkollektiv>')
+    schreiben(ziel, dok(ns13, stamm))
+    schreiben(ziel, dok(ns13, zustand))
+    schreiben(ziel, dok(ns17, stamm + zustand))
+    schreiben(ziel, dok(ns13, stamm.replace("S1", "M\u00fchle"), "ISO-8859-1").encode("latin-1"))
+    schreiben(ziel, '<?xml version="1.0"?><Projekt xmlns="http://example.org/"/>')
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("ziel")
@@ -253,7 +294,7 @@ def main():
                              ("bereich_fuzz", bereiche), ("prozent_fuzz", namen),
                              ("lesedienst_fuzz", anfragen),
                              ("link_fuzz", lambda z: links(z, a.hostendung)),
-                             ("update_fuzz", updates)]:
+                             ("update_fuzz", updates), ("isybau_fuzz", isybau)]:
         z = os.path.join(a.ziel, ordner)
         shutil.rmtree(z, ignore_errors=True)
         erzeugen(z)
