@@ -1,0 +1,25 @@
+// film_wandeln.hpp – Filme der Inspektion in eine Form bringen, die die Seite abspielt (MP4 mit H.264).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "ergebnis.hpp"
+
+namespace vl::imp {
+
+struct Film {
+  std::filesystem::path datei;
+  bool gewandelt = false;
+};
+
+// Gibt die Datei zurück, wenn die Seite sie abspielen kann (MP4/H.264), sonst ein mit ffmpeg
+// gewandeltes H.264-MP4 in arbeitsOrdner; Fortschritt in Zeilen. Ohne ffmpeg: Meldung, die den Film nennt.
+Ergebnis<Film> filmAbspielbar(const std::filesystem::path& quelle, const std::filesystem::path& arbeitsOrdner,
+                              const std::function<void(const std::string&)>& fortschritt);
+
+// Liest die Kästen der Datei: MP4-Container, jede Videospur H.264 und jede Tonspur AAC.
+bool istAbspielbaresMp4(const std::filesystem::path& datei);
+
+}  // namespace vl::imp
