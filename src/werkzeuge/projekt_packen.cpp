@@ -108,7 +108,8 @@ Ergebnis<std::vector<Datei>> dateienSammeln(const fs::path& ordner) {
   if (ec) return fehler("Ordner kann nicht gelesen werden: " + ordner.string() + ": " + ec.message());
   for (const auto& e : it) {
     if (!e.is_regular_file(ec)) continue;
-    std::string name = fs::relative(e.path(), ordner, ec).generic_string();
+    // Rein lexikalisch: fs::relative löst Verweise auf und machte aus einem verlinkten Medium „../…“.
+    std::string name = e.path().lexically_relative(ordner).generic_string();
     if (name == "manifest.json" || name.ends_with(".vl-teil")) continue;
     dateien.push_back(Datei{std::move(name), e.path(), 0, 0, {}});
   }
@@ -136,25 +137,13 @@ std::string manifestText(const std::vector<Datei>& dateien) {
   return m.dump(1) + "\n";
 }
 
-Ergebnis<std::string> textLesen(const fs::path& pfad) {
-  std::string text;
-  auto ok = stueckweise(pfad, [&](const std::uint8_t* p, std::size_t n) -> Ergebnis<void> {
-    text.append(reinterpret_cast<const char*>(p), n);
-    return {};
-  });
-  if (!ok) return fehler(ok.error());
-  return text;
-}
-
 }  // namespace
 
 Ergebnis<void> projektPacken(const fs::path& ordner, const fs::path& ziel, const PackOptionen& optionen) {
   if (sodium_init() < 0) return fehler("Kryptobibliothek kann nicht gestartet werden");
   auto dateien = dateienSammeln(ordner);
   if (!dateien) return fehler(dateien.error());
-  auto projektText = textLesen(dateien->front().pfad);
-  if (!projektText) return fehler(projektText.error());
-  if (auto ok = projektPruefen(*projektText); !ok) return ok;
+  if (auto ok = projektDateiPruefen(dateien->front().pfad); !ok) return ok;
   for (auto& d : *dateien)
     if (auto ok = vermessen(d); !ok) return ok;
   const std::string manifest = manifestText(*dateien);

@@ -125,6 +125,17 @@ TEST_F(PackTest, FehlerhafteProjektbeschreibungWirdAbgelehnt) {
        "project.json: leitungen[0].feststellungen[0] hat keine Zahl als Station"},
       {"{\"leitungen\":[{\"achse\":[[0,0,0],[1,0,0]],\"feststellungen\":[{\"station\":1,\"xmlZeitSek\":5}]}]}",
        "project.json: leitungen[0].feststellungen[0] hat xmlZeitSek ohne xmlZeit"},
+      // Reihenfolge der Meldungen unabhängig von der Reihenfolge der Schlüssel: erst die Achse.
+      {"{\"leitungen\":[{\"feststellungen\":[{\"code\":\"BAB\"}],\"achse\":[[0,0,0]]}]}",
+       "project.json: leitungen[0].achse braucht mindestens zwei Punkte"},
+      {"{\"leitungen\":[{\"achse\":[[0,0,0],[1,0,0,0]]}]}", "project.json: leitungen[0].achse[1] ist kein Punkt [x, y, z]"},
+      {"{\"leitungen\":[{\"achse\":[[0,0,0],[1,[0],0]]}]}", "project.json: leitungen[0].achse[1] ist kein Punkt [x, y, z]"},
+      {"{\"leitungen\":[{\"achse\":[[0,0,0],[1,0,0]]},7]}", "project.json: leitungen[1] ist kein Objekt"},
+      {"{\"leitungen\":[{\"achse\":[[0,0,0],[1,0,0]],\"feststellungen\":{}}]}",
+       "project.json: leitungen[0].feststellungen ist keine Liste"},
+      {"{\"leitungen\":[{\"achse\":[[0,0,0],[1,0,0]],\"feststellungen\":[{\"station\":1},{\"station\":\"2\"}]}]}",
+       "project.json: leitungen[0].feststellungen[1] hat keine Zahl als Station"},
+      {"{\"leitungen\":[{\"achse\":[[0,0,0],[1,0,0]]}]} x", "project.json ist kein gültiges JSON"},
   };
   const fs::path ziel = tmp_.pfad() / "x.vl3d";
   for (const auto& [inhalt, meldung] : faelle) {
@@ -139,6 +150,21 @@ TEST_F(PackTest, FehlerhafteProjektbeschreibungWirdAbgelehnt) {
   const auto ohne = packen(ziel);
   EXPECT_EQ(ohne.exitCode, 1);
   EXPECT_EQ(ohne.err, "project.json fehlt in " + ordner().string() + "\n");
+}
+
+// Verlinkte Medien (so legt der ISYBAU-Import große Filme in den Projektordner) stehen unter dem
+// Namen des Verweises im Container, mit dem Inhalt der Datei, auf die er zeigt.
+TEST_F(PackTest, VerweiseZaehlenUnterIhremNamen) {
+  schreibe(tmp_.pfad() / "anderswo" / "film.mp4", "FILMDATEN");
+  fs::create_directories(ordner() / "videos");
+  fs::create_symlink(tmp_.pfad() / "anderswo" / "film.mp4", ordner() / "videos" / "H1.mp4");
+  const fs::path ziel = tmp_.pfad() / "v.vl3d";
+  const auto lauf = packen(ziel);
+  ASSERT_EQ(lauf.exitCode, 0) << lauf.err;
+  auto v = dateiOeffnen(ziel.string());
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ(eintragLesen(**v, "videos/H1.mp4"), test::alsBytes("FILMDATEN"));
+  for (const auto& [n, e] : (*v)->eintraege) EXPECT_FALSE(n.starts_with("..")) << n;
 }
 
 TEST(Vl3dLs, IndexOderMeldung) {

@@ -1,0 +1,202 @@
+// isybau_bench.cpp – Speicher des ISYBAU-Imports: erzeugt Zustandsdaten von 300 MB (ISO-8859-1)
+// mit kleinen Stammdaten dazu, führt vl3d-import als eigenen Prozess aus und vergleicht seinen
+// Spitzenspeicher (ru_maxrss) mit der Größe der geschriebenen project.json. Ziel: höchstens das Dreifache.
+//
+// Aufruf: isybau_bench [-m MB] [ORDNER]
+// Ohne ORDNER liegen die Dateien in einem temporären Ordner und werden danach gelöscht.
+// Rückgabe 1, wenn der Import scheitert oder die Projektdatei nicht stimmt; der Speicher wird nur ausgegeben.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "datei_quelle.hpp"
+#include "ergebniszeile.hpp"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kHaltungen = 2000;
+const char* kNs = "http://www.ofd-hannover.la/Identifikation";
+
+std::string kopf(const char* version) {
+  return std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Identifikation xmlns=\"") + kNs +
+         "\">\n <Version>" + version + "</Version>\n <Admindaten><Liegenschaft><Liegenschaftsnummer>1"
+         "</Liegenschaftsnummer><Liegenschaftsbezeichnung>Messnetz S\xFC" "d</Liegenschaftsbezeichnung>"
+         "</Liegenschaft></Admindaten>\n <Datenkollektive><Datenstatus>1</Datenstatus><Erstellungsdatum>2024-05-01"
+         "</Erstellungsdatum><Kennungen><Kollektiv><Kennung>K1</Kennung><Kollektivart>1</Kollektivart></Kollektiv>"
+         "</Kennungen>\n";
+}
+
+// Schächte auf einem Gitter, Haltungen als Strang von Schacht i zu i + 1.
+void stammdatenSchreiben(const fs::path& datei) {
+  std::ofstream aus(datei, std::ios::binary);
+  aus << kopf("2013-02") << "  <Stammdatenkollektiv><Kennung>K1</Kennung>\n";
+  char puffer[1024];
+  for (int i = 0; i <= kHaltungen; ++i) {
+    const double r = 32512000.0 + (i % 50) * 35.0, h = 5700000.0 + (i / 50) * 35.0;
+    std::snprintf(puffer, sizeof puffer,
+                  "   <AbwassertechnischeAnlage><Objektbezeichnung>S%d</Objektbezeichnung><Objektart>2</Objektart>"
+                  "<Knoten><KnotenTyp>0</KnotenTyp><Schacht><Schachttiefe>2.80</Schachttiefe></Schacht></Knoten>"
+                  "<Geometrie><Geometriedaten><Knoten><Punkt><Rechtswert>%.3f</Rechtswert><Hochwert>%.3f</Hochwert>"
+                  "<Punkthoehe>%.3f</Punkthoehe><PunktattributAbwasser>DMP</PunktattributAbwasser></Punkt></Knoten>"
+                  "</Geometriedaten><CRSLage>ETRS89/UTM32</CRSLage></Geometrie></AbwassertechnischeAnlage>\n",
+                  i, r, h, 120.0 - i * 0.002);
+    aus << puffer;
+  }
+  for (int i = 0; i < kHaltungen; ++i) {
+    std::snprintf(puffer, sizeof puffer,
+                  "   <AbwassertechnischeAnlage><Objektbezeichnung>H%d</Objektbezeichnung><Objektart>1</Objektart>"
+                  "<Kante><KantenTyp>0</KantenTyp><KnotenZulauf>S%d</KnotenZulauf><KnotenZulaufTyp>0</KnotenZulaufTyp>"
+                  "<KnotenAblauf>S%d</KnotenAblauf><KnotenAblaufTyp>0</KnotenAblaufTyp><Material>B</Material><Profil>"
+                  "<SonderprofilVorhanden>false</SonderprofilVorhanden><Profilhoehe>300</Profilhoehe></Profil><Haltung/>"
+                  "</Kante></AbwassertechnischeAnlage>\n",
+                  i, i, i + 1);
+    aus << puffer;
+  }
+  aus << "  </Stammdatenkollektiv>\n </Datenkollektive>\n</Identifikation>\n";
+}
+
+// Eine Inspektion je Haltung, mit so vielen Zuständen, dass die Datei etwa `ziel` Bytes hat; danach
+// die Filme. So steht jede Feststellung der Datei auch in der project.json.
+std::uint64_t zustandsdatenSchreiben(const fs::path& datei, std::uint64_t ziel) {
+  std::ofstream aus(datei, std::ios::binary);
+  aus << kopf("2013-02") << "  <Zustandsdatenkollektiv><Kennung>K1</Kennung>\n";
+  static const char* kodes[] = {"BAB", "BBA", "BAJ", "BCA", "BDB", "BBC"};
+  char puffer[2048];
+  std::uint64_t geschrieben = 0;
+  int jeInspektion = 0;
+  for (int runde = 0; runde < kHaltungen; ++runde) {
+    const int haltung = runde;
+    std::snprintf(puffer, sizeof puffer,
+                  "   <InspizierteAbwassertechnischeAnlage><Objektbezeichnung>H%d</Objektbezeichnung>"
+                  "<Anlagentyp>1</Anlagentyp><OptischeInspektion><Auftragskennung>1</Auftragskennung>"
+                  "<Inspektionsdatum>2024-%02d-01</Inspektionsdatum><Rohrleitung><Rohrleitungstyp>1</Rohrleitungstyp>"
+                  "<Inspektionsrichtung>%s</Inspektionsrichtung><Inspektionslaenge>34.50</Inspektionslaenge>"
+                  "<Inspektionsdaten>\n",
+                  haltung, 1 + runde / kHaltungen % 12, runde % 2 ? "U" : "O");
+    aus << puffer;
+    geschrieben += std::strlen(puffer);
+    for (int z = 0; jeInspektion == 0 || z < jeInspektion; ++z) {
+      const int s = z * 3450 / std::max(jeInspektion, 1);
+      std::snprintf(puffer, sizeof puffer,
+                    "    <RZustand><Station>%d.%02d</Station><Timecode>00%02d%02d%02d</Timecode>"
+                    "<InspektionsKode>%s</InspektionsKode><Charakterisierung1>B</Charakterisierung1>"
+                    "<Charakterisierung2>A</Charakterisierung2><Quantifizierung1Numerisch>%d</Quantifizierung1Numerisch>"
+                    "<PositionVon>%d</PositionVon><PositionBis>%d</PositionBis><Fotodatei>H%d_%03d.jpg</Fotodatei>"
+                    "<Kommentar>Fl\xFC" "ssigkeitsspur am K\xE4mpfer, Nr. %d</Kommentar><Klassifizierung><Dichtheit>"
+                    "<SKDvAuto>3</SKDvAuto><SZDvAuto>12</SZDvAuto><SZDeAuto>12</SZDeAuto><SKDeAuto>%d</SKDeAuto>"
+                    "</Dichtheit></Klassifizierung></RZustand>\n",
+                    s / 100, s % 100, z / 60 % 60, z % 60, z % 25, kodes[z % 6], z % 40, z % 12, (z + 3) % 12, haltung,
+                    z, z, z % 6);
+      aus << puffer;
+      geschrieben += std::strlen(puffer);
+      if (jeInspektion == 0) jeInspektion = static_cast<int>(std::max<std::uint64_t>(10, ziel / kHaltungen / std::strlen(puffer)));
+    }
+    aus << "   </Inspektionsdaten></Rohrleitung></OptischeInspektion></InspizierteAbwassertechnischeAnlage>\n";
+  }
+  aus << "   <Filme>\n";
+  for (int i = 0; i < kHaltungen; ++i) {
+    std::snprintf(puffer, sizeof puffer,
+                  "    <Film><Filmname>H%d.mpg</Filmname><Auftragskennung>1</Auftragskennung><Videoablagereferenz>1"
+                  "</Videoablagereferenz><Frame><fps>25</fps><Start>0</Start><Ende>90000</Ende></Frame><FilmObjekte>"
+                  "<FilmObjekt><Objektbezeichnung>H%d</Objektbezeichnung><Typ>1</Typ></FilmObjekt></FilmObjekte></Film>\n",
+                  i, i);
+    aus << puffer;
+  }
+  aus << "   </Filme>\n  </Zustandsdatenkollektiv>\n </Datenkollektive>\n</Identifikation>\n";
+  aus.close();
+  return fs::file_size(datei);
+}
+
+struct Lauf {
+  int status = -1;
+  long maxRssKiB = 0;
+  double sekunden = 0;
+};
+
+Lauf importieren(const std::vector<std::string>& argumente, const fs::path& ausgabe) {
+  posix_spawn_file_actions_t aktionen;
+  posix_spawn_file_actions_init(&aktionen);
+  posix_spawn_file_actions_addopen(&aktionen, 1, ausgabe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&aktionen, 1, 2);
+  std::vector<char*> argv;
+  for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  Lauf l;
+  if (posix_spawn(&pid, argv[0], &aktionen, nullptr, argv.data(), environ) != 0) return l;
+  posix_spawn_file_actions_destroy(&aktionen);
+  int status = 0;
+  rusage nutzung{};
+  if (wait4(pid, &status, 0, &nutzung) != pid) return l;
+  l.sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  l.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  l.maxRssKiB = nutzung.ru_maxrss;
+  return l;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double mb = 300;
+  fs::path ordner;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-m" && i + 1 < argc) mb = std::atof(argv[++i]);
+    else ordner = a;
+  }
+  const bool eigenerOrdner = ordner.empty();
+  if (eigenerOrdner) {
+    std::string vorlage = (fs::temp_directory_path() / "vl-isybau-bench-XXXXXX").string();
+    if (!::mkdtemp(vorlage.data())) return 1;
+    ordner = vorlage;
+  }
+  fs::create_directories(ordner);
+  const fs::path stamm = ordner / "STAMMDATEN.xml", zustand = ordner / "ZUSTANDSDATEN.xml",
+                 ziel = ordner / "import.vl3d", protokoll = ordner / "import.log";
+  stammdatenSchreiben(stamm);
+  const auto groesse = zustandsdatenSchreiben(zustand, static_cast<std::uint64_t>(mb * 1e6));
+  std::printf("Zustandsdaten: %.1f MB, Stammdaten: %.2f MB, %d Haltungen\n", groesse / 1e6,
+              fs::file_size(stamm) / 1e6, kHaltungen);
+
+  const Lauf l = importieren({VL3D_IMPORT, "-o", ziel.string(), stamm.string(), zustand.string()}, protokoll);
+  std::ifstream log(protokoll);
+  for (std::string zeile; std::getline(log, zeile);)
+    if (!zeile.starts_with("…") && !zeile.starts_with("Warnung")) std::printf("  %s\n", zeile.c_str());
+  int rueckgabe = 0;
+  std::uint64_t projektGroesse = 0;
+  if (l.status != 0) {
+    std::printf("Import gescheitert (Rückgabe %d)\n", l.status);
+    rueckgabe = 1;
+  } else if (auto v = vl::dateiOeffnen(ziel.string()); !v || !(*v)->suche("project.json")) {
+    std::printf("Projektdatei nicht lesbar: %s\n", v ? "project.json fehlt" : v.error().c_str());
+    rueckgabe = 1;
+  } else {
+    projektGroesse = (*v)->suche("project.json")->groesse;
+    const double spitze = l.maxRssKiB * 1024.0;
+    const double verhaeltnis = spitze / static_cast<double>(projektGroesse);
+    std::printf("Dauer %.1f s, Spitzenspeicher %.1f MB, project.json %.1f MB, Verhältnis %.2f (Ziel: höchstens 3)\n",
+                l.sekunden, spitze / 1e6, projektGroesse / 1e6, verhaeltnis);
+    vl::bench::ergebnis("ISYBAU-Import " + vl::bench::zahlText("%.0f", groesse / 1e6) + " MB: Spitzenspeicher",
+                        vl::bench::zahlText("%.1f MB", spitze / 1e6),
+                        vl::bench::zahlText("%.1f MB", projektGroesse / 1e6) + " (project.json)", verhaeltnis);
+  }
+  if (eigenerOrdner) fs::remove_all(ordner);
+  return rueckgabe;
+}

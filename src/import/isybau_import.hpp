@@ -1,0 +1,36 @@
+// isybau_import.hpp – ISYBAU-XML (Stamm- und Zustandsdaten) in eine Projektdatei übernehmen.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ergebnis.hpp"
+
+namespace vl::imp {
+
+struct ImportOptionen {
+  std::vector<std::filesystem::path> xmlDateien;          // Stamm- und Zustandsdaten, in beliebiger Aufteilung
+  std::optional<std::filesystem::path> medienOrdner;       // ohne: keine Medien gesucht
+  std::filesystem::path ziel;                              // die .vl3d, atomar geschrieben
+  std::function<void(const std::string&)> fortschritt;     // Zeilen für lange Importe (darf leer sein)
+};
+
+struct ImportBericht {
+  std::size_t leitungen = 0, schaechte = 0, feststellungen = 0, fotos = 0, filme = 0, schachtInspektionen = 0;
+  std::vector<std::string> warnungen;                      // fertige deutsche Sätze
+  std::string ursprung;                                    // Text des lokalen Ursprungs mit CRSLage
+};
+
+// Liest alle Dateien im Strom, sucht die Medien, wandelt Filme, die die Seite nicht abspielt, und
+// schreibt das Projekt über den Packer (Manifest, Prüfung, atomares Schreiben). Bei einem Fehler
+// entsteht keine Datei.
+Ergebnis<ImportBericht> isybauImportieren(const ImportOptionen& optionen);
+
+// Schnelle Prüfung: Wurzel Identifikation in einem der beiden Namensräume.
+bool istIsybauDatei(const std::filesystem::path& datei);
+
+}  // namespace vl::imp

@@ -1,0 +1,130 @@
+// xml_strom.cpp – libxml2s Strom-Leser: Kodierung nach Deklaration, Ausgabe in UTF-8, ohne Netz
+// und ohne Entitäten von außen.
+#include "xml_strom.hpp"
+
+#include <libxml/tree.h>
+#include <libxml/xmlreader.h>
+
+#include <charconv>
+#include <memory>
+
+namespace vl::imp {
+
+namespace {
+
+std::string_view sicht(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view(); }
+
+std::string trimmen(std::string s) {
+  const auto leer = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::size_t a = 0, b = s.size();
+  while (a < b && leer(s[a])) ++a;
+  while (b > a && leer(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+struct LeserFrei {
+  void operator()(xmlTextReader* r) const { xmlFreeTextReader(r); }
+};
+
+// Merkt die Zeile des ersten Fehlers; der englische Text des Parsers hilft dem Nutzer nicht.
+void fehlerMerken(void* ziel, const xmlError* e) {
+  auto* meldung = static_cast<std::string*>(ziel);
+  if (!meldung->empty() || !e || e->level < XML_ERR_ERROR) return;
+  *meldung = "Zeile " + std::to_string(e->line);
+}
+
+}  // namespace
+
+std::string_view XmlElement::name() const { return k_ ? sicht(k_->name) : std::string_view(); }
+
+XmlElement XmlElement::kind(std::string_view name) const {
+  if (!k_) return XmlElement(nullptr);
+  for (xmlNode* c = k_->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && sicht(c->name) == name) return XmlElement(c);
+  return XmlElement(nullptr);
+}
+
+std::vector<XmlElement> XmlElement::kinder(std::string_view name) const {
+  std::vector<XmlElement> alle;
+  if (!k_) return alle;
+  for (xmlNode* c = k_->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && sicht(c->name) == name) alle.emplace_back(c);
+  return alle;
+}
+
+XmlElement XmlElement::pfad(std::initializer_list<std::string_view> namen) const {
+  XmlElement e = *this;
+  for (auto n : namen) e = e.kind(n);
+  return e;
+}
+
+std::string XmlElement::text() const {
+  if (!k_) return {};
+  xmlChar* inhalt = xmlNodeGetContent(k_);
+  std::string s(sicht(inhalt));
+  xmlFree(inhalt);
+  return trimmen(std::move(s));
+}
+
+std::string XmlElement::text(std::string_view kindName) const { return kind(kindName).text(); }
+
+std::optional<double> XmlElement::zahl(std::string_view kindName) const { return dezimal(text(kindName)); }
+
+std::optional<double> dezimal(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);
+  double wert = 0;
+  const auto [ende, ec] = std::from_chars(text.data(), text.data() + text.size(), wert);
+  if (ec != std::errc() || ende != text.data() + text.size()) return std::nullopt;
+  return wert;
+}
+
+Ergebnis<void> xmlStromLesen(const std::filesystem::path& datei,
+                             const std::function<Ergebnis<void>(const XmlWurzel&)>& wurzel,
+                             const std::vector<std::string>& teilbaeume,
+                             const std::function<Ergebnis<void>(const XmlElement&)>& nimm) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(datei, ec)) return fehler("Datei nicht gefunden: " + datei.string());
+  // Ohne XML_PARSE_NOENT und DTD-Laden bleiben Entitäten unersetzt und nichts wird nachgeladen.
+  std::unique_ptr<xmlTextReader, LeserFrei> leser(
+      xmlReaderForFile(datei.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_HUGE));
+  if (!leser) return fehler("Datei kann nicht gelesen werden: " + datei.string());
+  std::string parserFehler;
+  xmlTextReaderSetStructuredErrorHandler(
+      leser.get(), [](void* z, xmlErrorPtr e) { fehlerMerken(z, e); }, &parserFehler);
+
+  bool wurzelGesehen = false;
+  int stand = xmlTextReaderRead(leser.get());
+  while (stand == 1) {
+    if (xmlTextReaderNodeType(leser.get()) != XML_READER_TYPE_ELEMENT) {
+      stand = xmlTextReaderRead(leser.get());
+      continue;
+    }
+    const std::string_view name = sicht(xmlTextReaderConstLocalName(leser.get()));
+    if (!wurzelGesehen) {
+      wurzelGesehen = true;
+      if (auto ok = wurzel({std::string(name), std::string(sicht(xmlTextReaderConstNamespaceUri(leser.get())))}); !ok)
+        return ok;
+      stand = xmlTextReaderRead(leser.get());
+      continue;
+    }
+    bool gesucht = false;
+    for (const auto& t : teilbaeume) gesucht = gesucht || t == name;
+    if (!gesucht) {
+      stand = xmlTextReaderRead(leser.get());
+      continue;
+    }
+    xmlNode* knoten = xmlTextReaderExpand(leser.get());
+    if (!knoten) break;
+    if (auto ok = nimm(XmlElement(knoten)); !ok) return ok;
+    stand = xmlTextReaderNext(leser.get());
+  }
+  if (!wurzelGesehen) return fehler(datei.string() + " ist keine XML-Datei");
+  if (stand != 0 || !parserFehler.empty()) {
+    return fehler(datei.string() + " ist kein gültiges XML (" +
+                  (parserFehler.empty() ? std::string("Lesefehler") : parserFehler) + ")");
+  }
+  return {};
+}
+
+}  // namespace vl::imp

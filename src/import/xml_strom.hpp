@@ -1,0 +1,51 @@
+// xml_strom.hpp – liest ein XML-Dokument im Strom und gibt ausgewählte Teilbäume einzeln heraus.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ergebnis.hpp"
+
+struct _xmlNode;
+
+namespace vl::imp {
+
+// Ein Element eines herausgegebenen Teilbaums; gültig nur während des Rückrufs.
+// Elemente werden nach ihrem lokalen Namen gefunden, der Namensraum zählt nicht.
+class XmlElement {
+ public:
+  explicit XmlElement(_xmlNode* knoten) : k_(knoten) {}
+  explicit operator bool() const { return k_ != nullptr; }
+  std::string_view name() const;
+  XmlElement kind(std::string_view name) const;  // erstes Kindelement des Namens
+  std::vector<XmlElement> kinder(std::string_view name) const;
+  // Erstes Element des Pfads aus Kindnamen, etwa {"Geometrie", "Geometriedaten"}.
+  XmlElement pfad(std::initializer_list<std::string_view> namen) const;
+  std::string text() const;                                       // Textinhalt in UTF-8, getrimmt
+  std::string text(std::string_view kindName) const;              // Text des ersten Kindes, leer ohne
+  std::optional<double> zahl(std::string_view kindName) const;    // Dezimalzahl des ersten Kindes
+
+ private:
+  _xmlNode* k_;
+};
+
+struct XmlWurzel {
+  std::string name, namensraum;
+};
+
+// Liest die Datei einmal durch. `wurzel` entscheidet über das erste Element (Fehler bricht ab);
+// jedes Element, dessen lokaler Name in `teilbaeume` steht, kommt als Ganzes an `nimm`, seine
+// Kinder werden danach nicht einzeln gelesen. Es wird nie mehr als ein solcher Teilbaum gehalten.
+Ergebnis<void> xmlStromLesen(const std::filesystem::path& datei,
+                             const std::function<Ergebnis<void>(const XmlWurzel&)>& wurzel,
+                             const std::vector<std::string>& teilbaeume,
+                             const std::function<Ergebnis<void>(const XmlElement&)>& nimm);
+
+// Dezimalzahl im Format des Schemas (Punkt als Trennzeichen); nichts bei anderem Text.
+std::optional<double> dezimal(std::string_view text);
+
+}  // namespace vl::imp

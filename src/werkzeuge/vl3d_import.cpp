@@ -1,0 +1,50 @@
+// vl3d-import – übernimmt ISYBAU-XML (Stamm- und Zustandsdaten) mit Fotos und Filmen in eine Projektdatei.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "isybau_import.hpp"
+
+namespace {
+
+constexpr const char* kAufruf = "Aufruf: vl3d-import [--medien ORDNER] -o ZIEL.vl3d STAMMDATEN.xml [ZUSTANDSDATEN.xml …]\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vl::imp::ImportOptionen o;
+  bool zielDa = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if ((a == "-o" || a == "--medien") && i + 1 < argc) {
+      if (a == "-o") o.ziel = argv[++i], zielDa = true;
+      else o.medienOrdner = argv[++i];
+    } else if (a.starts_with("-")) {
+      std::cerr << kAufruf;
+      return 2;
+    } else {
+      o.xmlDateien.emplace_back(a);
+    }
+  }
+  if (!zielDa || o.xmlDateien.empty()) {
+    std::cerr << kAufruf;
+    return 2;
+  }
+  // Fortschritt und Warnungen nach stderr, die Zusammenfassung nach stdout.
+  o.fortschritt = [](const std::string& zeile) { std::cerr << zeile << std::endl; };
+  const auto bericht = vl::imp::isybauImportieren(o);
+  if (!bericht) {
+    std::cerr << bericht.error() << "\n";
+    return 1;
+  }
+  for (const auto& w : bericht->warnungen) std::cerr << "Warnung: " << w << "\n";
+  std::cout << "Leitungen: " << bericht->leitungen << "\n"
+            << "Schächte: " << bericht->schaechte << "\n"
+            << "Feststellungen: " << bericht->feststellungen << "\n"
+            << "Fotos: " << bericht->fotos << "\n"
+            << "Filme: " << bericht->filme << "\n"
+            << "Schachtinspektionen (nicht übernommen): " << bericht->schachtInspektionen << "\n"
+            << "Warnungen: " << bericht->warnungen.size() << "\n"
+            << "Ursprung: " << bericht->ursprung << "\n";
+  return 0;
+}
