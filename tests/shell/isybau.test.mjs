@@ -4,18 +4,12 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { TITEL, arbeitsordner, bildschirmfoto, bisDa, hauptfenster, httpHolen, mitShell } from './fenster.mjs';
+import { TITEL, arbeitsordner, bildschirmfoto, bisDa, hauptfenster, httpHolen, logMit, mitShell } from './fenster.mjs';
 import { H1_FESTSTELLUNGEN, isybauExport, isybauXml } from '../viewer/isybau_daten.mjs';
 
 let ordner;
 before(() => { ordner = arbeitsordner(); });
 after(() => rmSync(ordner, { recursive: true, force: true }));
-
-const seitenLog = (s) => s.ausfuehren('return window.__vl ? window.__vl.state().log : null');
-const logMit = (s, muster) => bisDa(async () => {
-  const log = await seitenLog(s);
-  return log && log.some((z) => muster.test(z)) ? log : undefined;
-}, 'Protokollzeile ' + muster);
 
 test('ISYBAU-Datei im Fenster: Titel, Netz, Feststellungen und Sprung im gewandelten Film', async () => {
   const xml = isybauExport(join(ordner, 'export'));
