@@ -310,7 +310,7 @@ Ergebnis<Film> filmAbspielbar(const fs::path& quelle, const fs::path& arbeitsOrd
 
   const auto ffmpeg = programmImPfad("ffmpeg");
   if (!ffmpeg)
-    return fehler("Film " + name + " kann nicht gewandelt werden: ffmpeg ist nicht installiert (Debian-Paket ffmpeg)");
+    return fehler("Film " + name + " bleibt unabspielbar: ffmpeg zum Wandeln fehlt (Debian-Paket ffmpeg)");
   std::error_code ec;
   fs::create_directories(arbeitsOrdner, ec);
   if (ec) return fehler("Film " + name + ": Arbeitsordner kann nicht angelegt werden: " + arbeitsOrdner.string());
@@ -344,13 +344,13 @@ Ergebnis<Film> filmAbspielbar(const fs::path& quelle, const fs::path& arbeitsOrd
   };
   if (!lauf) {
     aufraeumen();
-    return fehler("Film " + name + " kann nicht gewandelt werden: " + lauf.error());
+    return fehler("Film " + name + " bleibt unabspielbar, die Wandlung scheiterte: " + lauf.error());
   }
   if (lauf->status != 0 || !istAbspielbaresMp4(teil)) {
     aufraeumen();
     std::string grund = lauf->letzteMeldung.empty() ? "ffmpeg endete mit " + std::to_string(lauf->status)
                                                     : lauf->letzteMeldung;
-    return fehler("Film " + name + " kann nicht gewandelt werden: " + grund);
+    return fehler("Film " + name + " bleibt unabspielbar, die Wandlung scheiterte: " + grund);
   }
   fs::rename(teil, *ziel, ec);
   if (ec) {

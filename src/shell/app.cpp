@@ -3,10 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <system_error>
 #include <thread>
 
 #include "dokument_befehl.hpp"
+#include "isybau_oeffnen.hpp"
 #include "update_befehle.hpp"
 #include "seite.hpp"
 #include "skript_hashes.hpp"
@@ -27,11 +29,13 @@ UpdateEinstellungen updateEinstellungen(const Konfiguration& k) {
 
 App::App(Kontext kontext)
     : kontext_(std::move(kontext)),
-      lesedienst_(prozessProjektplatz(), kontext_.argumente),
+      // ISYBAU-Dateien öffnet der Platz über den Cache; die Zeilen des Umwandelns gehen auf stderr.
+      platz_(imp::oeffnerMitImport([](const std::string& zeile) { std::fprintf(stderr, "%s\n", zeile.c_str()); })),
+      lesedienst_(platz_, kontext_.argumente),
       zugang_(lesedienst_, kontext_.zugangsSchluessel),
       befehle_(befehlsTabelle(
           DokumentDienste{&speicherDialogZeigen, &imHintergrund,
-                          [this] { return prozessProjektplatz().aktuell(kontext_.argumente); }, &umgebungLesen},
+                          [this] { return platz_.aktuell(kontext_.argumente); }, &umgebungLesen},
           updateDiensteDesProzesses(updateEinstellungen(kontext_.konfiguration), &imHintergrund))) {}
 
 Ergebnis<std::unique_ptr<App>> App::bauen(Kontext kontext) {
@@ -93,7 +97,7 @@ FensterAufbau App::fensterAufbau() {
 // Der Einrichtungsschritt: die Übergabe läuft im Hintergrund; niemand wartet auf sie.
 void App::einrichten() {
   std::thread([this] {
-    const auto projekt = prozessProjektplatz().aktuell(kontext_.argumente);
+    const auto projekt = platz_.aktuell(kontext_.argumente);
     if (!projekt || !projekt->ausgang) return;
     const std::string titel = (*projekt->ausgang)->name + " – " + kontext_.konfiguration.produkt;
     aufHauptschleife([this, titel] { fenster_->titelSetzen(titel); });

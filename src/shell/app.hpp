@@ -27,6 +27,7 @@ class App {
   void einrichten();
 
   Kontext kontext_;
+  Projektplatz platz_;
   Lesedienst lesedienst_;
   LoopbackZugang zugang_;
   Befehle befehle_;

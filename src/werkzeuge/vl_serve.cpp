@@ -1,11 +1,17 @@
 // vl-serve – stellt den Lesedienst für ein Projekt unter http://127.0.0.1:PORT/vl/ bereit.
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bereich.hpp"
 #include "http_dienst.hpp"
+#include "isybau_import.hpp"
+#include "isybau_oeffnen.hpp"
 #include "lesedienst.hpp"
 #include "serve_wege.hpp"
 
@@ -26,7 +32,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!vl::gewuenschteQuelle(projektArgumente)) {
-    std::cerr << "Aufruf: vl-serve [--port N] PROJEKTDATEI\n";
+    std::cerr << "Aufruf: vl-serve [--port N] PROJEKTDATEI|ISYBAU.xml\n";
     return 2;
   }
 
@@ -37,14 +43,30 @@ int main(int argc, char** argv) {
   sigaddset(&signale, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signale, nullptr);
 
-  vl::Lesedienst lesedienst(vl::prozessProjektplatz(), projektArgumente);
+  static std::mutex ausgabe;
+  vl::Projektplatz platz(vl::imp::oeffnerMitImport([](const std::string& zeile) {
+    std::lock_guard lock(ausgabe);
+    std::cerr << zeile << std::endl;
+  }));
+  vl::Lesedienst lesedienst(platz, projektArgumente);
   auto dienst = vl::HttpDienst::starten(port, vl::serveWege(lesedienst));
   if (!dienst) {
     std::cerr << dienst.error() << "\n";
     return 1;
   }
   std::cout << "http://127.0.0.1:" << (*dienst)->port() << "/" << std::endl;
+  // Eine ISYBAU-Datei wird gleich umgewandelt, nicht erst bei der ersten Anfrage der Seite; die
+  // Anfragen warten darauf wie auf jedes Öffnen.
+  if (vl::imp::istIsybauDatei(*vl::gewuenschteQuelle(projektArgumente))) {
+    std::thread([&platz, projektArgumente] {
+      const auto projekt = platz.aktuell(projektArgumente);
+      std::lock_guard lock(ausgabe);
+      if (projekt && !projekt->ausgang) std::cerr << projekt->ausgang.error() << std::endl;
+    }).detach();
+  }
   int signal = 0;
   sigwait(&signale, &signal);
-  return 0;
+  // Beendet heißt beendet, auch mitten im Umwandeln: nichts wartet auf laufende Anfragen.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }

@@ -35,6 +35,12 @@ export async function bisDa(probe, was) {
   }
 }
 
+// Wartet, bis das Protokoll der Seite eine Zeile hat, die auf `muster` passt, und gibt es zurück.
+export const logMit = (s, muster) => bisDa(async () => {
+  const log = await s.ausfuehren('return window.__vl ? window.__vl.state().log : null');
+  return log && log.some((z) => muster.test(z)) ? log : undefined;
+}, 'Protokollzeile ' + muster);
+
 // Ein Arbeitsordner je Test; HOME und die XDG-Ordner der Shell liegen darin.
 export function arbeitsordner() {
   const o = mkdtempSync(join(tmpdir(), 'vl-fenster-'));

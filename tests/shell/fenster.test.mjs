@@ -7,8 +7,8 @@ import { readFileSync, rmSync, statSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { join } from 'node:path';
 import {
-  BAU, DEMO, SHELL, TITEL, WURZEL, arbeitsordner, bildschirmfoto, bisDa, hauptfenster, httpHolen, mitShell, packen,
-  umgebung,
+  BAU, DEMO, SHELL, TITEL, WURZEL, arbeitsordner, bildschirmfoto, bisDa, hauptfenster, httpHolen, logMit, mitShell,
+  packen, umgebung,
 } from './fenster.mjs';
 
 const PROJEKT = JSON.stringify({ name: 'x', leitungen: [{ id: 'L1', achse: [[0, 0, 0], [1, 0, 0]] }] });
@@ -16,12 +16,6 @@ const PROJEKT = JSON.stringify({ name: 'x', leitungen: [{ id: 'L1', achse: [[0, 
 let ordner;
 before(() => { ordner = arbeitsordner(); });
 after(() => rmSync(ordner, { recursive: true, force: true }));
-
-const seitenLog = (s) => s.ausfuehren('return window.__vl ? window.__vl.state().log : null');
-const logMit = (s, muster) => bisDa(async () => {
-  const log = await seitenLog(s);
-  return log && log.some((z) => muster.test(z)) ? log : undefined;
-}, 'Protokollzeile ' + muster);
 
 test('Projektdatei: Titel, Fenstergröße, geöffnetes Projekt, Brücke und Loopback-Dienst', async () => {
   const datei = packen(ordner, 'Haltung 12.vl3d', { 'project.json': PROJEKT });

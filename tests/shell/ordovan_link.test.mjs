@@ -5,7 +5,7 @@ import { spawn } from 'node:child_process';
 import { connect } from 'node:net';
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { DEMO, TITEL, arbeitsordner, bisDa, freierPort, hauptfenster, httpHolen, mitShell } from './fenster.mjs';
+import { DEMO, TITEL, arbeitsordner, bisDa, freierPort, hauptfenster, httpHolen, logMit, mitShell } from './fenster.mjs';
 
 const ABGELAUFEN = 'Der Link ist abgelaufen oder ungültig. Bitte im Ordovan erneut auf „Im Velorin Viewer öffnen“ tippen.';
 
@@ -71,11 +71,6 @@ after(() => {
   nginx?.beenden();
   rmSync(ordner, { recursive: true, force: true });
 });
-
-const logMit = (s, muster) => bisDa(async () => {
-  const log = await s.ausfuehren('return window.__vl ? window.__vl.state().log : null');
-  return log && log.some((z) => muster.test(z)) ? log : undefined;
-}, 'Protokollzeile ' + muster);
 
 test('Ordovan-Link: Titel aus dem Link, Projekt geöffnet, Video kommt über den Link und spielt', async () => {
   const name = 'Lindenweg Demo.vl3d';

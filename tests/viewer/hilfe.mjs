@@ -30,10 +30,20 @@ export async function browserStarten(ordner) {
   });
 }
 
-// Startet vl-serve für eine Projektdatei und liefert { url, beenden }.
-export function vlServe(projekt) {
+// Startet vl-serve für eine Projektdatei und liefert { url, beenden }. Mit `env` läuft er in dieser
+// Umgebung; mit `zeilen` (ein Feld) kommen seine stderr-Zeilen dorthin statt auf die des Tests.
+export function vlServe(projekt, { env, zeilen } = {}) {
   return new Promise((resolve, reject) => {
-    const kind = spawn(VL_SERVE, ['--port', '0', projekt], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const kind = spawn(VL_SERVE, ['--port', '0', projekt],
+      { stdio: ['ignore', 'pipe', zeilen ? 'pipe' : 'inherit'], env: env || process.env });
+    if (zeilen) {
+      let rest = '';
+      kind.stderr.on('data', (d) => {
+        const teile = (rest + d).split('\n');
+        rest = teile.pop();
+        zeilen.push(...teile);
+      });
+    }
     let puffer = '';
     kind.stdout.on('data', (d) => {
       puffer += d;

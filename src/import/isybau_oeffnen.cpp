@@ -1,0 +1,201 @@
+// isybau_oeffnen.cpp – ISYBAU-Datei → Projekt im Cache (mit Fingerabdruck der Eingaben) → Projektplatz.
+#include "isybau_oeffnen.hpp"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "datei_quelle.hpp"
+#include "isybau_import.hpp"
+
+namespace vl::imp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Nicht mehr geöffnete Projekte und liegengebliebene Teile verschwinden nach dieser Zeit.
+constexpr auto kUnbenutztHoechstens = std::chrono::hours(24 * 30);
+constexpr auto kTeilHoechstens = std::chrono::hours(24);
+constexpr std::string_view kTeilMarke = ".neu-";
+
+class Fingerabdruck {
+ public:
+  Fingerabdruck() { crypto_generichash_init(&zustand_, nullptr, 0, 32); }
+  // Mit Länge vorweg, damit keine zwei Folgen von Texten dieselben Bytes ergeben.
+  Fingerabdruck& text(std::string_view t) {
+    zahl(t.size());
+    crypto_generichash_update(&zustand_, reinterpret_cast<const unsigned char*>(t.data()), t.size());
+    return *this;
+  }
+  Fingerabdruck& zahl(std::uint64_t z) {
+    unsigned char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(z >> (8 * i));
+    crypto_generichash_update(&zustand_, b, sizeof b);
+    return *this;
+  }
+  std::string hex(std::size_t zeichen) {
+    unsigned char h[32];
+    crypto_generichash_final(&zustand_, h, sizeof h);
+    char text[65];
+    sodium_bin2hex(text, sizeof text, h, sizeof h);
+    return std::string(text, std::min<std::size_t>(zeichen, 64));
+  }
+
+ private:
+  crypto_generichash_state zustand_;
+};
+
+std::uint64_t aenderungszeit(const fs::directory_entry& e) {
+  std::error_code ec;
+  const auto t = e.last_write_time(ec);
+  return ec ? 0 : static_cast<std::uint64_t>(t.time_since_epoch().count());
+}
+
+// Alle Dateien des Medienordners mit Größe und Änderungszeit, nach Pfad geordnet; der Cache selbst
+// zählt nicht mit, falls er darin liegt (sonst änderte jede Umwandlung den eigenen Fingerabdruck).
+void ordnerEinrechnen(Fingerabdruck& f, const fs::path& ordner, const fs::path& cache) {
+  struct Datei {
+    std::string pfad;
+    std::uint64_t groesse, zeit;
+  };
+  std::vector<Datei> dateien;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(ordner, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code gleich;
+    if (it->is_directory(gleich) && fs::equivalent(it->path(), cache, gleich)) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (!it->is_regular_file(gleich)) continue;
+    dateien.push_back({it->path().lexically_relative(ordner).string(), it->file_size(gleich), aenderungszeit(*it)});
+  }
+  std::sort(dateien.begin(), dateien.end(), [](const Datei& a, const Datei& b) { return a.pfad < b.pfad; });
+  f.zahl(dateien.size());
+  for (const auto& d : dateien) f.text(d.pfad).zahl(d.groesse).zahl(d.zeit);
+}
+
+// Dateiname ohne Endung, auf 80 Bytes gekürzt, ohne ein UTF-8-Zeichen zu zerschneiden.
+std::string kurzerStamm(const fs::path& xml) {
+  std::string stamm = xml.stem().string();
+  if (stamm.size() > 80) {
+    std::size_t n = 80;
+    while (n > 0 && (static_cast<unsigned char>(stamm[n]) & 0xC0) == 0x80) --n;
+    stamm.resize(n);
+  }
+  return stamm.empty() ? "isybau" : stamm;
+}
+
+void aufraeumen(const fs::path& cache, const std::string& praefix, const fs::path& behalten) {
+  const auto jetzt = fs::file_time_type::clock::now();
+  std::error_code ec;
+  for (fs::directory_iterator it(cache, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code egal;
+    if (!it->is_regular_file(egal) || it->path() == behalten) continue;
+    const std::string name = it->path().filename().string();
+    const bool teil = name.find(kTeilMarke) != std::string::npos;
+    const auto alter = jetzt - it->last_write_time(egal);
+    // Ein älterer Stand derselben Datei ist ersetzt; ein Teil, das gerade ein anderer Prozess schreibt, ist jung.
+    if ((!teil && name.starts_with(praefix)) || alter > kUnbenutztHoechstens || (teil && alter > kTeilHoechstens))
+      fs::remove(it->path(), egal);
+  }
+}
+
+std::string zufallsText() {
+  unsigned char b[8];
+  randombytes_buf(b, sizeof b);
+  char text[17];
+  sodium_bin2hex(text, sizeof text, b, sizeof b);
+  return text;
+}
+
+}  // namespace
+
+Ergebnis<fs::path> cacheOrdner() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg && *xdg == '/') return fs::path(xdg) / "velorin-viewer" / "isybau";
+  const char* home = std::getenv("HOME");
+  if (home && *home == '/') return fs::path(home) / ".cache" / "velorin-viewer" / "isybau";
+  return fehler("Kein Cache-Ordner für umgewandelte ISYBAU-Dateien (weder XDG_CACHE_HOME noch HOME gesetzt)");
+}
+
+Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cache, const Fortschritt& fortschritt) {
+  if (sodium_init() < 0) return fehler("Kryptobibliothek kann nicht gestartet werden");
+  std::error_code ec;
+  const fs::path absolut = fs::weakly_canonical(fs::absolute(xml, ec), ec);
+  if (ec) return fehler("ISYBAU-Datei nicht gefunden: " + xml.string());
+  fs::create_directories(cache, ec);
+  if (ec) return fehler("Cache-Ordner kann nicht angelegt werden: " + cache.string() + ": " + ec.message());
+
+  // Name: Stamm, Fingerabdruck des Pfades (ältere Stände derselben Datei finden) und der Eingaben.
+  const std::string praefix = kurzerStamm(absolut) + "-" + Fingerabdruck().text(absolut.string()).hex(8) + "-";
+  Fingerabdruck eingaben;
+  eingaben.text("isybau").text(VL_PROGRAMM_VERSION).text(absolut.string());
+  ordnerEinrechnen(eingaben, absolut.parent_path(), cache);
+  const fs::path ziel = cache / (praefix + eingaben.hex(16) + ".vl3d");
+
+  if (fs::is_regular_file(ziel, ec)) {
+    // Als benutzt markieren, damit das Aufräumen es nicht für verwaist hält.
+    fs::last_write_time(ziel, fs::file_time_type::clock::now(), ec);
+    if (fortschritt) fortschritt("ISYBAU: unverändert, umgewandeltes Projekt aus dem Cache: " + ziel.string());
+    return ProjektImCache{ziel, true};
+  }
+
+  // Erst unter eigenem Namen schreiben, dann an den Platz legen: zwei Prozesse mit derselben Datei
+  // kommen sich so nicht in die Quere.
+  const fs::path neu = ziel.string() + std::string(kTeilMarke) + zufallsText();
+  ImportOptionen optionen;
+  optionen.xmlDateien = {absolut};
+  optionen.medienOrdner = absolut.parent_path();
+  optionen.ziel = neu;
+  optionen.fortschritt = fortschritt;
+  if (fortschritt) fortschritt("ISYBAU: wandle " + absolut.string() + " in ein Projekt um");
+  auto bericht = isybauImportieren(optionen);
+  if (!bericht) {
+    fs::remove(neu, ec);
+    return fehler(bericht.error());
+  }
+  if (fortschritt) {
+    fortschritt("ISYBAU: " + std::to_string(bericht->leitungen) + " Leitungen, " + std::to_string(bericht->schaechte) +
+                " Schächte, " + std::to_string(bericht->feststellungen) + " Feststellungen, " +
+                std::to_string(bericht->fotos) + " Fotos, " + std::to_string(bericht->filme) + " Filme, " +
+                std::to_string(bericht->warnungen.size()) + " Warnungen");
+    for (const auto& w : bericht->warnungen) fortschritt("ISYBAU: Warnung: " + w);
+  }
+  fs::rename(neu, ziel, ec);
+  if (ec) {
+    const std::string grund = ec.message();
+    fs::remove(neu, ec);
+    return fehler("Umgewandeltes Projekt kann nicht in den Cache gelegt werden: " + ziel.string() + ": " + grund);
+  }
+  aufraeumen(cache, praefix, ziel);
+  return ProjektImCache{ziel, false};
+}
+
+Projektplatz::Oeffner oeffnerMitImport(Fortschritt fortschritt) {
+  return [fortschritt = std::move(fortschritt)](const std::string& kennung) -> Ergebnis<std::shared_ptr<Verzeichnis>> {
+    if (kennung.starts_with("velorin:") || !istIsybauDatei(kennung)) return quelleOeffnen(kennung);
+    auto cache = cacheOrdner();
+    if (!cache) return fehler(cache.error());
+    for (int versuch = 0;; ++versuch) {
+      auto projekt = projektImCache(kennung, *cache, fortschritt);
+      if (!projekt) return fehler(projekt.error());
+      auto verzeichnis = dateiOeffnen(projekt->datei.string());
+      // Ein beschädigter Stand im Cache wird einmal verworfen und neu umgewandelt.
+      if (!verzeichnis && projekt->wiederverwendet && versuch == 0) {
+        std::error_code ec;
+        fs::remove(projekt->datei, ec);
+        continue;
+      }
+      if (verzeichnis) (*verzeichnis)->name = anzeigenameAusPfad(kennung);
+      return verzeichnis;
+    }
+  };
+}
+
+}  // namespace vl::imp

@@ -1,0 +1,33 @@
+// isybau_oeffnen.hpp – ISYBAU-Dateien wie Projekte öffnen: einmal umgewandelt in den Cache des Benutzers.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "ergebnis.hpp"
+#include "projektplatz.hpp"
+
+namespace vl::imp {
+
+using Fortschritt = std::function<void(const std::string&)>;
+
+// $XDG_CACHE_HOME/velorin-viewer/isybau, ohne XDG_CACHE_HOME ~/.cache/velorin-viewer/isybau.
+Ergebnis<std::filesystem::path> cacheOrdner();
+
+struct ProjektImCache {
+  std::filesystem::path datei;
+  bool wiederverwendet = false;
+};
+
+// Das Projekt zu einer ISYBAU-Datei; Medien werden im Ordner der Datei mit Unterordnern gesucht.
+// Ein früher umgewandeltes Projekt wird genommen, solange die Datei und alle Dateien dieses Ordners
+// unverändert sind; sonst wird neu umgewandelt, atomar geschrieben und ältere Stände werden entfernt.
+Ergebnis<ProjektImCache> projektImCache(const std::filesystem::path& xml, const std::filesystem::path& cache,
+                                        const Fortschritt& fortschritt);
+
+// Öffner für den Projektplatz: eine ISYBAU-Datei wird über den Cache geöffnet und trägt ihren eigenen
+// Dateinamen als Anzeigenamen; alles andere öffnet quelleOeffnen.
+Projektplatz::Oeffner oeffnerMitImport(Fortschritt fortschritt);
+
+}  // namespace vl::imp

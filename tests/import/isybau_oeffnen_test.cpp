@@ -1,0 +1,204 @@
+// ISYBAU-Dateien wie Projekte öffnen: Cache-Ordner, Wiederverwendung, Erneuerung, Aufräumen, Öffner.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <set>
+
+#include "datei_quelle.hpp"
+#include "isybau_beispiel.hpp"
+#include "isybau_oeffnen.hpp"
+#include "prozess.hpp"
+
+namespace vl::imp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Setzt eine Umgebungsvariable für die Dauer eines Blocks (ohne Wert: entfernt).
+class Umgebung {
+ public:
+  Umgebung(const char* name, std::optional<std::string> wert) : name_(name) {
+    if (const char* alt = std::getenv(name)) alt_ = alt;
+    if (wert) ::setenv(name, wert->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~Umgebung() {
+    if (alt_) ::setenv(name_, alt_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> alt_;
+};
+
+TEST(IsybauOeffnen, CacheOrdner) {
+  struct Fall {
+    std::optional<std::string> xdg, home;
+    std::string erwartet;  // leer: Meldung
+  };
+  const Fall faelle[] = {
+      {"/x/cache", "/h", "/x/cache/velorin-viewer/isybau"},
+      {std::nullopt, "/h", "/h/.cache/velorin-viewer/isybau"},
+      {"", "/h", "/h/.cache/velorin-viewer/isybau"},
+      {"relativ/cache", "/h", "/h/.cache/velorin-viewer/isybau"},  // nur absolute Angaben zählen
+      {std::nullopt, std::nullopt, ""},
+      {std::nullopt, "relativ", ""},
+  };
+  for (const auto& f : faelle) {
+    Umgebung xdg("XDG_CACHE_HOME", f.xdg), home("HOME", f.home);
+    const auto ordner = cacheOrdner();
+    if (f.erwartet.empty()) {
+      ASSERT_FALSE(ordner);
+      EXPECT_EQ(ordner.error(), "Kein Cache-Ordner für umgewandelte ISYBAU-Dateien (weder XDG_CACHE_HOME noch HOME gesetzt)");
+    } else {
+      ASSERT_TRUE(ordner) << ordner.error();
+      EXPECT_EQ(*ordner, fs::path(f.erwartet));
+    }
+  }
+}
+
+class ImCache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xml_ = tmp_ / "export" / "Kanal Nord.xml";
+    xmlSchreiben(true);
+    test::schreibe(tmp_ / "export" / "Fotos" / "Tag 1" / "f1.jpg", "JPEG");
+  }
+  void xmlSchreiben(bool mitHaltung, const std::string& liegenschaft = "Nord") {
+    const std::string stamm = test::schacht("S1", 32500000, 5700000, "101.00", "99.00") +
+                              test::schacht("S2", 32500030, 5700000, "100.80", "98.70") +
+                              (mitHaltung ? test::haltung("H1", "S1", "S2", "99.00", "98.70", "B", "300", "") : "");
+    test::schreibe(xml_, test::dokument(test::kNs2013, "2013-02", "UTF-8", liegenschaft, stamm, ""));
+  }
+  std::set<std::string> imCache() const {
+    std::set<std::string> namen;
+    for (const auto& e : fs::directory_iterator(cache())) namen.insert(e.path().filename().string());
+    return namen;
+  }
+  fs::path cache() const { return tmp_ / "cache"; }
+
+  test::TempOrdner tmp_;
+  fs::path xml_;
+  std::vector<std::string> zeilen_;
+  Fortschritt fortschritt_ = [this](const std::string& z) { zeilen_.push_back(z); };
+};
+
+TEST_F(ImCache, WiederverwendetBisSichEineEingabeAendert) {
+  auto erst = projektImCache(xml_, cache(), fortschritt_);
+  ASSERT_TRUE(erst) << erst.error();
+  EXPECT_FALSE(erst->wiederverwendet);
+  EXPECT_EQ(erst->datei.parent_path(), cache());
+  EXPECT_TRUE(erst->datei.filename().string().starts_with("Kanal Nord-")) << erst->datei;
+  EXPECT_EQ(imCache(), std::set<std::string>{erst->datei.filename().string()});
+  auto v = dateiOeffnen(erst->datei.string());
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_NE((*v)->suche("project.json"), nullptr);
+  ASSERT_FALSE(zeilen_.empty());
+  EXPECT_EQ(zeilen_.front(), "ISYBAU: wandle " + fs::weakly_canonical(xml_).string() + " in ein Projekt um");
+
+  zeilen_.clear();
+  auto wieder = projektImCache(xml_, cache(), fortschritt_);
+  ASSERT_TRUE(wieder) << wieder.error();
+  EXPECT_TRUE(wieder->wiederverwendet);
+  EXPECT_EQ(wieder->datei, erst->datei);
+  EXPECT_EQ(zeilen_, std::vector<std::string>{"ISYBAU: unverändert, umgewandeltes Projekt aus dem Cache: " +
+                                              erst->datei.string()});
+
+  // Jede Änderung einer Eingabe gibt einen neuen Stand; der alte verschwindet.
+  const std::function<void()> aenderungen[] = {
+      [&] { test::schreibe(tmp_ / "export" / "Fotos" / "Tag 1" / "f1.jpg", "JPEG neu"); },
+      [&] { test::schreibe(tmp_ / "export" / "Filme" / "neu.mpg", "MPEG"); },
+      [&] { xmlSchreiben(true, "Nord geändert"); },
+      [&] { fs::remove(tmp_ / "export" / "Filme" / "neu.mpg"); },
+  };
+  fs::path vorher = erst->datei;
+  for (std::size_t i = 0; i < std::size(aenderungen); ++i) {
+    aenderungen[i]();
+    auto neu = projektImCache(xml_, cache(), fortschritt_);
+    ASSERT_TRUE(neu) << i << ": " << neu.error();
+    EXPECT_FALSE(neu->wiederverwendet) << i;
+    EXPECT_NE(neu->datei, vorher) << i;
+    EXPECT_EQ(imCache(), std::set<std::string>{neu->datei.filename().string()}) << i;
+    vorher = neu->datei;
+  }
+}
+
+TEST_F(ImCache, GleichnamigeDateienAusVerschiedenenOrdnernBleibenGetrennt) {
+  const fs::path zweite = tmp_ / "anderswo" / "Kanal Nord.xml";
+  fs::create_directories(zweite.parent_path());
+  fs::copy_file(xml_, zweite);
+  auto a = projektImCache(xml_, cache(), nullptr);
+  auto b = projektImCache(zweite, cache(), nullptr);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a->datei, b->datei);
+  EXPECT_EQ(imCache().size(), 2u);
+  EXPECT_TRUE(projektImCache(xml_, cache(), nullptr)->wiederverwendet);
+}
+
+TEST_F(ImCache, AufraeumenNachAlterUndLiegengebliebeneTeile) {
+  fs::create_directories(cache());
+  const auto jetzt = fs::file_time_type::clock::now();
+  const std::pair<std::string, std::chrono::hours> dateien[] = {
+      {"alt-00000000-0000000000000000.vl3d", std::chrono::hours(24 * 31)},
+      {"jung-00000000-0000000000000000.vl3d", std::chrono::hours(24 * 29)},
+      {"x.vl3d.neu-0011223344556677", std::chrono::hours(25)},
+      {"y.vl3d.neu-8899aabbccddeeff", std::chrono::hours(1)},
+  };
+  for (const auto& [name, alter] : dateien) {
+    test::schreibe(cache() / name, "alt");
+    fs::last_write_time(cache() / name, jetzt - alter);
+  }
+  auto neu = projektImCache(xml_, cache(), nullptr);
+  ASSERT_TRUE(neu) << neu.error();
+  EXPECT_EQ(imCache(), (std::set<std::string>{neu->datei.filename().string(), "jung-00000000-0000000000000000.vl3d",
+                                              "y.vl3d.neu-8899aabbccddeeff"}));
+
+  // Wiederverwendung zählt als Benutzung: die Datei wird wieder jung.
+  fs::last_write_time(neu->datei, jetzt - std::chrono::hours(24 * 20));
+  ASSERT_TRUE(projektImCache(xml_, cache(), nullptr)->wiederverwendet);
+  EXPECT_LT(fs::file_time_type::clock::now() - fs::last_write_time(neu->datei), std::chrono::hours(1));
+}
+
+TEST_F(ImCache, FehlschlagLaesstNichtsZurueck) {
+  xmlSchreiben(false);
+  auto r = projektImCache(xml_, cache(), nullptr);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("Keine Haltung mit Lage")) << r.error();
+  EXPECT_TRUE(imCache().empty());
+}
+
+TEST_F(ImCache, OeffnerFuerDenProjektplatz) {
+  Umgebung xdg("XDG_CACHE_HOME", cache().string());
+  const auto oeffner = oeffnerMitImport(fortschritt_);
+
+  // ISYBAU: Anzeigename ist der Name der XML, nicht der des Projekts im Cache.
+  auto v = oeffner(xml_.string());
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ((*v)->name, "Kanal Nord.xml");
+  const auto imOrdner = cache() / "velorin-viewer" / "isybau";
+  ASSERT_EQ(std::distance(fs::directory_iterator(imOrdner), fs::directory_iterator()), 1);
+  const fs::path projekt = fs::directory_iterator(imOrdner)->path();
+
+  // Ein beschädigter Stand im Cache wird verworfen und neu umgewandelt.
+  test::schreibe(projekt, "kaputt");
+  auto neu = oeffner(xml_.string());
+  ASSERT_TRUE(neu) << neu.error();
+  EXPECT_NE((*neu)->suche("project.json"), nullptr);
+
+  // Alles andere wie bisher: Projektdateien, fehlende Dateien und Nicht-ISYBAU-XML.
+  auto gepackt = oeffner(projekt.string());
+  ASSERT_TRUE(gepackt) << gepackt.error();
+  EXPECT_EQ((*gepackt)->name, projekt.filename().string());
+  test::schreibe(tmp_ / "fremd.xml", "<?xml version=\"1.0\"?><Wurzel xmlns=\"urn:x\"/>");
+  for (const auto& pfad : {(tmp_ / "fehlt.xml").string(), (tmp_ / "fremd.xml").string()}) {
+    auto a = oeffner(pfad), b = quelleOeffnen(pfad);
+    ASSERT_FALSE(a) << pfad;
+    ASSERT_FALSE(b) << pfad;
+    EXPECT_EQ(a.error(), b.error());
+  }
+}
+
+}  // namespace
+}  // namespace vl::imp

@@ -1,0 +1,79 @@
+// isybau.test.mjs – die echte Shell mit einer ISYBAU-Datei als Startargument: umgewandelt im Cache,
+// Titel mit dem Namen der XML, Netz und Feststellungen in der Seite, Sprung im gewandelten Film.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { TITEL, arbeitsordner, bildschirmfoto, bisDa, hauptfenster, httpHolen, logMit, mitShell } from './fenster.mjs';
+import { H1_FESTSTELLUNGEN, isybauExport, isybauXml } from '../viewer/isybau_daten.mjs';
+
+let ordner;
+before(() => { ordner = arbeitsordner(); });
+after(() => rmSync(ordner, { recursive: true, force: true }));
+
+test('ISYBAU-Datei im Fenster: Titel, Netz, Feststellungen und Sprung im gewandelten Film', async () => {
+  const xml = isybauExport(join(ordner, 'export'));
+  const daten = arbeitsordner();
+  try {
+    await mitShell([xml], async (treiber, s) => {
+      await bisDa(() => (hauptfenster(treiber)?.titel === 'ISYBAU_2013.xml – ' + TITEL ? true : undefined),
+        'Titel mit dem Namen der XML');
+      const log = await logMit(s, /^\[.*\] 3D: 2 Leitungen/);
+      assert.ok(log.some((z) => /Quelle: App \(Doppelklick \/ Öffnen mit\) · ISYBAU_2013\.xml /.test(z)), log.join('\n'));
+      assert.ok(!log.some((z) => /FEHLER/.test(z)), log.join('\n'));
+
+      // Das Projekt liegt im Cache unter XDG_CACHE_HOME der Shell.
+      const imCache = readdirSync(join(daten, 'cache', 'velorin-viewer', 'isybau'));
+      assert.equal(imCache.filter((n) => n.endsWith('.vl3d')).length, 1, imCache.join(', '));
+
+      const stand = await s.ausfuehren(`const P = window.__vl.state().P;
+        return { ids: P.leitungen.map((l) => l.id), gewaehlt: P.leitungen[sel].id,
+          zeilen: [...document.querySelectorAll('#events .ev button.evb')].map((b) => b.textContent) };`);
+      assert.deepEqual(stand.ids, ['H1', 'H2']);
+      assert.equal(stand.gewaehlt, 'H1');
+      assert.equal(stand.zeilen.length, H1_FESTSTELLUNGEN.length);
+      H1_FESTSTELLUNGEN.forEach((f, i) => assert.ok(stand.zeilen[i].includes(' · ' + f.code + ' · '), stand.zeilen[i]));
+      assert.match(stand.zeilen[1], /Längsriss an der Muffe, Prüfung nötig/);
+
+      // Wahl und Sprung: Lage am Umfang, dann steht der gewandelte Film (H.264 über GStreamer) an
+      // der XML-Zeit der Feststellung.
+      await s.ausfuehren("document.querySelector('#events .ev:nth-child(2) button.evb').click()");
+      assert.match(await s.ausfuehren("return document.querySelector('#vinfo').textContent"), / · Lage 2–4 Uhr /);
+      const sprung = await s.asynchron(`const fertig = arguments[arguments.length - 1];
+        const v = document.querySelector('#video');
+        const melden = () => { v.pause(); fertig([v.currentTime, v.videoWidth, v.error && v.error.code]); };
+        const warten = () => (v.readyState >= 1 ? springen() : v.addEventListener('loadedmetadata', springen, { once: true }));
+        const springen = () => {
+          v.addEventListener('seeked', melden, { once: true });
+          document.querySelector('#events .ev:nth-child(3) button.jump').click();
+        };
+        v.addEventListener('error', () => fertig(['Fehler', v.error && v.error.code]));
+        warten();`);
+      const ziel = H1_FESTSTELLUNGEN[2].sek;
+      assert.equal(sprung[2], null, 'Videofehler ' + sprung);
+      assert.equal(sprung[1], 320);
+      assert.ok(sprung[0] >= ziel - 0.05 && sprung[0] < ziel + 1.5, 'Filmzeit ' + sprung[0]);
+      assert.ok(statSync(await bildschirmfoto(treiber, s, 'fenster-isybau.png')).size > 10000);
+    }, daten);
+  } finally {
+    rmSync(daten, { recursive: true, force: true });
+  }
+});
+
+test('ISYBAU-Datei ohne Haltung mit Lage: Titel bleibt, Seite meldet die Meldung des Imports', async () => {
+  const xml = join(ordner, 'nur_schaechte.xml');
+  writeFileSync(xml, Buffer.from(isybauXml({ nurSchaechte: true }), 'latin1'));
+  await mitShell([xml], async (treiber, s) => {
+    const meldung = await bisDa(() => s.meldung(), 'Meldungsfenster der Seite');
+    await s.meldungSchliessen();
+    const log = await logMit(s, /FEHLER: /);
+    const basis = await s.ausfuehren("return window.__vlBruecke.basis('vl')");
+    const index = await httpHolen(basis + 'index');
+    assert.equal(index.status, 500);
+    const text = JSON.parse(index.inhalt).fehler;
+    assert.match(text, /^Keine Haltung mit Lage/);
+    assert.equal(meldung, 'Projektdatei kann nicht geöffnet werden:\n' + text);
+    assert.equal(log.find((z) => /FEHLER: /.test(z)).replace(/^.*FEHLER: /, ''), text);
+    assert.equal(hauptfenster(treiber).titel, TITEL);
+  });
+});
