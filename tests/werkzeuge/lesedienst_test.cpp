@@ -114,6 +114,23 @@ TEST_F(LesedienstTest, FehlgeschlagenesOeffnenBleibtStehen) {
   EXPECT_EQ(versuche.load(), 1);
 }
 
+// Eine Ausnahme unterwegs (hier beim Öffnen) wird zu 500 mit Basisköpfen und
+// Fehlerdokument, auf jeder Adresse; der Lesedienst selbst wirft nie.
+TEST(Lesedienst, AusnahmeWirdFehlerdokument) {
+  Projektplatz wirft([](const std::string&) -> Ergebnis<std::shared_ptr<Verzeichnis>> {
+    throw std::runtime_error("Speicher erschöpft");
+  });
+  Lesedienst d(wirft, {"p.vl3d"});
+  for (const char* pfad : {"/index", "/e/a.txt", "/sonstwo"}) {
+    SCOPED_TRACE(pfad);
+    Antwort a;
+    ASSERT_NO_THROW(a = d.beantworten({"GET", pfad, {}}));
+    EXPECT_EQ(a.status, 500);
+    EXPECT_EQ(a.kopfzeilen, mitBasis({{"Content-Type", "application/json"}}));
+    EXPECT_EQ(text(a.inhalt), R"({"fehler":"Interner Fehler: Speicher erschöpft"})");
+  }
+}
+
 TEST_F(LesedienstTest, IndexNenntAlleEintraegeMitDatenoffset) {
   const Antwort a = frage("/index");
   ASSERT_EQ(a.status, 200);
