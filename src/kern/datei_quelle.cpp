@@ -12,12 +12,34 @@
 namespace vl {
 
 Ergebnis<std::shared_ptr<DateiQuelle>> DateiQuelle::oeffnen(const std::string& pfad) {
-  const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fehler("Datei kann nicht geöffnet werden: " + systemText(errno));
+  // O_NONBLOCK, damit eine FIFO ohne Schreiber das Öffnen nicht anhält; erst eine
+  // reguläre Datei wird wieder blockierend gelesen. O_NOCTTY: ein Terminal als Pfad
+  // wird nicht zum steuernden Terminal.
+  const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    const int nummer = errno;
+    // Ein Socket lässt sich nicht öffnen (ENXIO); gemeint ist, dass er keine Datei ist.
+    struct stat st {};
+    if (nummer == ENXIO && ::stat(pfad.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      return fehler(meldung::kKeineRegulaereDatei);
+    return fehler("Datei kann nicht geöffnet werden: " + systemText(nummer));
+  }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int nummer = errno;
     ::close(fd);
-    return fehler("Datei kann nicht geöffnet werden: " + systemText(EISDIR));
+    return fehler("Datei kann nicht geöffnet werden: " + systemText(nummer));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) return fehler("Datei kann nicht geöffnet werden: " + systemText(EISDIR));
+    return fehler(meldung::kKeineRegulaereDatei);
+  }
+  const int schalter = ::fcntl(fd, F_GETFL);
+  if (schalter < 0 || ::fcntl(fd, F_SETFL, schalter & ~O_NONBLOCK) != 0) {
+    const int nummer = errno;
+    ::close(fd);
+    return fehler("Datei kann nicht geöffnet werden: " + systemText(nummer));
   }
   return std::shared_ptr<DateiQuelle>(new DateiQuelle(fd));
 }

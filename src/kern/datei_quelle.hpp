@@ -34,4 +34,9 @@ std::string anzeigenameAusPfad(const std::string& pfad);
 // Öffnet eine lokale Projektdatei und liest ihr Inhaltsverzeichnis.
 Ergebnis<std::shared_ptr<Verzeichnis>> dateiOeffnen(const std::string& pfad);
 
+namespace meldung {
+// FIFO, Gerät oder Socket als Projektdatei: aus ihnen lässt sich kein Inhaltsverzeichnis lesen.
+inline constexpr const char* kKeineRegulaereDatei = "Datei kann nicht geöffnet werden: keine reguläre Datei";
+}  // namespace meldung
+
 }  // namespace vl

@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kSchreibenFehlgeschlagen = "Schreiben fehlgeschlagen: ";
+
 bool ersetzen(char32_t c) {
   switch (c) {
     case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
@@ -38,9 +40,8 @@ std::size_t zeichenLaenge(std::string_view s, std::size_t i, char32_t& c) {
 
 bool istLeerraum(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Schreibt den Dateipuffer auf den Datenträger.
+// Sichert die geschriebene Datei auf den Datenträger.
 int sichern(std::FILE* f) {
-  if (std::fflush(f) != 0) return errno;
 #ifdef _WIN32
   if (_commit(_fileno(f)) != 0) return errno;
 #else
@@ -106,14 +107,18 @@ Ergebnis<std::string> dokumentExportieren(std::shared_ptr<const Projekt> projekt
     auto stueck = v.quelle->lesen(*offset + pos, laenge);
     if (!stueck) return abbrechen(stueck.error());
     if (std::fwrite(stueck->data(), 1, stueck->size(), f) != stueck->size())
-      return abbrechen("Schreiben fehlgeschlagen: " + systemText(errno));
+      return abbrechen(kSchreibenFehlgeschlagen + systemText(errno));
     pos += laenge;
   }
+  // Kleine Einträge und das Ende des letzten Stücks liegen noch im Puffer der Datei:
+  // scheitert erst dessen Schreiben, ist es dennoch ein Schreibfehler.
+  if (std::fflush(f) != 0) return abbrechen(kSchreibenFehlgeschlagen + systemText(errno));
   if (const int nummer = sichern(f)) return abbrechen(systemText(nummer));
   if (std::fclose(f) != 0) {
+    const int nummer = errno;
     std::error_code ec;
     fs::remove(teil, ec);
-    return fehler(systemText(errno));
+    return fehler(kSchreibenFehlgeschlagen + systemText(nummer));
   }
   // Das Umbenennen ersetzt ein vorhandenes Ziel in einem Schritt; scheitert es, bleibt die alte
   // Datei unberührt und die Teildatei liegt noch da.

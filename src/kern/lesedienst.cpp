@@ -105,7 +105,26 @@ std::string indexDokument(const std::string& kennung, const Verzeichnis& v) {
   return index.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+Antwort ausnahmeAntwort(std::exception_ptr ausnahme) {
+  try {
+    std::rethrow_exception(ausnahme);
+  } catch (const std::exception& e) {
+    return fehlerAntwort(500, std::string(meldung::kInternerFehler) + ": " + e.what());
+  } catch (...) {
+    return fehlerAntwort(500, meldung::kInternerFehler);
+  }
+}
+
 Antwort Lesedienst::beantworten(const Anfrage& anfrage) const {
+  // Auch was unerwartet scheitert, erreicht die Seite als Fehlerdokument mit den Basisköpfen.
+  try {
+    return beantwortenOhneSchutz(anfrage);
+  } catch (...) {
+    return ausnahmeAntwort(std::current_exception());
+  }
+}
+
+Antwort Lesedienst::beantwortenOhneSchutz(const Anfrage& anfrage) const {
   if (anfrage.methode == "OPTIONS") return Antwort{204, basisKoepfe(), {}};
   const auto projekt = platz_.aktuell(argumente_);
   if (!projekt) return Antwort{204, basisKoepfe(), {}};

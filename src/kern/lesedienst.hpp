@@ -1,6 +1,7 @@
 // lesedienst.hpp – der Lesedienst: Anfrage (Methode, Pfad, Köpfe) → Antwort.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,14 @@ std::string inhaltstyp(std::string_view name);
 // Fehlerdokument {"fehler": meldung} mit den Basisköpfen.
 Antwort fehlerAntwort(int status, const std::string& meldung);
 
+// 500 mit Fehlerdokument für eine Ausnahme, die ein Behandler nicht selbst gefangen hat.
+Antwort ausnahmeAntwort(std::exception_ptr ausnahme);
+
+namespace meldung {
+// Eine Ausnahme, mit der kein Teil des Programms rechnete; wo sie eine Beschreibung hat, folgt diese.
+inline constexpr const char* kInternerFehler = "Interner Fehler";
+}  // namespace meldung
+
 // Das Indexdokument: kennung, name, groesse und alle Einträge nach Namen geordnet.
 std::string indexDokument(const std::string& kennung, const Verzeichnis& v);
 
@@ -54,9 +63,11 @@ class Lesedienst {
       : platz_(platz), argumente_(std::move(argumente)) {}
 
   // Baut die ganze Antwort im Speicher; darf von vielen Threads zugleich gerufen werden.
+  // Wirft nie: jede Ausnahme wird zu 500 mit Fehlerdokument.
   Antwort beantworten(const Anfrage& anfrage) const;
 
  private:
+  Antwort beantwortenOhneSchutz(const Anfrage& anfrage) const;
   Antwort eintrag(const Anfrage& anfrage, const Verzeichnis& v, const std::string& name) const;
 
   Projektplatz& platz_;

@@ -65,6 +65,24 @@ bool nurLeerraum(std::string_view s) {
   return true;
 }
 
+// Der Server dekodiert den Pfad, bevor er „..“ auflöst: „%2e%2e“ führte sonst aus
+// /api/vl3d/ heraus, obwohl der Pfad wie geschrieben darunter liegt. Darum gilt nur
+// ein Pfad, dessen Abschnitte auch dekodiert keine Punktabschnitte sind und der
+// weder kodierte Schrägstriche noch Rückstriche (in irgendeiner Schreibweise) trägt.
+// Die Punktabschnitte in Klarschrift hat der URL-Parser schon aufgelöst.
+bool pfadOhneUmwege(std::string_view pfad) {
+  while (!pfad.empty()) {
+    const auto schraeg = pfad.find('/');
+    // „+“ als Leerzeichen ändert an Punkten und Strichen nichts.
+    const std::string abschnitt = formDekodiert(pfad.substr(0, schraeg));
+    if (abschnitt == "." || abschnitt == ".." || abschnitt.find_first_of("/\\") != std::string::npos)
+      return false;
+    if (schraeg == std::string_view::npos) break;
+    pfad.remove_prefix(schraeg + 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string_view ordovanHostendung() { return VL_ORDOVAN_HOSTENDUNG; }
@@ -118,7 +136,7 @@ std::optional<std::string> ordovanAdresseGeprueft(std::string_view adresse) {
   const bool erlaubt = *schema == "https" ? lokal || h.ends_with(ordovanHostendung())
                        : *schema == "http" ? lokal
                                            : false;
-  if (!erlaubt || !pfad->starts_with(kPfadAnfang)) return std::nullopt;
+  if (!erlaubt || !pfad->starts_with(kPfadAnfang) || !pfadOhneUmwege(*pfad)) return std::nullopt;
   if (h != *host && curl_url_set(url.get(), CURLUPART_HOST, h.c_str(), 0) != CURLUE_OK) return std::nullopt;
   return urlTeil(url.get(), CURLUPART_URL);
 }

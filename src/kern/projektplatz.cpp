@@ -27,15 +27,36 @@ Ergebnis<std::shared_ptr<Verzeichnis>> quelleOeffnen(const std::string& kennung)
 std::shared_ptr<const Projekt> Projektplatz::aktuell(const std::vector<std::string>& argumente) {
   const auto kennung = gewuenschteQuelle(argumente);
   if (!kennung) return nullptr;
-  std::lock_guard lock(sperre_);
+  std::unique_lock lock(sperre_);
   if (projekt_ && projekt_->kennung == *kennung) return projekt_;
-  auto ausgang = oeffner_(*kennung);
-  auto neu = std::make_shared<Projekt>();
-  neu->kennung = *kennung;
-  if (ausgang) neu->ausgang = std::shared_ptr<const Verzeichnis>(std::move(*ausgang));
-  else neu->ausgang = fehler(std::move(ausgang.error()));
-  projekt_ = std::move(neu);
-  return projekt_;
+  if (const auto it = laufend_.find(*kennung); it != laufend_.end()) {
+    const auto ausgang = it->second;
+    lock.unlock();
+    return ausgang.get();
+  }
+  std::promise<std::shared_ptr<const Projekt>> zusage;
+  laufend_.emplace(*kennung, zusage.get_future().share());
+  lock.unlock();
+
+  std::shared_ptr<Projekt> neu;
+  try {
+    neu = std::make_shared<Projekt>();
+    neu->kennung = *kennung;
+    auto ausgang = oeffner_(*kennung);
+    if (ausgang) neu->ausgang = std::shared_ptr<const Verzeichnis>(std::move(*ausgang));
+    else neu->ausgang = fehler(std::move(ausgang.error()));
+  } catch (...) {
+    // Die Wartenden bekommen dieselbe Ausnahme; der nächste Aufruf versucht es neu.
+    lock.lock();
+    laufend_.erase(*kennung);
+    zusage.set_exception(std::current_exception());
+    throw;
+  }
+  lock.lock();
+  laufend_.erase(*kennung);
+  projekt_ = neu;
+  zusage.set_value(neu);
+  return neu;
 }
 
 Projektplatz& prozessProjektplatz() {

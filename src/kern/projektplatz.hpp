@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,15 +36,19 @@ class Projektplatz {
   using Oeffner = std::function<Ergebnis<std::shared_ptr<Verzeichnis>>(const std::string&)>;
   explicit Projektplatz(Oeffner oeffner = quelleOeffnen) : oeffner_(std::move(oeffner)) {}
 
-  // Das aktuelle Projekt für diese Argumente. Geöffnet wird unter der Sperre,
-  // damit gleichzeitige Anfragen auf dasselbe Öffnen warten. Ein ersetztes
-  // Projekt lebt, bis die letzte Anfrage es loslässt.
+  // Das aktuelle Projekt für diese Argumente. Geöffnet wird außerhalb der Sperre:
+  // ein langsames Öffnen (Link, hängende Datei) hält keine Anfrage für das schon
+  // geöffnete Projekt auf. Gleichzeitige Anfragen nach derselben Kennung warten
+  // auf dasselbe Öffnen und teilen seinen Ausgang. Ein ersetztes Projekt lebt,
+  // bis die letzte Anfrage es loslässt.
   std::shared_ptr<const Projekt> aktuell(const std::vector<std::string>& argumente);
 
  private:
   Oeffner oeffner_;
   std::mutex sperre_;
   std::shared_ptr<const Projekt> projekt_;
+  // Laufende Öffnungen nach Kennung; wer dieselbe Kennung will, wartet auf ihren Ausgang.
+  std::map<std::string, std::shared_future<std::shared_ptr<const Projekt>>> laufend_;
 };
 
 // Der Platz des Prozesses, geteilt von Lesedienst, Dokumentexport und Fenstertitel.

@@ -43,8 +43,8 @@ struct HttpDienstZugang {
     Antwort antwort;
     try {
       antwort = dienst->behandler_(anfrage);
-    } catch (const std::exception&) {
-      antwort = Antwort{500, {}, {}};
+    } catch (...) {
+      antwort = ausnahmeAntwort(std::current_exception());
     }
 
     MHD_Response* r = nullptr;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "dokument_export.hpp"
+#include "lesedienst.hpp"
 
 namespace vl::shell {
 
@@ -22,6 +23,23 @@ std::string startOrdner(const DokumentDienste& d) {
   return fs::is_directory(downloads, ec) ? downloads.string() : std::string();
 }
 
+// Die Aufgabe im Pool: was unterwegs unerwartet bricht, lehnt den Befehl mit seiner
+// Beschreibung ab, statt das Programm zu beenden.
+Ergebnis<std::string> kopierenImHintergrund(const DokumentDienste& d, const std::string& eintrag,
+                                           const fs::path& ziel) {
+  try {
+    auto pfad = dokumentExportieren(d.projekt(), eintrag, ziel);
+    if (!pfad) return fehler(pfad.error());
+    // Der Pfad als Text: Bytes, die kein UTF-8 sind (Ordner aus einer anderen
+    // Kodierung), werden U+FFFD wie bei den Argumenten der Befehlszeile.
+    return nlohmann::json(*pfad).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  } catch (const std::exception& e) {
+    return fehler(e.what());
+  } catch (...) {
+    return fehler(meldung::kInternerFehler);
+  }
+}
+
 }  // namespace
 
 Befehl dokumentSpeichernBefehl(DokumentDienste dienste) {
@@ -37,11 +55,7 @@ Befehl dokumentSpeichernBefehl(DokumentDienste dienste) {
     const std::string name = exportName(text("name")->get<std::string>());
 
     auto kopieren = [d, eintrag, antwort](fs::path ziel) {
-      d.hintergrund([d, eintrag, antwort, ziel] {
-        auto pfad = dokumentExportieren(d.projekt(), eintrag, ziel);
-        if (pfad) antwort(nlohmann::json(*pfad).dump());
-        else antwort(fehler(pfad.error()));
-      });
+      d.hintergrund([d, eintrag, antwort, ziel] { antwort(kopierenImHintergrund(d, eintrag, ziel)); });
     };
     if (const auto ordner = d.umgebung("VL_TEST_SPEICHERN_ORDNER")) return kopieren(fs::path(*ordner) / name);
     d.dialog(SpeicherDialog{"Bericht speichern", name, exportPdfFilter(name), startOrdner(d)},

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <random>
 #include <string>
@@ -72,6 +76,56 @@ TEST(DateiQuelle, OeffnenScheitertMitSystemtext) {
     ASSERT_FALSE(v);
     EXPECT_EQ(v.error(), oeffnenText(f.fehlernummer));
   }
+}
+
+// Aus FIFO, Gerät und Socket lässt sich kein Projekt lesen; eine FIFO ohne
+// Schreiber hielte ein blockierendes Öffnen für immer an. Jede Art, auch hinter
+// einem symbolischen Link, muss sofort mit einer Meldung enden.
+TEST(DateiQuelle, SonderdateienSofortAbgewiesen) {
+  TempOrdner ordner;
+  const fs::path fifo = ordner / "fifo.vl3d";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const fs::path socketPfad = ordner / "socket.vl3d";
+  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un adresse{};
+  adresse.sun_family = AF_UNIX;
+  ASSERT_LT(socketPfad.string().size(), sizeof adresse.sun_path);
+  std::strcpy(adresse.sun_path, socketPfad.c_str());
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse), 0) << std::strerror(errno);
+
+  struct Fall {
+    fs::path ziel;
+    std::string meldung;
+  };
+  const std::string keineDatei = "Datei kann nicht geöffnet werden: keine reguläre Datei";
+  const Fall faelle[] = {
+      {fifo, keineDatei},
+      {"/dev/zero", keineDatei},
+      {"/dev/urandom", keineDatei},
+      {"/dev/null", keineDatei},
+      {socketPfad, keineDatei},
+      {ordner.pfad(), oeffnenText(EISDIR)},
+  };
+  int nummer = 0;
+  for (const auto& f : faelle) {
+    const fs::path verweis = ordner / ("verweis" + std::to_string(nummer++) + ".vl3d");
+    fs::create_symlink(f.ziel, verweis);
+    for (const fs::path& pfad : {f.ziel, verweis}) {
+      SCOPED_TRACE(pfad.string());
+      auto laeuft = std::async(std::launch::async, [p = pfad.string()] { return vl::dateiOeffnen(p); });
+      if (laeuft.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Ein Schreiber löst das hängende Öffnen, damit der Test enden kann.
+        const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (w >= 0) ::close(w);
+        ADD_FAILURE() << "Öffnen blockiert";
+      }
+      const auto v = laeuft.get();
+      ASSERT_FALSE(v);
+      EXPECT_EQ(v.error(), f.meldung);
+    }
+  }
+  ::close(s);
 }
 
 TEST(DateiQuelle, AnzeigenameIstLetzteKomponente) {

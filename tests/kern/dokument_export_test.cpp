@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -122,6 +126,43 @@ TEST_F(ExportTest, FehlerUndWasLiegenBleibt) {
   EXPECT_FALSE(fs::exists(teil));
   EXPECT_EQ(lies(ziel), "alter Inhalt");
 
+}
+
+// Eine Grenze der Dateigröße (RLIMIT_FSIZE) lässt das Schreiben an verschiedenen
+// Stellen scheitern: im Puffer der Datei, der erst beim Sichern geschrieben wird,
+// mitten in einem Stück und im Rest des letzten Stücks. Jedes Mal dieselbe
+// Meldung, keine Teildatei, das alte Ziel unberührt.
+TEST_F(ExportTest, SchreibfehlerAnJederStelle) {
+  const fs::path ziel = tmp_ / "Bericht.pdf";
+  const fs::path teil = tmp_ / "Bericht.vl-teil";
+  schreib(ziel, "alter Inhalt");
+  const auto offen = projekt();
+  struct Fall {
+    const char* eintrag;
+    rlim_t grenze;
+  };
+  const Fall faelle[] = {
+      {"doc/klein.pdf", 4},
+      {"doc/gross.pdf", 1 << 20},
+      {"doc/gross.pdf", 2 * vl::kExportStueck + 12300},
+  };
+  // Ohne das Signal bräche das Überschreiten der Grenze den Testprozess ab.
+  const auto altesSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit vorher{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &vorher), 0);
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(std::string(f.eintrag) + " bis " + std::to_string(f.grenze));
+    rlimit eng = vorher;
+    eng.rlim_cur = f.grenze;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &eng), 0);
+    auto r = vl::dokumentExportieren(offen, f.eintrag, ziel);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &vorher), 0);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), std::string("Schreiben fehlgeschlagen: ") + std::strerror(EFBIG));
+    EXPECT_FALSE(fs::exists(teil));
+    EXPECT_EQ(lies(ziel), "alter Inhalt");
+  }
+  std::signal(SIGXFSZ, altesSignal);
 }
 
 }  // namespace

@@ -86,6 +86,28 @@ TEST(OrdovanLink, RegelnDerDateiadresse) {
       {link("https://" + o + "/api/vl3d/../konto"), ""},
       {link("https://" + o + "/api/vl3d/a/../p1.vl3d"), "https://" + o + "/api/vl3d/p1.vl3d"},
       {link("https://" + o), ""},
+      // Der Server dekodiert vor dem Auflösen der Punktabschnitte: jede Schreibweise von
+      // „.“ und „..“, kodierte Schrägstriche und Rückstriche führen hinaus und gelten nicht.
+      {link("https://" + o + "/api/vl3d/%2e%2e/%2e%2e/geheim.vl3d"), ""},
+      {link("https://" + o + "/api/vl3d/%2E%2E/konto"), ""},
+      {link("https://" + o + "/api/vl3d/.%2e/konto"), ""},
+      {link("https://" + o + "/api/vl3d/%2e./konto"), ""},
+      {link("https://" + o + "/api/vl3d/%2E./%2e%2E/konto"), ""},
+      {link("https://" + o + "/api/vl3d/x/%2e%2e"), ""},
+      {link("https://" + o + "/api/vl3d/%2e/p1.vl3d"), ""},
+      {link("https://" + o + "/api/vl3d/..%2fkonto"), ""},
+      {link("https://" + o + "/api/vl3d/%2e%2e%2Fkonto"), ""},
+      {link("https://" + o + "/api/vl3d/a%2Fb.vl3d"), ""},
+      {link("https://" + o + "/api/vl3d/..%5ckonto"), ""},
+      {link("https://" + o + "/api/vl3d/a%5Cb.vl3d"), ""},
+      {link("https://" + o + "/api/vl3d/..\\..\\konto"), ""},
+      {link("https://" + o + "/api/vl3d/a\\b.vl3d"), ""},
+      // Punkte, die keinen ganzen Abschnitt bilden, und einmal mehr Kodiertes sind harmlos.
+      {link("https://" + o + "/api/vl3d/.../p1.vl3d"), "https://" + o + "/api/vl3d/.../p1.vl3d"},
+      {link("https://" + o + "/api/vl3d/p1%2evl3d"), "https://" + o + "/api/vl3d/p1%2evl3d"},
+      {link("https://" + o + "/api/vl3d/..p1.vl3d"), "https://" + o + "/api/vl3d/..p1.vl3d"},
+      {link("https://" + o + "/api/vl3d/%252e%252e/p1.vl3d"), "https://" + o + "/api/vl3d/%252e%252e/p1.vl3d"},
+      {link("https://" + o + "/api/vl3d/p1.vl3d?weiter=../..%2f"), "https://" + o + "/api/vl3d/p1.vl3d?weiter=../..%2f"},
       // Leerzeichen im Pfad werden kodiert; ein Nullbyte macht die Adresse ungültig.
       {link("https://" + o + "/api/vl3d/Haltung 12.vl3d"), "https://" + o + "/api/vl3d/Haltung%2012.vl3d"},
       {link("https://" + o + "/api/vl3d/Haltung%2012.vl3d"), "https://" + o + "/api/vl3d/Haltung%2012.vl3d"},

@@ -264,6 +264,30 @@ TEST_F(NginxTest, WerkzeugeMitLink) {
   EXPECT_EQ(stueck.aus, video.substr(1000, 1000));
 }
 
+// nginx dekodiert den Pfad, bevor es Punktabschnitte auflöst: die kodierten Umwege
+// kämen bei /geheim.vl3d an (Rückstriche lösen andere Server so auf). Jeder dieser
+// Links wird abgelehnt, bevor eine Anfrage hinausgeht.
+TEST_F(NginxTest, PfadUmwegeErreichenDenServerNicht) {
+  fs::copy_file(datei_, nginx_->www() / "geheim.vl3d");
+  const char* umwege[] = {
+      "/api/vl3d/%2e%2e/%2e%2e/geheim.vl3d",
+      "/api/vl3d/%2E%2E/%2E%2E/geheim.vl3d",
+      "/api/vl3d/.%2e/%2E./geheim.vl3d",
+      "/api/vl3d/..%2f..%2fgeheim.vl3d",
+      "/api/vl3d/%2e%2e%2F%2e%2e%2Fgeheim.vl3d",
+      "/api/vl3d/..%5c..%5cgeheim.vl3d",
+      "/api/vl3d/..\\..\\geheim.vl3d",
+  };
+  nginx_->protokollLeeren();
+  for (const char* pfad : umwege) {
+    SCOPED_TRACE(pfad);
+    const auto ls = vl::test::ausfuehren(std::string(VL3D_LS) + " '" + linkAuf(nginx_->adresse(pfad)) + "'");
+    EXPECT_EQ(ls.exitCode, 1) << ls.aus;
+    EXPECT_EQ(ls.err, std::string(m::kFremderLink) + "\n");
+  }
+  EXPECT_TRUE(nginx_->protokoll().empty());
+}
+
 // https mit einer Test-CA, der nur dieser Prozess vertraut (nie dem System).
 class HttpsTest : public ::testing::Test {
  protected:

@@ -1,6 +1,8 @@
 // befehle_test.cpp – die Befehlstabelle: genaue Namen, Argumente, Meldungen bei allem anderen.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -8,6 +10,8 @@
 #include "dokument_befehl.hpp"
 #include "update_befehle.hpp"
 #include "../kern/temp_ordner.hpp"
+#include "../kern/zip_bau.hpp"
+#include "datei_quelle.hpp"
 
 namespace vl::shell {
 namespace {
@@ -130,6 +134,50 @@ TEST(Befehle, DokumentSpeichernWaehltZielUndMeldet) {
   t.projekt = kaputt;
   EXPECT_EQ(aufrufen(befehle, aufruf).error(), "Inhaltsverzeichnis beschädigt");
   EXPECT_EQ(t.dialoge.size(), 3u);
+}
+
+// Die Kopie läuft im Pool; was dort unerwartet bricht, lehnt den Befehl mit seiner
+// Beschreibung ab. Ein Zielordner, dessen Name kein UTF-8 ist, ergibt einen Pfad mit U+FFFD.
+TEST(Befehle, DokumentSpeichernBrichtNichtAb) {
+  const vltest::TempOrdner tmp;
+  const auto z = vltest::ZipBau().eintrag("doc/a.pdf", "%PDF-1.4").bauen();
+  const auto container = tmp.pfad() / "p.vl3d";
+  std::ofstream(container, std::ios::binary)
+      .write(reinterpret_cast<const char*>(z.bytes.data()), static_cast<std::streamsize>(z.bytes.size()));
+  auto projekt = std::make_shared<Projekt>();
+  auto v = dateiOeffnen(container.string());
+  ASSERT_TRUE(v) << v.error();
+  projekt->ausgang = std::shared_ptr<const Verzeichnis>(std::move(*v));
+  const std::string latin1 = "Stra\xDF" "e";
+  std::filesystem::create_directories(tmp.pfad() / latin1);
+
+  struct Fall {
+    const char* was;
+    std::function<std::shared_ptr<const Projekt>()> projekt;
+    std::string ordner;
+    Ergebnis<std::string> erwartet;
+  };
+  const Fall faelle[] = {
+      {"Ausnahme", [] () -> std::shared_ptr<const Projekt> { throw std::runtime_error("Projektplatz gestört"); },
+       tmp.pfad().string(), fehler("Projektplatz gestört")},
+      {"fremde Ausnahme", [] () -> std::shared_ptr<const Projekt> { throw 7; }, tmp.pfad().string(),
+       fehler("Interner Fehler")},
+      {"Ordner nicht UTF-8", [projekt] { return projekt; }, (tmp.pfad() / latin1).string(),
+       nlohmann::json((tmp.pfad() / "Stra\xEF\xBF\xBD" "e" / "a.pdf").string()).dump()},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.was);
+    TestDienste t;
+    t.umgebung["VL_TEST_SPEICHERN_ORDNER"] = f.ordner;
+    DokumentDienste d = t.dienste();
+    d.projekt = f.projekt;
+    const Befehle befehle({dokumentSpeichernBefehl(d)});
+    Ergebnis<std::string> e = fehler("keine Antwort");
+    ASSERT_NO_THROW(e = aufrufen(befehle, R"({"name":"vl_dokument_speichern","args":{"eintrag":"doc/a.pdf","name":"a.pdf"}})"));
+    EXPECT_EQ(e, f.erwartet);
+  }
+  std::ifstream gespeichert(tmp.pfad() / latin1 / "a.pdf", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(gespeichert), {}), "%PDF-1.4");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -111,6 +112,23 @@ TEST_F(LesedienstTest, FehlgeschlagenesOeffnenBleibtStehen) {
     EXPECT_EQ(text(a.inhalt), R"({"fehler":"Inhaltsverzeichnis beschädigt"})");
   }
   EXPECT_EQ(versuche.load(), 1);
+}
+
+// Eine Ausnahme unterwegs (hier beim Öffnen) wird zu 500 mit Basisköpfen und
+// Fehlerdokument, auf jeder Adresse; der Lesedienst selbst wirft nie.
+TEST(Lesedienst, AusnahmeWirdFehlerdokument) {
+  Projektplatz wirft([](const std::string&) -> Ergebnis<std::shared_ptr<Verzeichnis>> {
+    throw std::runtime_error("Speicher erschöpft");
+  });
+  Lesedienst d(wirft, {"p.vl3d"});
+  for (const char* pfad : {"/index", "/e/a.txt", "/sonstwo"}) {
+    SCOPED_TRACE(pfad);
+    Antwort a;
+    ASSERT_NO_THROW(a = d.beantworten({"GET", pfad, {}}));
+    EXPECT_EQ(a.status, 500);
+    EXPECT_EQ(a.kopfzeilen, mitBasis({{"Content-Type", "application/json"}}));
+    EXPECT_EQ(text(a.inhalt), R"({"fehler":"Interner Fehler: Speicher erschöpft"})");
+  }
 }
 
 TEST_F(LesedienstTest, IndexNenntAlleEintraegeMitDatenoffset) {
@@ -314,6 +332,66 @@ TEST(Projektplatz, EinmalGeoeffnetGeteiltUndErsetzt) {
   const Eintrag* e = (*alt->ausgang)->suche("a.txt");
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(*(*alt->ausgang)->quelle->lesen(e->bekannterDatenOffset(), 1), alsBytes("A"));
+}
+
+// Ein Öffnen, das hängt (Link ohne Antwort, Datei, die nicht antwortet), hält die
+// Anfragen für das schon geöffnete Projekt nicht auf; wer dieselbe Kennung will,
+// wartet auf dasselbe Öffnen.
+TEST(Projektplatz, HaengendesOeffnenSperrtNichts) {
+  const Bytes c = test::speicherZip({{"a.txt", alsBytes("A")}});
+  std::atomic<int> geoeffnet{0};
+  std::promise<void> freigabe;
+  const std::shared_future<void> frei = freigabe.get_future().share();
+  std::atomic<bool> zweiBegonnen{false};
+  Projektplatz platz([&](const std::string& k) {
+    ++geoeffnet;
+    if (k == "zwei.vl3d") {
+      zweiBegonnen = true;
+      frei.wait();
+    }
+    auto q = std::make_shared<SpeicherQuelle>(c);
+    return verzeichnisLesen(q, q->groesse(), k, Kopfmodus::sofort);
+  });
+  bool freigegeben = false;
+  const auto freigeben = [&] {
+    if (!freigegeben) freigabe.set_value();
+    freigegeben = true;
+  };
+
+  const auto eins = platz.aktuell({"eins.vl3d"});
+  auto zwei = std::async(std::launch::async, [&] { return platz.aktuell({"zwei.vl3d"}); });
+  while (!zweiBegonnen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto zweiNochmal = std::async(std::launch::async, [&] { return platz.aktuell({"zwei.vl3d"}); });
+  auto einsWieder = std::async(std::launch::async, [&] { return platz.aktuell({"eins.vl3d"}); });
+  if (einsWieder.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    freigeben();  // sonst endet der Test nie
+    ADD_FAILURE() << "die Anfrage für das geöffnete Projekt wartet auf das Öffnen eines anderen";
+  }
+  EXPECT_EQ(einsWieder.get(), eins);
+  EXPECT_EQ(zweiNochmal.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+  freigeben();
+  const auto z = zwei.get();
+  EXPECT_EQ(zweiNochmal.get(), z);
+  EXPECT_EQ(z->kennung, "zwei.vl3d");
+  EXPECT_EQ(platz.aktuell({"zwei.vl3d"}), z);
+  EXPECT_EQ(geoeffnet.load(), 2);
+}
+
+// Eine Ausnahme des Öffners erreicht alle, die auf dieses Öffnen warten, und
+// lässt den Platz frei für einen neuen Versuch.
+TEST(Projektplatz, AusnahmeBeimOeffnen) {
+  const Bytes c = test::speicherZip({{"a.txt", alsBytes("A")}});
+  std::atomic<int> versuche{0};
+  Projektplatz platz([&](const std::string& k) -> Ergebnis<std::shared_ptr<Verzeichnis>> {
+    if (++versuche == 1) throw std::runtime_error("kaputt");
+    auto q = std::make_shared<SpeicherQuelle>(c);
+    return verzeichnisLesen(q, q->groesse(), k, Kopfmodus::sofort);
+  });
+  EXPECT_THROW(platz.aktuell({"p.vl3d"}), std::runtime_error);
+  const auto p = platz.aktuell({"p.vl3d"});
+  ASSERT_TRUE(p && p->ausgang);
+  EXPECT_EQ(versuche.load(), 2);
 }
 
 TEST(Projektplatz, StartquelleUndArgumentText) {

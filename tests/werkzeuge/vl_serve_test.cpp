@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <new>
 #include <regex>
 
+#include "http_dienst.hpp"
 #include "prozess.hpp"
 #include "speicher_zip.hpp"
 
@@ -183,6 +186,38 @@ TEST(VlServe, KaputteDateiMeldetSichBeiJederAdresse) {
     const HttpAntwort a = zerlegen(lauf.aus);
     EXPECT_EQ(a.status, 500);
     EXPECT_EQ(a.inhalt, R"x({"fehler":"Keine gültige Projektdatei (Inhaltsverzeichnis fehlt – Download unvollständig?)"})x");
+  }
+}
+
+// Was ein Behandler nicht selbst fängt, kommt dennoch mit den Basisköpfen und einem
+// Fehlerdokument an, gleich welcher Art die Ausnahme ist.
+TEST(HttpDienst, AusnahmeDesBehandlers) {
+  struct Fall {
+    const char* was;
+    std::function<void()> werfen;
+    std::string inhalt;
+  };
+  const Fall faelle[] = {
+      {"runtime_error", [] { throw std::runtime_error("Platte weg"); }, R"({"fehler":"Interner Fehler: Platte weg"})"},
+      {"bad_alloc", [] { throw std::bad_alloc(); }, R"({"fehler":"Interner Fehler: std::bad_alloc"})"},
+      {"keine std::exception", [] { throw 7; }, R"({"fehler":"Interner Fehler"})"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.was);
+    auto dienst = HttpDienst::starten(0, [&f](const Anfrage&) -> Antwort {
+      f.werfen();
+      return {};
+    });
+    ASSERT_TRUE(dienst) << dienst.error();
+    const auto lauf = ausfuehren("curl -s -i --noproxy '*' 'http://127.0.0.1:" + std::to_string((*dienst)->port()) + "/index'");
+    ASSERT_EQ(lauf.exitCode, 0) << lauf.err;
+    const HttpAntwort a = zerlegen(lauf.aus);
+    EXPECT_EQ(a.status, 500);
+    auto erwartet = kBasis;
+    erwartet.emplace_back("Content-Type", "application/json");
+    erwartet.emplace_back("Content-Length", std::to_string(f.inhalt.size()));
+    EXPECT_EQ(a.koepfe, erwartet);
+    EXPECT_EQ(a.inhalt, f.inhalt);
   }
 }
 
