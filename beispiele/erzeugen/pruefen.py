@@ -399,8 +399,8 @@ def inhalt(p, fehler):
         fehler.append('Inhalt: Skript-Markup gehört nicht ins Demoprojekt')
 
 
-def pruefe(ordner):
-    """Liste der Fehler (leer, wenn alles stimmt)."""
+def pruefe(ordner, inhalt_pruefen=True):
+    """Liste der Fehler (leer, wenn alles stimmt); inhalt_pruefen: auch, was das Demoprojekt vorführen soll."""
     pfad = os.path.join(ordner, 'project.json')
     try:
         with open(pfad, encoding='utf-8') as f:
@@ -415,7 +415,8 @@ def pruefe(ordner):
     ids = pr.leitungen(p)
     pr.rest(p, ids)
     pr.dateien()
-    inhalt(p, pr.fehler)
+    if inhalt_pruefen:
+        inhalt(p, pr.fehler)
     return pr.fehler
 
 
