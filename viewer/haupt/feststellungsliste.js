@@ -60,7 +60,15 @@ function feststellungsListe(l) {
   }
   const status = syncStatus(l);
   FL.springbar = hatVideo(l) && (status === 'vorschlag_xml_zeit' || status === 'bestaetigt');
-  feststellungenZeigen();
+  if (n <= FL_GANZ_BIS) {
+    feststellungenZeigen();
+    return;
+  }
+  // Welche Zeilen im Blick liegen, sagt erst das Layout. Der Frame nach der Auswahl rechnet es ohnehin
+  // (die Beschriftungen messen sich vor dem Zeichnen); so zahlt die Auswahl es nicht noch einmal.
+  ziel.style.paddingBottom = (n * FL_ZEILE_VORAB).toFixed(1) + 'px';
+  const liste = FL.liste;
+  requestAnimationFrame(() => { if (FL.liste === liste) feststellungenZeigen(); });
 }
 
 function feststellungsZeile(i) {
