@@ -175,6 +175,32 @@ function geb3dAbstand(p, a, b) {
   return Math.hypot(p[0] - (a[0] + ux * t), p[1] - (a[1] + uy * t));
 }
 
+// Nur Kanten bis 3 m Abstand zählen: ein Raster nach ihren um 3 m erweiterten Umrissrechtecken liefert
+// je Ecke die Kanten, die dafür in Frage kommen. Kanten mit nicht endlichen oder riesigen Koordinaten
+// stehen in jeder Antwort, damit das Ergebnis dasselbe bleibt wie beim Vergleich mit allen.
+const GEB3D_ZELLE = 8;
+function geb3dKantenRaster(kanten) {
+  const raster = new Map(), immer = [];
+  const zelle = (v) => Math.floor(v / GEB3D_ZELLE);
+  for (const k of kanten) {
+    const [a, b] = k;
+    const x0 = zelle(Math.min(a[0], b[0]) - 3), x1 = zelle(Math.max(a[0], b[0]) + 3);
+    const y0 = zelle(Math.min(a[1], b[1]) - 3), y1 = zelle(Math.max(a[1], b[1]) + 3);
+    if (!(x1 - x0 <= 64 && y1 - y0 <= 64)) { immer.push(k); continue; }
+    for (let x = x0; x <= x1; x++) {
+      for (let y = y0; y <= y1; y++) {
+        const s = x + ',' + y;
+        const fach = raster.get(s);
+        if (fach) fach.push(k); else raster.set(s, [k]);
+      }
+    }
+  }
+  return (p) => {
+    const fach = raster.get(zelle(p[0]) + ',' + zelle(p[1]));
+    return fach ? (immer.length ? fach.concat(immer) : fach) : immer;
+  };
+}
+
 // Passen die DXF-Umrisse des Projekts zu den amtlichen Grundrissen? Ecken weiter als 3 m zählen nicht.
 function geb3dLagekontrolle(projekt = P) {
   const ecken = liste(projekt && projekt.gebaeude).flatMap((g) => liste(g)).filter(Array.isArray).map((p) => p.map(Number));
@@ -196,10 +222,11 @@ function geb3dLagekontrolle(projekt = P) {
     }
   }
   if (!kanten.length) return null;
+  const naehe = geb3dKantenRaster(kanten);
   const abstaende = [];
   for (const e of ecken) {
     let d = Infinity;
-    for (const [a, b] of kanten) d = Math.min(d, geb3dAbstand(e, a, b));
+    for (const [a, b] of naehe(e)) d = Math.min(d, geb3dAbstand(e, a, b));
     if (d <= 3) abstaende.push(d);
   }
   if (!abstaende.length) return { ecken: 0, gesamt: ecken.length };

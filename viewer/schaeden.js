@@ -120,8 +120,9 @@ function skListe() {
   if (!P) return;
   const liste = feststellungen(leitungen()[sel]);
   const abdunkeln = ANS.modus === 'schaden';
-  document.querySelectorAll('#events button.evb').forEach((b, i) => {
-    const e = liste[i];
+  // Die Liste legt nur sichtbare Zeilen an; jede nennt den Index ihrer Feststellung.
+  document.querySelectorAll('#events button.evb').forEach((b) => {
+    const e = liste[Number(b.closest('.ev').dataset.i)];
     if (!e) return;
     const k = skKlasse(e);
     if (k && !b.querySelector('.skb')) {

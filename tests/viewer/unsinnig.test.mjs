@@ -179,7 +179,17 @@ test('100.000 Feststellungen auf einer Leitung: Seite antwortet und meldet, was 
     fotos: document.querySelectorAll('#sfotos .sfoto').length,
     log: window.__vl.state().log.filter((z) => z.includes('nur die ersten')).map((z) => z.replace(/^\[[\d.]+s\] /, '')),
   }));
-  assert.equal(r.zeilen, 100000);
+  // Die Liste legt nur die Zeilen im sichtbaren Bereich an; ans Ende gescrollt zeigt sie die letzte.
+  assert.ok(r.zeilen > 0 && r.zeilen < 1000, r.zeilen + ' Zeilen');
+  const letzte = await page.evaluate(async () => {
+    const panel = document.querySelector('aside');
+    for (let k = 0; k < 3; k++) {
+      panel.scrollTop = panel.scrollHeight;
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    }
+    return [...document.querySelectorAll('#events button.evb')].at(-1).textContent;
+  });
+  assert.ok(letzte.endsWith('9,99 m · BBC · Befund 99999'), letzte);
   assert.equal(r.fotos, 200);
   assert.deepEqual(r.log, ['Leitung V: nur die ersten 2000 von 100000 Feststellungen als Symbol im Plan',
     'Leitung V: nur die ersten 200 von 10000 Fotos im Plan']);

@@ -63,19 +63,51 @@ function labelRang(el) {
   return 2;
 }
 
+// Rasterweite für die Suche nach Nachbarn beim Entzerren, in Pixeln (etwa eine Beschriftung breit).
+const ENTZERR_ZELLE = 64;
+// Weiter außen liegende Kästen teilen sich die Randzellen; geprüft wird trotzdem genau.
+const ENTZERR_RAND = 1 << 12;
+
+// Welche der Kästen (in Vorrangfolge, mit rang) gesetzt werden: ein Kasten ist frei, wenn er keinen
+// gesetzten überlappt, der 4 px breiter je Seite und 1 px höher oben und unten zählt; Rang 0 immer.
+// Die gesetzten Kästen liegen in einem Raster, so prüft jeder Kasten nur seine Nachbarn.
+function entzerrenKaesten(eintraege) {
+  const zelle = (v) => Math.floor(Math.max(-ENTZERR_RAND, Math.min(ENTZERR_RAND, v)) / ENTZERR_ZELLE);
+  const raster = new Map();
+  const gesetzt = [];
+  for (const { box, rang } of eintraege) {
+    const x0 = zelle(box.left - 4), x1 = zelle(box.right + 4), y0 = zelle(box.top - 1), y1 = zelle(box.bottom + 1);
+    let frei = true;
+    pruefen: for (let x = x0; x <= x1; x++) {
+      for (let y = y0; y <= y1; y++) {
+        for (const g of raster.get(x * 65536 + y) || []) {
+          if (!(box.right <= g.left - 4 || box.left >= g.right + 4 || box.bottom <= g.top - 1 || box.top >= g.bottom + 1)) {
+            frei = false;
+            break pruefen;
+          }
+        }
+      }
+    }
+    gesetzt.push(frei || rang === 0);
+    if (!gesetzt[gesetzt.length - 1]) continue;
+    for (let x = x0; x <= x1; x++) {
+      for (let y = y0; y <= y1; y++) {
+        const k = x * 65536 + y;
+        const fach = raster.get(k);
+        if (fach) fach.push(box); else raster.set(k, [box]);
+      }
+    }
+  }
+  return gesetzt;
+}
+
 // Blendet Beschriftungen aus, die mit schon gesetzten überlappen. Alle Kästen werden vor dem
 // ersten Ausblenden gemessen, so rechnet der Browser das Layout nur einmal.
 function entzerren(layer) {
   const eintraege = [...layer.children].map((el, i) => ({ el, i, rang: labelRang(el), box: el.getBoundingClientRect() }));
   eintraege.sort((a, b) => a.rang - b.rang || a.i - b.i);
-  const gesetzt = [];
-  for (const { el, rang, box } of eintraege) {
-    // Gesetzte Kästen zählen 4 px breiter je Seite und 1 px höher oben und unten.
-    const frei = gesetzt.every((g) => box.right <= g.left - 4 || box.left >= g.right + 4 ||
-      box.bottom <= g.top - 1 || box.top >= g.bottom + 1);
-    if (frei || rang === 0) gesetzt.push(box);
-    else el.style.visibility = 'hidden';
-  }
+  const gesetzt = entzerrenKaesten(eintraege);
+  eintraege.forEach(({ el }, i) => { if (!gesetzt[i]) el.style.visibility = 'hidden'; });
 }
 
 // Der Beschriftungsdurchgang am Ende jedes Bildes (draw ruft ihn).

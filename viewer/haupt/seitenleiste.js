@@ -54,45 +54,6 @@ function leitungsListe() {
   });
 }
 
-function feststellungsListe(l) {
-  const ziel = $('#events');
-  ziel.textContent = '';
-  const liste = feststellungen(l);
-  if (!liste.length) {
-    ziel.innerHTML = '<div class="muted">Keine Feststellungen</div>';
-    return;
-  }
-  const status = syncStatus(l);
-  const springbar = hatVideo(l) && (status === 'vorschlag_xml_zeit' || status === 'bestaetigt');
-  for (const e of liste) {
-    const zeile = document.createElement('div');
-    zeile.className = 'ev';
-    const b = document.createElement('button');
-    b.className = 'evb';
-    b.innerHTML = esc(meterText(e.station)) + ' · <b>' + esc(e.code) + '</b> · ' + esc(e.text) +
-      (e.foto ? ' 📷' : '') + (e.video ? ' 🎞' : '');
-    b.addEventListener('click', () => showEvent(l, e, b));
-    zeile.appendChild(b);
-    if (springbar && e.xmlZeitSek !== undefined && e.xmlZeitSek !== null) {
-      const j = document.createElement('button');
-      j.className = 'jump';
-      j.textContent = '▶ ' + String(e.xmlZeit).replace(/^00:/, '');
-      j.title = 'Video zur XML-Zeit ' + e.xmlZeit + ' springen (Vorschlag, ungeprüft)';
-      j.addEventListener('click', () => { showEvent(l, e, b); springe(e); });
-      zeile.appendChild(j);
-    }
-    if (typeof window.__vlMassnahmenSpeichern === 'function') {
-      const m = document.createElement('button');
-      m.className = 'jump';
-      m.textContent = '🔧';
-      m.title = 'Sanierungsmaßnahme aus dieser Feststellung anlegen (wird vorbelegt)';
-      m.addEventListener('click', () => falls('massnAusFeststellung', l, e));
-      zeile.appendChild(m);
-    }
-    ziel.appendChild(zeile);
-  }
-}
-
 function fotoLeeren() {
   adresseFreigeben(fotoUrl);
   fotoUrl = null;
@@ -107,7 +68,7 @@ function meldungImFoto(text) {
 }
 
 function showEvent(l, e, btn) {
-  for (const b of document.querySelectorAll('#events button.evb')) b.classList.toggle('sel', b === btn);
+  feststellungMarkieren(e, btn);
   fotoLeeren();
   const foto = $('#foto');
   if (e.foto) {
