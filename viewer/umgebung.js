@@ -157,7 +157,13 @@ function uZeile(text, klasse) {
 
 function zeigeUmgebung() {
   const box = $('#umgebungBox'), ziel = $('#umgebung');
-  if (!box || !ziel || !P) return;
+  if (!box || !ziel) return;
+  if (!P) {
+    uVorschauFreigeben();
+    ziel.textContent = '';
+    box.hidden = true;
+    return;
+  }
   const kennung = uKennung();
   if (kennung !== uFuer) {
     uEntwurf = null;

@@ -40,6 +40,19 @@ function selectLine(i) {
   loadVideo(l);
 }
 
+// Ohne Projekt: leerer Plan und eine Seitenleiste wie nach dem Laden der Seite.
+function seitenleisteLeeren() {
+  buildMesh();
+  redraw();
+  for (const id of ['#lines', '#richtung', '#events', '#vinfo']) $(id).textContent = '';
+  zeigeWechsel(null);
+  falls('zeigeMassnahmen', null);
+  falls('zeigeUmgebung');
+  falls('zeigeDokumente');
+  fotoLeeren();
+  videoLeeren();
+}
+
 function leitungsListe() {
   const ziel = $('#lines');
   ziel.textContent = '';
@@ -165,13 +178,17 @@ function springe(e) {
   log('Sprung auf Vorschlag XML-Zeit ' + e.xmlZeit + ' für ' + e.station + ' m – bitte mit eingeblendetem Meterzähler vergleichen');
 }
 
-function loadVideo(l) {
+function videoLeeren() {
   video.pause();
   adresseFreigeben(videoUrl);
   videoUrl = null;
   videoLaden = null;
   video.removeAttribute('src');
   video.load();
+}
+
+function loadVideo(l) {
+  videoLeeren();
   const v = ersteVideo(l);
   const vinfo = $('#vinfo');
   if (!v) {
