@@ -354,7 +354,7 @@ async function uWaehlen(art) {
   uMeldung = { text: teile.join(' · ') + '.', klasse: 'ok' };
   ANS.fotos = true;
   zeigeLeiste();
-  if (neue.length) uBearbeiten((l) => l.push(...neue));
+  if (neue.length) uBearbeiten((l) => { for (const u of neue) l.push(u); });
   else zeigeUmgebung();
   redraw();
 }
