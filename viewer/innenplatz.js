@@ -210,7 +210,8 @@ function setzeMeter(m, opt = {}) {
 function zeigeHud(l) {
   const m = I.m;
   const z = rohrZustand(l, m);
-  const richtung = { mit: ' · Blick in Fließrichtung', gegen: ' · Blick gegen Fließrichtung' }[l.fliessrichtung] || '';
+  const richtung = l.fliessrichtung === 'mit' ? ' · Blick in Fließrichtung'
+    : l.fliessrichtung === 'gegen' ? ' · Blick gegen Fließrichtung' : '';
   const zeilen = ['<div><b>' + esc(meterText(m)) + '</b> von ' + esc(meterText(innenLaenge(l))) + ' · <b>DN ' + esc(z.dn) +
     '</b> · <b>' + esc(z.material) + '</b>' + esc(richtung) + '</div>'];
   const wechsel = alleWechsel(l).map((c) => ({ c, x: wechselZahl(c.station) })).filter((w) => isFinite(w.x));
@@ -271,6 +272,8 @@ function waehle(i, opt = {}) {
   const l = leitungen()[sel];
   const e = l ? feststellungen(l)[i] : null;
   if (!e) return;
+  // Auch vor dem ersten Öffnen: Einzelheiten und Videozeile brauchen die Überlagerung.
+  innenBauen();
   I.gewaehlt = i;
   for (const b of document.querySelectorAll('#ievents button')) b.classList.toggle('sel', b.dataset.i === String(i));
   // 35 cm vor der Marke: so hat die Kamera sie im Blick. Ohne lesbare Station bleibt sie stehen.
@@ -353,7 +356,8 @@ function uebernimmLeitung() {
   const auswahl = $('#ileitung');
   auswahl.textContent = '';
   leitungen().forEach((x, i) => {
-    const o = new Option(String(x.id) + ' · DN ' + String(x.dn) + ' · ' + String(x.inspektionslaenge) + ' m' +
+    // Nennweite und Länge wie in der Anzeige über dem Rohr: 150 mm und die gezeichnete Länge, wo sie fehlen.
+    const o = new Option(textVon(x.id) + ' · DN ' + String(dnWert(x.dn)).replace('.', ',') + ' · ' + meterText(innenLaenge(x)) +
       (hatVideo(x) ? ' · 📹' : ''), String(i));
     o.selected = i === sel;
     auswahl.appendChild(o);

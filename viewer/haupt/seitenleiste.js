@@ -240,11 +240,11 @@ function zeigeRichtung(l) {
 async function richtungTauschen(l) {
   const index = sel;
   if (!confirm('Start und Ende der Leitung ' + l.id + ' tauschen?\n\nAlle Meterangaben (Feststellungen, Wechsel) zählen danach vom anderen Leitungsende aus.')) return;
-  const getauscht = { mit: 'gegen', gegen: 'mit' };
+  const getauscht = new Map([['mit', 'gegen'], ['gegen', 'mit']]);
   try {
     await window.__vlLeitungSetzen(l.id, 'richtung', {
       achse: [...l.achse].reverse(),
-      fliessrichtung: getauscht[l.fliessrichtung] || 'unbekannt',
+      fliessrichtung: getauscht.get(l.fliessrichtung) || 'unbekannt',
       achsRichtung: 'von Hand umgedreht (vorher: ' + (l.achsRichtung || '–') + ')',
       richtungQuelle: 'von Hand getauscht',
       richtungHinweis: null,
