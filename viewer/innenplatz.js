@@ -350,14 +350,21 @@ video.addEventListener('loadedmetadata', () => { if (I.offen) videoHinweis(); })
 
 // ---- Öffnen, Übernehmen, Schließen
 
+// Nennweite in der Leitungswahl: eine Zahl mit Komma, fehlend oder 0 wie in der Anzeige über dem Rohr
+// 150 mm; anderer Text bleibt wörtlich stehen.
+function innenDnText(dn) {
+  const n = wechselZahl(dn);
+  if (isFinite(n)) return String(dnWert(n)).replace('.', ',');
+  return wechselFeld(dn).trim() === '' ? '150' : String(dn);
+}
+
 function uebernimmLeitung() {
   const l = leitungen()[sel];
   if (!l) return;
   const auswahl = $('#ileitung');
   auswahl.textContent = '';
   leitungen().forEach((x, i) => {
-    // Nennweite und Länge wie in der Anzeige über dem Rohr: 150 mm und die gezeichnete Länge, wo sie fehlen.
-    const o = new Option(textVon(x.id) + ' · DN ' + String(dnWert(x.dn)).replace('.', ',') + ' · ' + meterText(innenLaenge(x)) +
+    const o = new Option(textVon(x.id) + ' · DN ' + innenDnText(x.dn) + ' · ' + meterText(innenLaenge(x)) +
       (hatVideo(x) ? ' · 📹' : ''), String(i));
     o.selected = i === sel;
     auswahl.appendChild(o);

@@ -289,12 +289,14 @@ test('Feststellungsleiste, Wahl einer Feststellung, Gleiten und Fahrt bis zum En
   assert.deepEqual(fehler, []);
 });
 
-test('Leitungswahl: Zahlen mit Komma, wo Angaben fehlen 150 mm und die gezeichnete Länge', async () => {
+test('Leitungswahl: Zahlen mit Komma, wo Angaben fehlen 150 mm und die gezeichnete Länge, Text bleibt Text', async () => {
   const faelle = [
     [{ id: 'A', dn: 200, inspektionslaenge: 12.5 }, 'A · DN 200 · 12,50 m'],
     [{ id: 'B', dn: '99.5', inspektionslaenge: '7' }, 'B · DN 99,5 · 7,00 m'],
     [{ id: 'C', dn: undefined, inspektionslaenge: undefined, achse: [[0, 0, 0], [3, 4, 0]] }, 'C · DN 150 · 5,00 m'],
     [{ id: undefined, dn: 0, inspektionslaenge: 0, achse: [[0, 0, 0], [2, 0, 0], [2, 1.456, 0]] }, ' · DN 150 · 3,46 m'],
+    [{ id: 'E', dn: 'Ei 300/450', inspektionslaenge: 'rund 8' }, 'E · DN Ei 300/450 · 10,00 m'],
+    [{ id: 'F', dn: ' ', inspektionslaenge: null }, 'F · DN 150 · 10,00 m'],
   ];
   await oeffneProjekt(faelle.map(([rohr], i) => ({ ...ROHR(rohr), achse: rohr.achse || [[0, 2 * i, 0], [10, 2 * i, 0]] })));
   await page.click('#innenBtn');
