@@ -63,7 +63,12 @@ function hinweis(text) {
 
 function zeigeDokumente() {
   const box = $('#doksBox'), ziel = $('#doks');
-  if (!box || !ziel || !P) return;
+  if (!box || !ziel) return;
+  if (!P) {
+    ziel.textContent = '';
+    box.hidden = true;
+    return;
+  }
   const alle = dokListe();
   box.hidden = !alle.length && !dokVerwalten();
   ziel.textContent = '';

@@ -230,12 +230,13 @@ function geb3dLagekontrolle(projekt = P) {
     if (d <= 3) abstaende.push(d);
   }
   if (!abstaende.length) return { ecken: 0, gesamt: ecken.length };
-  return {
-    ecken: abstaende.length,
-    gesamt: ecken.length,
-    mittel: abstaende.reduce((s, d) => s + d, 0) / abstaende.length,
-    max: Math.max(...abstaende),
-  };
+  // Eine Schleife statt Math.max(...abstaende): so viele Argumente sprengten ab etwa 125.000 Ecken den Stapel.
+  let summe = 0, max = -Infinity;
+  for (const d of abstaende) {
+    summe += d;
+    if (d > max) max = d;
+  }
+  return { ecken: abstaende.length, gesamt: ecken.length, mittel: summe / abstaende.length, max };
 }
 
 // 85 → "85", 6.4 → "6,4": höchstens zwei Nachkommastellen.

@@ -210,7 +210,8 @@ function setzeMeter(m, opt = {}) {
 function zeigeHud(l) {
   const m = I.m;
   const z = rohrZustand(l, m);
-  const richtung = { mit: ' · Blick in Fließrichtung', gegen: ' · Blick gegen Fließrichtung' }[l.fliessrichtung] || '';
+  const richtung = l.fliessrichtung === 'mit' ? ' · Blick in Fließrichtung'
+    : l.fliessrichtung === 'gegen' ? ' · Blick gegen Fließrichtung' : '';
   const zeilen = ['<div><b>' + esc(meterText(m)) + '</b> von ' + esc(meterText(innenLaenge(l))) + ' · <b>DN ' + esc(z.dn) +
     '</b> · <b>' + esc(z.material) + '</b>' + esc(richtung) + '</div>'];
   const wechsel = alleWechsel(l).map((c) => ({ c, x: wechselZahl(c.station) })).filter((w) => isFinite(w.x));
@@ -271,6 +272,8 @@ function waehle(i, opt = {}) {
   const l = leitungen()[sel];
   const e = l ? feststellungen(l)[i] : null;
   if (!e) return;
+  // Auch vor dem ersten Öffnen: Einzelheiten und Videozeile brauchen die Überlagerung.
+  innenBauen();
   I.gewaehlt = i;
   for (const b of document.querySelectorAll('#ievents button')) b.classList.toggle('sel', b.dataset.i === String(i));
   // 35 cm vor der Marke: so hat die Kamera sie im Blick. Ohne lesbare Station bleibt sie stehen.
@@ -347,13 +350,21 @@ video.addEventListener('loadedmetadata', () => { if (I.offen) videoHinweis(); })
 
 // ---- Öffnen, Übernehmen, Schließen
 
+// Nennweite in der Leitungswahl: eine Zahl mit Komma, fehlend oder 0 wie in der Anzeige über dem Rohr
+// 150 mm; anderer Text bleibt wörtlich stehen.
+function innenDnText(dn) {
+  const n = wechselZahl(dn);
+  if (isFinite(n)) return String(dnWert(n)).replace('.', ',');
+  return wechselFeld(dn).trim() === '' ? '150' : String(dn);
+}
+
 function uebernimmLeitung() {
   const l = leitungen()[sel];
   if (!l) return;
   const auswahl = $('#ileitung');
   auswahl.textContent = '';
   leitungen().forEach((x, i) => {
-    const o = new Option(String(x.id) + ' · DN ' + String(x.dn) + ' · ' + String(x.inspektionslaenge) + ' m' +
+    const o = new Option(textVon(x.id) + ' · DN ' + innenDnText(x.dn) + ' · ' + meterText(innenLaenge(x)) +
       (hatVideo(x) ? ' · 📹' : ''), String(i));
     o.selected = i === sel;
     auswahl.appendChild(o);

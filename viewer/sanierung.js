@@ -2,7 +2,9 @@
 // für Maßnahme, Schritte, Vorher/Nachher, Beschriftung und Bedienzeile.
 'use strict';
 
-const SAN = { p: {}, queue: [], aktiv: null, pause: false, tempo: 1, modus: 'vorher', text: '', zeit: 0, kamNeu: false };
+// Fortschritte je Maßnahmen-id: eine Tabelle ohne Prototyp, denn die ids sind Projekttext.
+const sanFortschritte = () => Object.create(null);
+const SAN = { p: sanFortschritte(), queue: [], aktiv: null, pause: false, tempo: 1, modus: 'vorher', text: '', zeit: 0, kamNeu: false };
 
 // Vorschauarten und wie die Autorenanwendung sie für eigene Verfahren anbietet.
 const VORSCHAU_ARTEN = [
@@ -46,7 +48,10 @@ function sanSitzt(m) {
 }
 
 const sanLeitung = () => leitungen()[sel];
-const sanListe = () => (sanLeitung() ? massnahmenVon(sanLeitung()) : []);
+// Nur Maßnahmen mit Zahlen als Anfang und Ende spielen: ohne sie hätte die Vorschau weder Ort noch
+// Dauer und endete nie. Wand, Anzeige und Hüllen übergehen sie ebenso.
+const sanSpielbar = (m) => isFinite(mZahl(m.von)) && isFinite(mZahl(m.bis));
+const sanListe = () => (sanLeitung() ? massnahmenVon(sanLeitung()).filter(sanSpielbar) : []);
 const sanAktiveMassnahme = () => sanListe().find((m) => m.id === SAN.aktiv) || null;
 
 function sanBewegteLeeren() {
@@ -74,12 +79,12 @@ function sanSetze(modus) {
   const l = sanLeitung();
   if (modus === 'nachher') {
     SAN.modus = 'nachher';
-    SAN.p = {};
+    SAN.p = sanFortschritte();
     for (const m of sanListe()) SAN.p[m.id] = 1;
     SAN.text = 'Nachher: So sieht die Leitung aus, wenn alle geplanten Maßnahmen ausgeführt sind.';
   } else {
     SAN.modus = 'vorher';
-    SAN.p = {};
+    SAN.p = sanFortschritte();
     SAN.text = '';
   }
   if (l) sanFertigPruefen(l);
@@ -89,7 +94,7 @@ function sanSetze(modus) {
 }
 
 function sanStart(ids, schonFertig = []) {
-  SAN.p = {};
+  SAN.p = sanFortschritte();
   for (const id of ids) SAN.p[id] = 0;
   for (const id of schonFertig) SAN.p[id] = 1;
   SAN.queue = ids.slice();
@@ -237,14 +242,16 @@ function sanAuswahlFuellen() {
   const wahl = $('#swahl');
   const l = sanLeitung();
   wahl.textContent = '';
-  sanListe().forEach((m, i) => wahl.add(new Option((i + 1) + '. ' + mText(m.typ) + ' ' + mBereich(m, l), mText(m.id))));
+  // Die Nummer ist die Stelle in der Liste der Leitung, wie in der Seitenleiste und der Beschriftung.
+  const alle = massnahmenVon(l);
+  for (const m of sanListe()) wahl.add(new Option((alle.indexOf(m) + 1) + '. ' + mText(m.typ) + ' ' + mBereich(m, l), mText(m.id)));
 }
 
 function sanAnzeige() {
   if (!sanBedienungBauen()) return;
   $('#isanctl').hidden = false;
   const spielt = SAN.modus === 'spielt';
-  const keine = sanListe().length === 0;
+  const keine = !sanLeitung() || massnahmenVon(sanLeitung()).length === 0;
   $('#isan').hidden = SAN.modus === 'vorher';
   $('#isantext').textContent = SAN.text;
   $('#svor').classList.toggle('an', SAN.modus === 'vorher');

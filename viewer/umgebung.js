@@ -157,7 +157,13 @@ function uZeile(text, klasse) {
 
 function zeigeUmgebung() {
   const box = $('#umgebungBox'), ziel = $('#umgebung');
-  if (!box || !ziel || !P) return;
+  if (!box || !ziel) return;
+  if (!P) {
+    uVorschauFreigeben();
+    ziel.textContent = '';
+    box.hidden = true;
+    return;
+  }
   const kennung = uKennung();
   if (kennung !== uFuer) {
     uEntwurf = null;
@@ -348,7 +354,7 @@ async function uWaehlen(art) {
   uMeldung = { text: teile.join(' · ') + '.', klasse: 'ok' };
   ANS.fotos = true;
   zeigeLeiste();
-  if (neue.length) uBearbeiten((l) => l.push(...neue));
+  if (neue.length) uBearbeiten((l) => { for (const u of neue) l.push(u); });
   else zeigeUmgebung();
   redraw();
 }

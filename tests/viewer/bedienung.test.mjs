@@ -437,8 +437,6 @@ test('planPunktAus: Schacht, Leitung mit Station auf die Hundertstel, freies Gel
     // A ist 20 m gezeichnet und 25 m inspiziert: x = 1,2345 liegt bei 11,2345 / 20 · 25 = 14,043 m.
     { fall: 'auf A', punkt: [1.2345, 0, 0], bezug: { art: 'leitung', leitung: 'A', station: 14.04 }, ort: [1.2345, 0, 0] },
     { fall: 'Anfang von B', punkt: [0, -10, 0], bezug: { art: 'leitung', leitung: 'B', station: 0 }, ort: [0, -10, 0] },
-    // A liegt parallel zur Bildebene, dort ist der Bildparameter auch der räumliche: 2,8 / 20 · 25 = 3,5.
-    { fall: 'A, 20 px daneben', punkt: [-7.2, 0, 0], versatz: [0, 20], bezug: { art: 'leitung', leitung: 'A', station: 3.5 }, ort: [-7.2, 0, 0] },
     { fall: 'Schacht', punkt: [5, 0.8, 0.5], versatz: [3, 4], bezug: { art: 'schacht', name: 'S1' }, ort: [5, 0.8, 0.5] },
     { fall: 'frei auf Geländehöhe 0,5 m', punkt: [-6, -7, 0.5], bezug: { art: 'frei' }, ort: [-6, -7, 0.5] },
     { fall: 'B 25 px daneben: schon frei', punkt: [0, -7.5, 0], versatz: [25, 0], bezug: { art: 'frei' } },
@@ -448,12 +446,66 @@ test('planPunktAus: Schacht, Leitung mit Station auf die Hundertstel, freies Gel
     assert.deepEqual(r.bezug, f.bezug, f.fall);
     if (f.ort) punktNahe(r.punkt, f.ort, 1e-6);
   }
+  // 20 px neben A: der Punkt von A, der dem Sehstrahl durch den Pixel am nächsten liegt, hier durch
+  // Absuchen der Strecke in Schritten von 0,1 mm bestimmt.
+  const daneben = await ort([-7.2, 0, 0], [0, 20]);
+  const gesucht = await page.evaluate(() => {
+    const q = project([-7.2, 0, 0]), I = inv4(M);
+    const nx = q[0] / canvas.width * 2 - 1, ny = 1 - (q[1] + 20) / canvas.height * 2;
+    const [a, b] = [-1, 1].map((z) => {
+      const v = [0, 1, 2, 3].map((r) => I[r] * nx + I[4 + r] * ny + I[8 + r] * z + I[12 + r]);
+      return [v[0] / v[3], v[1] / v[3], v[2] / v[3]];
+    });
+    const u = unit(sub(b, a));
+    let best = Infinity, x = 0;
+    for (let i = 0; i <= 200000; i++) {
+      const p = [-10 + i * 1e-4, 0, 0], w = sub(p, a);
+      const d = Math.hypot(...sub(w, mul(u, dot(w, u))));
+      if (d < best) { best = d; x = p[0]; }
+    }
+    return x;
+  });
+  assert.equal(daneben.bezug.art, 'leitung');
+  assert.equal(daneben.bezug.leitung, 'A');
+  punktNahe(daneben.punkt, [gesucht, 0, 0], 2e-4);
+  assert.ok(nahe(daneben.bezug.station, Math.round((gesucht + 10) / 20 * 25 * 100) / 100, 0.011), JSON.stringify([daneben, gesucht]));
   const frei = await ort([0, -7.5, 0], [25, 0]);
   assert.ok(nahe(frei.punkt[2], 0.5, 1e-6), 'freie Orte liegen auf Geländehöhe');
   // Ein Strahl über dem Horizont trifft das Gelände nicht; ohne Matrix gibt es keinen Ort.
   await vorbereiten({ ...KAMERA, pitch: 0.05 });
   assert.equal(await page.evaluate(() => planPunktAus(500, 100)), null);
   assert.equal(await page.evaluate(() => { const m = M; M = null; try { return planPunktAus(500, 500); } finally { M = m; } }), null);
+});
+
+test('planPunktAus: unter Perspektive liegt die Station unter dem Finger, auch auf geknickten Achsen', async () => {
+  await oeffnen({ ...BEDIENUNG, leitungen: [...BEDIENUNG.leitungen,
+    { id: 'K', achse: [[-10, 30, 0], [-2, 30, -1.5], [6, 34, -2]], inspektionslaenge: 20 }] });
+  // Von hinter dem Anfang flach die Leitungen entlang: die ferne Hälfte ist stark gestaucht.
+  const kameras = [
+    { yaw: Math.PI, pitch: 0.35, dist: 15, target: [0, 0, 0] },
+    { yaw: Math.PI - 0.3, pitch: 0.2, dist: 12, target: [-2, 0, 0] },
+    { yaw: Math.PI + 0.2, pitch: 0.3, dist: 14, target: [-2, 31, -1] },
+  ];
+  const faelle = [['A', 2.5], ['A', 5], ['A', 7.5], ['A', 10], ['K', 3], ['K', 9.5], ['K', 14]];
+  for (const [k, kamera] of kameras.entries()) {
+    await vorbereiten(kamera);
+    let geprueft = 0;
+    for (const [id, station] of faelle) {
+      const r = await page.evaluate(([id, s]) => {
+        const l = leitungen().find((x) => x.id === id), soll = pointAt(l, s), q = project(soll);
+        const sichtbar = q[2] > 0 && q[0] > 0 && q[0] < canvas.width && q[1] > 0 && q[1] < canvas.height;
+        return { sichtbar, soll, ort: sichtbar ? planPunktAus(q[0], q[1]) : null };
+      }, [id, station]);
+      if (!r.sichtbar) continue;
+      const fall = 'Kamera ' + k + ', ' + id + ' bei ' + station + ' m';
+      assert.deepEqual([r.ort.bezug.art, r.ort.bezug.leitung], ['leitung', id], fall);
+      assert.ok(Math.abs(r.ort.bezug.station - station) <= 0.02, fall + ': Station ' + r.ort.bezug.station);
+      punktNahe(r.ort.punkt, r.soll, 0.02);
+      geprueft++;
+    }
+    assert.ok(geprueft >= 3, 'Kamera ' + k + ': nur ' + geprueft + ' Stellen im Bild');
+  }
+  assert.deepEqual(fehler, []);
 });
 
 test('inv4: Inverse mal Matrix ergibt die Einheit, singulär ergibt null', async () => {

@@ -195,6 +195,25 @@ test('Lagekontrolle: Ecken bis 3 m zählen, nur Sockelkanten der Wände, null oh
   assert.equal(r.kurz, null);
 });
 
+test('Lagekontrolle: 200.000 Ecken an einer Wand, Höchstwert und Mittel ohne Stapelüberlauf', async () => {
+  const haus = quader('H', [0, 0, 10, 10], 5);
+  const r = await page.evaluate((h) => {
+    // Ecken 0 … 1,999 m vor der Südwand, jede Entfernung 100-mal.
+    const umriss = [];
+    for (let i = 0; i < 200000; i++) umriss.push([1 + (i % 8), -(i % 2000) / 1000, 0]);
+    try {
+      return geb3dLagekontrolle({ gebaeude: [umriss], umgebung: { gebaeude3d: [h] } });
+    } catch (err) {
+      return String(err);
+    }
+  }, haus);
+  assert.equal(typeof r, 'object', String(r));
+  assert.equal(r.ecken, 200000);
+  assert.equal(r.gesamt, 200000);
+  assert.ok(nahe(r.max, 1.999, 1e-12), String(r.max));
+  assert.ok(nahe(r.mittel, 0.9995, 1e-9), String(r.mittel));
+});
+
 // Text und Klassen des Kastens für eine Umgebung und ein Prüfergebnis.
 const kasten = (umgebung, pruef) => page.evaluate(([u, p]) => {
   // Im Dokument, damit innerText die Zeilenumbrüche zeigt.

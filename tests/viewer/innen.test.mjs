@@ -256,7 +256,7 @@ test('Feststellungsleiste, Wahl einer Feststellung, Gleiten und Fahrt bis zum En
     ['0,90 m · unbekannter Code', 'QQQ · XML-Zeit unbekannt', 'rgb(232, 163, 209)', '2'],
   ]);
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#ileitung option')].map((o) => [o.textContent, o.selected])),
-    [['A · DN 150 · 1.2 m', true], ['B · DN 150 · 10 m', false]]);
+    [['A · DN 150 · 1,20 m', true], ['B · DN 150 · 10,00 m', false]]);
   await page.click('#ievents button >> nth=0');
   let z = await zustand();
   assert.deepEqual([z.gewaehlt, z.ziel, z.fahrt, z.yaw, z.pitch], [1, 0, 0, 0, 0]);
@@ -286,6 +286,48 @@ test('Feststellungsleiste, Wahl einer Feststellung, Gleiten und Fahrt bis zum En
   await page.selectOption('#ileitung', '1');
   assert.equal(await page.evaluate(() => document.querySelector('#ievents').textContent), 'Keine Feststellungen');
   assert.equal(await page.evaluate(() => window.__vl.state().sel), 1);
+  assert.deepEqual(fehler, []);
+});
+
+test('Leitungswahl: Zahlen mit Komma, wo Angaben fehlen 150 mm und die gezeichnete Länge, Text bleibt Text', async () => {
+  const faelle = [
+    [{ id: 'A', dn: 200, inspektionslaenge: 12.5 }, 'A · DN 200 · 12,50 m'],
+    [{ id: 'B', dn: '99.5', inspektionslaenge: '7' }, 'B · DN 99,5 · 7,00 m'],
+    [{ id: 'C', dn: undefined, inspektionslaenge: undefined, achse: [[0, 0, 0], [3, 4, 0]] }, 'C · DN 150 · 5,00 m'],
+    [{ id: undefined, dn: 0, inspektionslaenge: 0, achse: [[0, 0, 0], [2, 0, 0], [2, 1.456, 0]] }, ' · DN 150 · 3,46 m'],
+    [{ id: 'E', dn: 'Ei 300/450', inspektionslaenge: 'rund 8' }, 'E · DN Ei 300/450 · 10,00 m'],
+    [{ id: 'F', dn: ' ', inspektionslaenge: null }, 'F · DN 150 · 10,00 m'],
+  ];
+  await oeffneProjekt(faelle.map(([rohr], i) => ({ ...ROHR(rohr), achse: rohr.achse || [[0, 2 * i, 0], [10, 2 * i, 0]] })));
+  await page.click('#innenBtn');
+  const optionen = await page.evaluate(() => [...document.querySelectorAll('#ileitung option')].map((o) => o.textContent));
+  assert.deepEqual(optionen, faelle.map(([, text]) => text));
+  await page.evaluate(() => window.__vlInnen.schliesse());
+  assert.deepEqual(fehler, []);
+});
+
+test('Projekttexte als Schlüssel: Fließrichtung und Code wie constructor oder __proto__ finden nichts Geerbtes', async () => {
+  const faelle = [
+    ['mit', 'BAB', ' · Blick in Fließrichtung', 'rgb(247, 112, 112)'],
+    ['constructor', 'constructor', '', 'rgb(232, 163, 209)'],
+    ['toString', '__proto__', '', 'rgb(232, 163, 209)'],
+    ['__proto__', 'hasOwnProperty', '', 'rgb(232, 163, 209)'],
+    ['valueOf', 'toString', '', 'rgb(232, 163, 209)'],
+  ];
+  await oeffneProjekt(faelle.map(([fliessrichtung, code], i) => ROHR({ id: 'P' + i, fliessrichtung, achse: [[0, 2 * i, 0], [10, 2 * i, 0]],
+    feststellungen: [{ station: 2, code, text: 'Befund' }] })));
+  await page.click('#innenBtn');
+  await page.uncheck('#imass');
+  for (const [i, [fliessrichtung, code, richtung, rand]] of faelle.entries()) {
+    await page.selectOption('#ileitung', String(i));
+    const r = await page.evaluate(() => ({
+      hud: document.querySelector('#ihud > div').textContent,
+      rand: [...document.querySelectorAll('#ievents button')].map((b) => b.style.borderLeftColor),
+    }));
+    assert.deepEqual(r, { hud: '0,50 m von 10,00 m · DN 150 · Steinzeug' + richtung, rand: [rand] }, fliessrichtung + ' / ' + code);
+  }
+  await page.check('#imass');
+  await page.evaluate(() => window.__vlInnen.schliesse());
   assert.deepEqual(fehler, []);
 });
 
@@ -384,6 +426,34 @@ test('Vor dem Öffnen eines Projekts tut der Arbeitsplatz nichts', async () => {
     return [window.__vlInnen.zustand().offen, window.__vlInnen.zustand().m, !!document.querySelector('#innen')];
   });
   assert.deepEqual(r, [false, 0.5, false]);
+  await p.close();
+});
+
+test('Eine Feststellung wählen, bevor der Arbeitsplatz je offen war', async () => {
+  const p = await browser.newPage();
+  const meldungen = [];
+  p.on('pageerror', (e) => meldungen.push(e.message));
+  await p.goto(dienst.url + '#app');
+  await warteAufLog(p, /^\[.*\] 3D: /);
+  const r = await p.evaluate(() => {
+    const i = leitungen().findIndex((l) => feststellungen(l).some(innenGezeigt));
+    selectLine(i);
+    const k = feststellungen(leitungen()[i]).findIndex(innenGezeigt);
+    const e = feststellungen(leitungen()[i])[k];
+    window.__vlInnen.waehle(k, { ohneVideo: true });
+    const z = window.__vlInnen.zustand();
+    return { k, gewaehlt: z.gewaehlt, ziel: z.ziel, erwartet: Math.max(0, e.station - 0.35), offen: z.offen,
+      verdeckt: document.querySelector('#innen').hidden, detail: document.querySelector('#idetail').textContent,
+      anfang: meterText(e.station) + ' · ' + e.code };
+  });
+  assert.ok(r.k >= 0);
+  assert.deepEqual([r.gewaehlt, r.offen, r.verdeckt], [r.k, false, true]);
+  assert.ok(Math.abs(r.ziel - r.erwartet) < 1e-9, JSON.stringify(r));
+  assert.ok(r.detail.startsWith(r.anfang), r.detail);
+  // Das erste Öffnen danach beginnt wie immer ohne Wahl.
+  await p.click('#innenBtn');
+  assert.deepEqual(await p.evaluate(() => [window.__vlInnen.zustand().offen, window.__vlInnen.zustand().gewaehlt]), [true, null]);
+  assert.deepEqual(meldungen, []);
   await p.close();
 });
 

@@ -71,6 +71,22 @@ test('Bereichstexte, Farben, Punktmaßnahmen und Reihenfolge der Ausführung', a
   assert.deepEqual(fehler, []);
 });
 
+test('Bereichstexte ohne Inspektionslänge: die gezeichnete Länge gilt wie auf der Achse', async () => {
+  await oeffnen(page, DREI);
+  const faelle = [
+    // [Leitung, von, bis, Text]
+    [{ id: 'G', achse: [[0, 0, 0], [6, 8, 0]] }, 0, 10, 'gesamte Leitung (0,00–10,00 m)'],
+    [{ id: 'G', achse: [[0, 0, 0], [6, 8, 0]] }, 0.004, 9.996, 'gesamte Leitung (0,00–10,00 m)'],
+    [{ id: 'G', achse: [[0, 0, 0], [6, 8, 0]] }, 0, 9.99, '0,00–9,99 m'],
+    [{ id: 'N', achse: [[0, 0, 0], [4, 0, 0], [4, 3, 0]], inspektionslaenge: 0 }, 0, 7, 'gesamte Leitung (0,00–7,00 m)'],
+    [{ id: 'T', achse: [[0, 0, 0], [4, 0, 0]], inspektionslaenge: 'lang' }, 0, 4, 'gesamte Leitung (0,00–4,00 m)'],
+    [{ id: 'I', achse: [[0, 0, 0], [4, 0, 0]], inspektionslaenge: 12 }, 0, 4, '0,00–4,00 m'],
+  ];
+  const r = await page.evaluate((f) => f.map(([l, von, bis]) => mBereich({ von, bis }, l)), faelle);
+  assert.deepEqual(r, faelle.map((x) => x[3]));
+  assert.deepEqual(fehler, []);
+});
+
 test('Verfahren: Farben, eigene und entfernte aus dem Speicher, Unlesbares zählt als leer', async () => {
   await oeffnen(page, DREI);
   const fall = (werte) => page.evaluate((w) => {

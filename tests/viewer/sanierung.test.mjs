@@ -417,6 +417,57 @@ test('Innenansicht: Bedienzeile, „▶ Diese“ auf der dritten von fünf, Nach
   assert.deepEqual(fehler, []);
 });
 
+// „▶ Sanierung abspielen“ in der Innenansicht, Takt für Takt bis zum Ende oder höchstens `takte` Takte.
+const abspielen = (takte) => page.evaluate((n) => {
+  selectLine(0);
+  window.__vlInnen.oeffne();
+  const wahl = [...document.querySelectorAll('#swahl option')].map((o) => [o.value, o.textContent]);
+  SAN.tempo = 2.5;
+  document.querySelector('#salle').click();
+  const texte = new Set();
+  let k = 0;
+  while (k < n && sanTakt(0.05)) { k++; texte.add(SAN.text); }
+  const r = { wahl, takte: k, texte: [...texte], ...window.__vlInnen.san() };
+  window.__vlInnen.schliesse();
+  SAN.tempo = 1;
+  return r;
+}, takte);
+
+test('Vorschau: Maßnahmen ohne Zahlen als Anfang oder Ende werden übergangen, die Wiedergabe endet', async () => {
+  await oeffnen(page, {
+    name: 'Ohne Zahlen', leitungen: [gerade('L', 10)],
+    massnahmen: [
+      massnahme('a', 'Streckenliner', 'ab 1 m', 4, '#4c8dff', 1), massnahme('b', 'Streckenliner', 1, undefined, '#4c8dff', 2),
+      massnahme('c', 'Kurzliner', null, 2, '#e85a60', 3), massnahme('d', 'Bogenliner', 2, true, '#b06cff', 4),
+      massnahme('e', 'Kurzliner', 5, 5.5, '#e85a60', 5),
+    ],
+  });
+  const r = await abspielen(2000);
+  assert.deepEqual(r.wahl, [['e', '5. Kurzliner 5,00–5,50 m']]);
+  assert.ok(r.takte < 2000, 'die Vorschau endet nicht');
+  assert.deepEqual([r.modus, r.text], ['nachher', 'Fertig – so sieht die Leitung nach der Sanierung aus.']);
+  assert.deepEqual(r.fortschritt, [['Kurzliner', 1]]);
+  assert.ok(r.texte.length > 1);
+  for (const t of r.texte) assert.ok(!t.includes('NaN') && !t.includes('undefined'), t);
+  assert.ok(r.texte.some((t) => t.startsWith('Maßnahme 5 von 5 · Kurzliner 5,00–5,50 m: ')), r.texte.join('\n'));
+  assert.deepEqual(fehler, []);
+});
+
+test('Vorschau: Maßnahmen-ids wie __proto__ oder constructor sind gewöhnliche Schlüssel', async () => {
+  const ids = ['__proto__', 'constructor', 'toString', 'hasOwnProperty'];
+  await oeffnen(page, {
+    name: 'Ids', leitungen: [gerade('L', 10)],
+    massnahmen: ids.map((id, i) => massnahme(id, 'Kurzliner', 1 + 2 * i, 1.5 + 2 * i, '#e85a60', i + 1)),
+  });
+  const vorher = await page.evaluate(() => massnahmenVon(P.leitungen[0]).map((m) => sanSitzt(m)));
+  assert.deepEqual(vorher, [false, false, false, false]);
+  const r = await abspielen(4000);
+  assert.ok(r.takte < 4000, 'die Vorschau endet nicht');
+  assert.deepEqual([r.modus, r.fortschritt], ['nachher', ids.map(() => ['Kurzliner', 1])]);
+  assert.deepEqual(r.wahl.map(([id]) => id), ids);
+  assert.deepEqual(fehler, []);
+});
+
 test('Demo: Vorschaubilder eines Kurzliners und des Fräsens am Anschluss, angesehen als Bildschirmfotos', async () => {
   const p = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   const meldungen = [];

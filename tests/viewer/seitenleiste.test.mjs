@@ -205,3 +205,30 @@ test('Mit Haken: Tauschen übergibt genau die vorgesehenen Felder und wählt die
   assert.equal(await page.evaluate(() => [sel, document.querySelector('#lines button.sel').textContent.split(' ·')[0]].join()), '2,C');
   await page.close();
 });
+
+test('Tauschen: eine Fließrichtung wie constructor oder __proto__ wird „unbekannt“, nie etwas Geerbtes', async () => {
+  const faelle = [['mit', 'gegen'], ['gegen', 'mit'], ['constructor', 'unbekannt'], ['toString', 'unbekannt'],
+    ['__proto__', 'unbekannt'], ['hasOwnProperty', 'unbekannt'], ['unbekannt', 'unbekannt']];
+  const datei = packen(ordner, 'richtungen', { 'project.json': JSON.stringify({ name: 'Richtungen',
+    leitungen: faelle.map(([f], i) => ({ id: 'R' + i, achse: [[0, i, 0], [5, i, 0]], fliessrichtung: f })) }) });
+  const dienst = await vlServe(datei);
+  const { page, fehler } = await seite(dienst.url + '#app', () => {
+    window.__aufrufe = [];
+    window.__vlLeitungSetzen = async (id, art, felder) => {
+      window.__aufrufe.push([id, typeof felder.fliessrichtung, String(felder.fliessrichtung)]);
+    };
+  });
+  try {
+    await warteAufLog(page, /3D: /);
+    for (let i = 0; i < faelle.length; i++) {
+      await page.click('#lines button:nth-child(' + (i + 1) + ')');
+      await page.click('#richtung button');
+      await page.waitForFunction((n) => window.__aufrufe.length === n, i + 1);
+    }
+    assert.deepEqual(await page.evaluate(() => window.__aufrufe), faelle.map(([, neu], i) => ['R' + i, 'string', neu]));
+    assert.deepEqual(fehler.filter((f) => !f.startsWith('Dialog: Start und Ende der Leitung')), []);
+  } finally {
+    dienst.beenden();
+    await page.close();
+  }
+});

@@ -157,7 +157,10 @@ function planPunktAus(x, y) {
     if (d < best) { best = d; treffer = { l, A, B, t, acc }; }
   });
   if (treffer && best <= toleranz(22)) {
-    const { l, A, B, t, acc } = treffer;
+    const { l, A, B, acc } = treffer;
+    // Der Bildparameter gilt nicht auf der Strecke: die Perspektive staucht die ferne Hälfte.
+    const strahl = sichtStrahl(x, y);
+    const t = strahl ? streckeAmStrahl(A, B, strahl[0], strahl[1], treffer.t) : treffer.t;
     const G = geomLen(l.achse);
     const station = G > 0 ? (acc + abstand(A, B) * t) / G * stationsLaenge(l, G) : 0;
     return {
@@ -166,6 +169,19 @@ function planPunktAus(x, y) {
     };
   }
 
+  const strahl = sichtStrahl(x, y);
+  if (!strahl) return null;
+  const [a, b] = strahl;
+  const h = gelaendeHoehe();
+  if (Math.abs(b[2] - a[2]) < 1e-9) return null;
+  const t = (h - a[2]) / (b[2] - a[2]);
+  if (t < 0 || t > 1) return null;
+  return { punkt: lerp(a, b, t), bezug: { art: 'frei' } };
+}
+
+// Der Sehstrahl durch Canvas-Pixel x, y als Weltpunkte auf der nahen und der fernen Ebene; null,
+// wenn die Matrix keine Inverse hat.
+function sichtStrahl(x, y) {
   const I = inv4(M);
   if (!I) return null;
   const nx = x / canvas.width * 2 - 1, ny = 1 - y / canvas.height * 2;
@@ -173,12 +189,17 @@ function planPunktAus(x, y) {
     const v = [0, 1, 2, 3].map((r) => I[r] * nx + I[4 + r] * ny + I[8 + r] * z + I[12 + r]);
     return [v[0] / v[3], v[1] / v[3], v[2] / v[3]];
   };
-  const a = zurueck(-1), b = zurueck(1);
-  const h = gelaendeHoehe();
-  if (Math.abs(b[2] - a[2]) < 1e-9) return null;
-  const t = (h - a[2]) / (b[2] - a[2]);
-  if (t < 0 || t > 1) return null;
-  return { punkt: lerp(a, b, t), bezug: { art: 'frei' } };
+  return [zurueck(-1), zurueck(1)];
+}
+
+// Parameter (0 … 1) des Punkts der Strecke A–B, der der Geraden durch r0 und r1 am nächsten liegt.
+// Laufen beide (fast) gleich, hat die Strecke keinen solchen Punkt: dann gilt `ersatz`.
+function streckeAmStrahl(A, B, r0, r1, ersatz) {
+  const d = sub(B, A), u = sub(r1, r0), w = sub(A, r0);
+  const dd = dot(d, d), du = dot(d, u), uu = dot(u, u), dw = dot(d, w), uw = dot(u, w);
+  const nenner = dd * uu - du * du;
+  if (!(nenner > 1e-12 * dd * uu)) return ersatz;
+  return clamp((du * uw - uu * dw) / nenner, 0, 1);
 }
 
 // Inverse einer 4×4-Matrix (spaltenweise) über die Adjunkte; null bei Determinante genau 0.

@@ -5,14 +5,15 @@ const clamp = (x, a, b) => Math.min(b, Math.max(a, x));
 const abstand = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 const lerp = (a, b, k) => [a[0] + (b[0] - a[0]) * k, a[1] + (b[1] - a[1]) * k, a[2] + (b[2] - a[2]) * k];
 
-// Farben der Feststellungscodes (DIN EN 13508-2).
-const KIND = {
+// Farben der Feststellungscodes (DIN EN 13508-2). Ohne Prototyp: ein Code wie "constructor"
+// aus dem Projekt findet keine geerbte Eigenschaft.
+const KIND = Object.assign(Object.create(null), {
   BAB: [0.97, 0.44, 0.44],
   BAC: [1, 0.3, 0.43],
   BAJ: [1, 0.73, 0.33],
   BCA: [0.34, 0.85, 0.94],
   BCC: [0.72, 0.77, 0.83],
-};
+});
 
 // a, jedes Vielfache von `schritt` mit a + eps ≤ s < e − eps, dann e: die Querschnitte einer Röhre.
 // Eine unsinnig lange Strecke bekäme sonst unzählige (oder, jenseits von 2^52 Schritten, endlos

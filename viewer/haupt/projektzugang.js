@@ -4,6 +4,7 @@
 // Die Brücke der App; im reinen Browser fehlt sie.
 const BRUECKE = window.__vlBruecke || null;
 const APP_BASIS = BRUECKE ? BRUECKE.basis('vl') : '/vl/';
+const APP_QUELLE = 'App (Doppelklick / Öffnen mit)';
 
 function manifestPruefen(manifest, dateiModus) {
   if (!manifest || manifest.format !== 'vl3d') throw new Error('Keine Velorin-Projektdatei');
@@ -71,7 +72,7 @@ async function openFromApp() {
   manifestPruefen(manifest, false);
   const projekt = await json('project.json');
   return {
-    quelle: 'App (Doppelklick / Öffnen mit)',
+    quelle: APP_QUELLE,
     kennung: index.kennung,
     file: { name: index.name, size: index.groesse },
     entries,

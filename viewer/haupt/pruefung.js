@@ -10,7 +10,8 @@ async function sha256hex(bytes) {
 
 // Prüft Satz für Satz, Block für Block; nie mehr als ein Block im Speicher.
 async function verify(handle, fortschritt) {
-  const dateien = (handle.manifest && handle.manifest.dateien) || [];
+  const dateien = handle.manifest && handle.manifest.dateien;
+  if (!Array.isArray(dateien)) throw new Error('manifest.json nennt keine Dateien („dateien“ fehlt oder ist keine Liste)');
   const gesamt = dateien.reduce((s, d) => s + (Number(d.groesse) || 0), 0);
   let fertig = 0;
   const fehler = [];
@@ -43,7 +44,9 @@ async function verify(handle, fortschritt) {
 }
 
 async function dateiPruefen() {
-  if (!VL) return;
+  // Das geprüfte Projekt; ein inzwischen geöffnetes anderes ändert die Ergebniszeile nicht.
+  const handle = VL;
+  if (!handle) return;
   const prog = $('#prog');
   prog.hidden = false;
   prog.value = 0;
@@ -51,12 +54,12 @@ async function dateiPruefen() {
   const t0 = performance.now();
   let fehler;
   try {
-    fehler = await verify(VL, (anteil) => { prog.value = anteil; });
+    fehler = await verify(handle, (anteil) => { prog.value = anteil; });
   } catch (err) {
     // Der Balken bleibt stehen, wo die Prüfung abbrach.
-    log('Prüfung abgebrochen: ' + err.message, 'err');
+    log('Prüfung abgebrochen: ' + fehlerNachricht(err), 'err');
     return;
   }
   if (fehler.length) log('BESCHÄDIGT: ' + fehler.join('; '), 'err');
-  else log('Alle ' + VL.manifest.dateien.length + ' Dateien unversehrt (' + ((performance.now() - t0) / 1000).toFixed(1) + ' s)', 'ok');
+  else log('Alle ' + handle.manifest.dateien.length + ' Dateien unversehrt (' + ((performance.now() - t0) / 1000).toFixed(1) + ' s)', 'ok');
 }

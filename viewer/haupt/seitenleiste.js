@@ -40,6 +40,19 @@ function selectLine(i) {
   loadVideo(l);
 }
 
+// Ohne Projekt: leerer Plan und eine Seitenleiste wie nach dem Laden der Seite.
+function seitenleisteLeeren() {
+  buildMesh();
+  redraw();
+  for (const id of ['#lines', '#richtung', '#events', '#vinfo']) $(id).textContent = '';
+  zeigeWechsel(null);
+  falls('zeigeMassnahmen', null);
+  falls('zeigeUmgebung');
+  falls('zeigeDokumente');
+  fotoLeeren();
+  videoLeeren();
+}
+
 function leitungsListe() {
   const ziel = $('#lines');
   ziel.textContent = '';
@@ -126,13 +139,17 @@ function springe(e) {
   log('Sprung auf Vorschlag XML-Zeit ' + e.xmlZeit + ' für ' + e.station + ' m – bitte mit eingeblendetem Meterzähler vergleichen');
 }
 
-function loadVideo(l) {
+function videoLeeren() {
   video.pause();
   adresseFreigeben(videoUrl);
   videoUrl = null;
   videoLaden = null;
   video.removeAttribute('src');
   video.load();
+}
+
+function loadVideo(l) {
+  videoLeeren();
   const v = ersteVideo(l);
   const vinfo = $('#vinfo');
   if (!v) {
@@ -184,11 +201,11 @@ function zeigeRichtung(l) {
 async function richtungTauschen(l) {
   const index = sel;
   if (!confirm('Start und Ende der Leitung ' + l.id + ' tauschen?\n\nAlle Meterangaben (Feststellungen, Wechsel) zählen danach vom anderen Leitungsende aus.')) return;
-  const getauscht = { mit: 'gegen', gegen: 'mit' };
+  const getauscht = new Map([['mit', 'gegen'], ['gegen', 'mit']]);
   try {
     await window.__vlLeitungSetzen(l.id, 'richtung', {
       achse: [...l.achse].reverse(),
-      fliessrichtung: getauscht[l.fliessrichtung] || 'unbekannt',
+      fliessrichtung: getauscht.get(l.fliessrichtung) || 'unbekannt',
       achsRichtung: 'von Hand umgedreht (vorher: ' + (l.achsRichtung || '–') + ')',
       richtungQuelle: 'von Hand getauscht',
       richtungHinweis: null,

@@ -14,6 +14,7 @@ function falls(name, ...args) {
 async function open(file) {
   const nr = ++oeffnenNr;
   const t0 = performance.now();
+  let vorher = null;
   try {
     let handle;
     if (file === 'app') {
@@ -26,31 +27,74 @@ async function open(file) {
     // Ein später begonnenes Öffnen hat Vorrang, auch wenn dieses zuerst fertig wird.
     if (nr !== oeffnenNr) return;
     projektPruefen(handle.projekt);
-    VL = handle;
-    P = handle.projekt;
-    einmalGemeldet.clear();
-    falls('skZuruecksetzen');
-    log('Quelle: ' + VL.quelle + ' · ' + VL.file.name + ' (' + fmtMB(VL.file.size) + ') · Inhaltsverzeichnis gelesen in ' +
-        ((performance.now() - t0) / 1000).toFixed(2) + ' s · ' + Object.keys(VL.entries).length + ' Einträge · Format ' +
-        VL.manifest.formatVersion + (VL.zip64 ? ' · ZIP64 (> 4 GB)' : '') + ' · nichts entpackt', 'ok');
-    $('#drop').hidden = true;
-    $('#projname').textContent = P.name === undefined ? '' : String(P.name);
-    $('#check').disabled = false;
-    const innen = $('#innenBtn');
-    if (innen) innen.disabled = false;
-    $('#toolbar').hidden = false;
-    zeigeLeiste();
-    fitView();
-    sel = startLeitung();
-    selectLine(sel);
-    log('3D: ' + leitungen().length + ' Leitungen, ' + vertCount + ' Eckpunkte, WebGL ' + (gl ? 'aktiv' : 'NICHT verfügbar'),
-        gl ? 'ok' : 'err');
+    vorher = seitenZustand();
+    projektZeigen(handle, t0);
   } catch (err) {
     if (nr !== oeffnenNr) return;
+    // Scheitert ein Schritt nach dem Umschalten, gilt wieder das vorige Projekt (oder der Start).
+    if (vorher) seitenZustandZurueck(vorher);
     const meldung = fehlerNachricht(err);
     log('FEHLER: ' + meldung, 'err');
     alert('Projektdatei kann nicht geöffnet werden:\n' + meldung);
   }
+}
+
+// Macht den Handle zum aktuellen Projekt und baut Leiste, Plan und Seitenleiste dafür auf.
+function projektZeigen(handle, t0) {
+  VL = handle;
+  P = handle.projekt;
+  einmalGemeldet.clear();
+  falls('skZuruecksetzen');
+  log('Quelle: ' + VL.quelle + ' · ' + VL.file.name + ' (' + fmtMB(VL.file.size) + ') · Inhaltsverzeichnis gelesen in ' +
+      ((performance.now() - t0) / 1000).toFixed(2) + ' s · ' + Object.keys(VL.entries).length + ' Einträge · Format ' +
+      VL.manifest.formatVersion + (VL.zip64 ? ' · ZIP64 (> 4 GB)' : '') + ' · nichts entpackt', 'ok');
+  $('#drop').hidden = true;
+  $('#projname').textContent = P.name === undefined ? '' : String(P.name);
+  $('#check').disabled = false;
+  const innen = $('#innenBtn');
+  if (innen) innen.disabled = false;
+  $('#toolbar').hidden = false;
+  zeigeLeiste();
+  fitView();
+  sel = startLeitung();
+  selectLine(sel);
+  log('3D: ' + leitungen().length + ' Leitungen, ' + vertCount + ' Eckpunkte, WebGL ' + (gl ? 'aktiv' : 'NICHT verfügbar'),
+      gl ? 'ok' : 'err');
+}
+
+// Was ein Öffnen umstellt: Projekt, Auswahl, Kamera, Meldungen und die Schalter des Rahmens.
+function seitenZustand() {
+  const innen = $('#innenBtn');
+  return {
+    VL, P, sel,
+    cam: { ...cam, target: [...cam.target] },
+    gemeldet: [...einmalGemeldet],
+    drop: $('#drop').hidden,
+    projname: $('#projname').textContent,
+    check: $('#check').disabled,
+    innen: innen ? innen.disabled : true,
+    toolbar: $('#toolbar').hidden,
+  };
+}
+
+// Stellt den gemerkten Zustand wieder her und baut Leiste, Plan und Seitenleiste aus ihm neu auf.
+function seitenZustandZurueck(z) {
+  VL = z.VL;
+  P = z.P;
+  sel = z.sel;
+  Object.assign(cam, z.cam);
+  einmalGemeldet.clear();
+  for (const m of z.gemeldet) einmalGemeldet.add(m);
+  falls('skZuruecksetzen');
+  $('#drop').hidden = z.drop;
+  $('#projname').textContent = z.projname;
+  $('#check').disabled = z.check;
+  const innen = $('#innenBtn');
+  if (innen) innen.disabled = z.innen;
+  $('#toolbar').hidden = z.toolbar;
+  zeigeLeiste();
+  if (P) selectLine(sel);
+  else seitenleisteLeeren();
 }
 
 function browserKennung() {
@@ -74,9 +118,13 @@ function dateiWaehlenEinrichten() {
   $('#check').addEventListener('click', dateiPruefen);
 }
 
-// In der App: kommt das Fenster zurück, kann ein anderes Projekt übergeben worden sein.
+// Ein in der Seite gewähltes Projekt bleibt: nur ein Projekt der App darf die App ersetzen.
+const appProjektOderKeines = () => !VL || VL.quelle === APP_QUELLE;
+
+// In der App: kommt das Fenster zurück, kann ein anderes Projekt übergeben worden sein. Gefragt wird
+// vor dem Abruf und wieder danach, denn inzwischen kann der Nutzer eine Datei geöffnet haben.
 async function wiederPruefen() {
-  if (document.visibilityState !== 'visible') return;
+  if (document.visibilityState !== 'visible' || !appProjektOderKeines()) return;
   let antwort;
   try {
     antwort = await fetch(APP_BASIS + 'index');
@@ -86,7 +134,7 @@ async function wiederPruefen() {
   if (antwort.status === 204) return;
   if (!antwort.ok) {
     const text = await fehlerText(antwort);
-    if (text !== letzteFehlerKennung) {
+    if (text !== letzteFehlerKennung && appProjektOderKeines()) {
       letzteFehlerKennung = text;
       open('app');
     }
@@ -98,7 +146,7 @@ async function wiederPruefen() {
   } catch (_) {
     return;
   }
-  if (!VL || index.kennung !== VL.kennung) open('app');
+  if (appProjektOderKeines() && (!VL || index.kennung !== VL.kennung)) open('app');
 }
 
 async function seiteStarten() {
