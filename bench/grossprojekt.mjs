@@ -4,7 +4,7 @@ import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, readFileSync, writeFileSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { WURZEL, BAU, VL3D_PACK } from '../tests/viewer/hilfe.mjs';
+import { WURZEL, BAU, VL3D_PACK, arbeitsordner, browserStarten, vlServe, aufraeumen } from '../tests/viewer/hilfe.mjs';
 
 const ERZEUGER = join(WURZEL, 'beispiele', 'erzeugen');
 const QUELLEN = ['gross.py', 'daten.py', 'umfeld.py', 'pruefen.py'];
@@ -26,4 +26,37 @@ export function grossProjekt(argumente = [], name = 'gross') {
   rmSync(quelle, { recursive: true, force: true });
   writeFileSync(stempel, soll);
   return datei;
+}
+
+// Der Rahmen der Messungen am großen Projekt: Chromium und vl-serve mit `datei` starten,
+// `messen({ dienst, neueSeite })` ausführen, alles schließen und den Prozess beenden. neueSeite()
+// öffnet eine Seite, deren Fehler und Dialoge mitgeschrieben werden. Rückgabe 1, wenn die Messung
+// scheitert oder die Seite einen Fehler meldet: dann gelten ihre Zahlen nicht.
+export async function amGrossProjektMessen(datei, messen) {
+  const ordner = arbeitsordner();
+  const browser = await browserStarten(ordner);
+  const dienst = await vlServe(datei);
+  const seitenfehler = [];
+  const neueSeite = async () => {
+    const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+    page.on('pageerror', (e) => seitenfehler.push(e.message));
+    page.on('dialog', (d) => { seitenfehler.push('Dialog: ' + d.message()); d.dismiss(); });
+    return page;
+  };
+  let status = 0;
+  try {
+    if ((await messen({ dienst, neueSeite })) === false) status = 1;
+  } catch (err) {
+    console.error(err);
+    status = 1;
+  } finally {
+    dienst.beenden();
+    await browser.close();
+    aufraeumen(ordner);
+  }
+  if (seitenfehler.length) {
+    console.error('Fehler der Seite während der Messung:\n' + seitenfehler.join('\n'));
+    status = 1;
+  }
+  process.exit(status);
 }

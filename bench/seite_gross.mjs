@@ -10,8 +10,8 @@
 // Aufruf: node bench/seite_gross.mjs [-n ÖFFNEN] [-a AUSWAHLEN] [-e 'ARGUMENTE FÜR gross.py']
 // (etwa -e '--lange 0' ohne die Hausanschlüsse mit langen Achsen)
 // Bauordner mit vl-serve und vl3d-pack: VL_BAU (Vorgabe build/).
-import { arbeitsordner, browserStarten, vlServe, warteAufLog, aufraeumen } from '../tests/viewer/hilfe.mjs';
-import { grossProjekt } from './grossprojekt.mjs';
+import { warteAufLog } from '../tests/viewer/hilfe.mjs';
+import { amGrossProjektMessen, grossProjekt } from './grossprojekt.mjs';
 import { ergebnis, msText, zeile } from './ergebnis.mjs';
 
 const arg = (name, vorgabe) => {
@@ -44,137 +44,118 @@ function ersteBildUhr() {
 
 const datei = grossProjekt(ERZEUGER, ERZEUGER.length ? 'gross-' + ERZEUGER.join('').replace(/[^\w]+/g, '') : 'gross');
 if (ERZEUGER.length) zeile('Erzeuger mit', ERZEUGER.join(' '));
-const ordner = arbeitsordner();
-const browser = await browserStarten(ordner);
-const dienst = await vlServe(datei);
-const seitenfehler = [];
-let status = 0;
-try {
-  const oeffnen = [], boden = [], netz = [];
-  let page = null, vert = 0;
-  for (let w = 0; w < OEFFNEN; w++) {
-    if (page) await page.close();
-    page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-    page.on('pageerror', (e) => seitenfehler.push(e.message));
-    page.on('dialog', (d) => { seitenfehler.push('Dialog: ' + d.message()); d.dismiss(); });
-    await page.addInitScript(ersteBildUhr);
-    await page.goto(dienst.url + '#app');
-    await warteAufLog(page, /^\[.*\] 3D: /, 1800000);
-    await page.waitForFunction(() => window.__ersteBild, null, { timeout: 600000 });
-    const r = await page.evaluate(async () => {
-      const erstesBild = window.__ersteBild;
-      const floats = vertCount * 9;
-      const t0 = performance.now();
-      const projekt = await (await fetch(APP_BASIS + 'e/project.json')).json();
-      const a = new Float32Array(floats);
-      for (let i = 0; i < floats; i++) a[i] = i * 0.5;
-      const boden = performance.now() - t0;
-      const t1 = performance.now();
-      buildMesh();
-      const netz = performance.now() - t1;
-      return { erstesBild, boden, netz, vert: vertCount, ok: projekt.leitungen.length === P.leitungen.length && a[floats - 1] > 0 };
-    });
-    if (!r.ok) throw new Error('Boden: project.json oder Puffer stimmt nicht');
-    oeffnen.push(r.erstesBild);
-    boden.push(r.boden);
-    netz.push(r.netz);
-    vert = r.vert;
-  }
-  zeile('Leitungen / Feststellungen', await page.evaluate(() =>
-    P.leitungen.length + ' / ' + P.leitungen.reduce((s, l) => s + feststellungen(l).length, 0)));
-  zeile('Eckpunkte im Netz', String(vert));
-  zeile('Öffnen bis zum ersten Bild, Median (' + OEFFNEN + ')', msText(median(oeffnen)) + ' (' + oeffnen.map((x) => x.toFixed(0)).join(', ') + ')');
-  zeile('Boden: project.json holen, parsen, Puffer füllen', msText(median(boden)));
-  zeile('davon Netz (ein buildMesh), Median', msText(median(netz)));
-  zeile('Öffnen ohne ein buildMesh', msText(median(oeffnen) - median(netz)));
-  ergebnis('Großes Projekt: Öffnen bis zum ersten Bild (Median)', msText(median(oeffnen)),
-    msText(median(boden)) + ' (project.json holen, parsen, Puffer füllen)', median(oeffnen) / median(boden));
+await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
+    const oeffnen = [], boden = [], netz = [];
+    let page = null, vert = 0;
+    for (let w = 0; w < OEFFNEN; w++) {
+      if (page) await page.close();
+      page = await neueSeite();
+      await page.addInitScript(ersteBildUhr);
+      await page.goto(dienst.url + '#app');
+      await warteAufLog(page, /^\[.*\] 3D: /, 1800000);
+      await page.waitForFunction(() => window.__ersteBild, null, { timeout: 600000 });
+      const r = await page.evaluate(async () => {
+        const erstesBild = window.__ersteBild;
+        const floats = vertCount * 9;
+        const t0 = performance.now();
+        const projekt = await (await fetch(APP_BASIS + 'e/project.json')).json();
+        const a = new Float32Array(floats);
+        for (let i = 0; i < floats; i++) a[i] = i * 0.5;
+        const boden = performance.now() - t0;
+        const t1 = performance.now();
+        buildMesh();
+        const netz = performance.now() - t1;
+        return { erstesBild, boden, netz, vert: vertCount, ok: projekt.leitungen.length === P.leitungen.length && a[floats - 1] > 0 };
+      });
+      if (!r.ok) throw new Error('Boden: project.json oder Puffer stimmt nicht');
+      oeffnen.push(r.erstesBild);
+      boden.push(r.boden);
+      netz.push(r.netz);
+      vert = r.vert;
+    }
+    zeile('Leitungen / Feststellungen', await page.evaluate(() =>
+      P.leitungen.length + ' / ' + P.leitungen.reduce((s, l) => s + feststellungen(l).length, 0)));
+    zeile('Eckpunkte im Netz', String(vert));
+    zeile('Öffnen bis zum ersten Bild, Median (' + OEFFNEN + ')', msText(median(oeffnen)) + ' (' + oeffnen.map((x) => x.toFixed(0)).join(', ') + ')');
+    zeile('Boden: project.json holen, parsen, Puffer füllen', msText(median(boden)));
+    zeile('davon Netz (ein buildMesh), Median', msText(median(netz)));
+    zeile('Öffnen ohne ein buildMesh', msText(median(oeffnen) - median(netz)));
+    ergebnis('Großes Projekt: Öffnen bis zum ersten Bild (Median)', msText(median(oeffnen)),
+      msText(median(boden)) + ' (project.json holen, parsen, Puffer füllen)', median(oeffnen) / median(boden));
 
-  // Auswahl: die Haltung mit den meisten Feststellungen gegen eine mit wenigen, abwechselnd.
-  const a = await page.evaluate((n) => {
-    const L = P.leitungen;
-    let viele = 0;
-    L.forEach((l, i) => { if (feststellungen(l).length > feststellungen(L[viele]).length) viele = i; });
-    const wenige = L.findIndex((l, i) => i !== viele && feststellungen(l).length > 5 && feststellungen(l).length < 60);
-    const skript = { viele: [], wenige: [] }, ohneNetz = { viele: [], wenige: [] }, bild = [];
-    // Der Netzbau in selectLine wird eigens gezählt: so ist zu sehen, was Liste und Seitenleiste kosten.
-    const echt = buildMesh;
-    let netzZeit = 0;
-    buildMesh = function () {
-      const t = performance.now();
-      try { return echt.apply(this, arguments); } finally { netzZeit += performance.now() - t; }
-    };
-    for (let w = 0; w < n; w++) {
-      for (const [art, i] of [['viele', viele], ['wenige', wenige]]) {
-        netzZeit = 0;
+    // Auswahl: die Haltung mit den meisten Feststellungen gegen eine mit wenigen, abwechselnd.
+    const a = await page.evaluate((n) => {
+      const L = P.leitungen;
+      let viele = 0;
+      L.forEach((l, i) => { if (feststellungen(l).length > feststellungen(L[viele]).length) viele = i; });
+      const wenige = L.findIndex((l, i) => i !== viele && feststellungen(l).length > 5 && feststellungen(l).length < 60);
+      const skript = { viele: [], wenige: [] }, ohneNetz = { viele: [], wenige: [] }, bild = [];
+      // Der Netzbau in selectLine wird eigens gezählt: so ist zu sehen, was Liste und Seitenleiste kosten.
+      const echt = buildMesh;
+      let netzZeit = 0;
+      buildMesh = function () {
         const t = performance.now();
-        selectLine(i);
-        skript[art].push(performance.now() - t);
-        ohneNetz[art].push(skript[art].at(-1) - netzZeit);
-        if (art === 'viele') {
-          const t2 = performance.now();
-          draw();
-          gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
-          bild.push(performance.now() - t2);
+        try { return echt.apply(this, arguments); } finally { netzZeit += performance.now() - t; }
+      };
+      for (let w = 0; w < n; w++) {
+        for (const [art, i] of [['viele', viele], ['wenige', wenige]]) {
+          netzZeit = 0;
+          const t = performance.now();
+          selectLine(i);
+          skript[art].push(performance.now() - t);
+          ohneNetz[art].push(skript[art].at(-1) - netzZeit);
+          if (art === 'viele') {
+            const t2 = performance.now();
+            draw();
+            gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+            bild.push(performance.now() - t2);
+          }
         }
       }
-    }
-    buildMesh = echt;
-    return { viele, wenige, anzahl: feststellungen(L[viele]).length, wenigeAnzahl: feststellungen(L[wenige]).length, skript, ohneNetz, bild };
-  }, AUSWAHLEN);
-  zeile('Auswahl ' + a.anzahl + ' Feststellungen, Skript, Median', msText(median(a.skript.viele)) +
-    ' (max ' + Math.max(...a.skript.viele).toFixed(1) + ' ms)');
-  zeile('Auswahl ' + a.wenigeAnzahl + ' Feststellungen, Skript, Median', msText(median(a.skript.wenige)));
-  zeile('  davon ohne buildMesh (Liste, Seitenleiste), Median', msText(median(a.ohneNetz.viele)) + ' / ' +
-    msText(median(a.ohneNetz.wenige)) + ' (viele / wenige)');
-  zeile('Bild danach (draw + ein Pixel lesen), Median', msText(median(a.bild)));
-  ergebnis('Großes Projekt: Auswahl der Haltung mit 100.000 Feststellungen (Skript, Median)', msText(median(a.skript.viele)),
-    msText(median(a.skript.wenige)) + ' (Haltung mit ' + a.wenigeAnzahl + ')', median(a.skript.viele) / median(a.skript.wenige));
-  ergebnis('Großes Projekt: dieselbe Auswahl ohne buildMesh (Skript, Median)', msText(median(a.ohneNetz.viele)),
-    msText(median(a.ohneNetz.wenige)) + ' (Haltung mit ' + a.wenigeAnzahl + ')', median(a.ohneNetz.viele) / median(a.ohneNetz.wenige));
+      buildMesh = echt;
+      return { viele, wenige, anzahl: feststellungen(L[viele]).length, wenigeAnzahl: feststellungen(L[wenige]).length, skript, ohneNetz, bild };
+    }, AUSWAHLEN);
+    zeile('Auswahl ' + a.anzahl + ' Feststellungen, Skript, Median', msText(median(a.skript.viele)) +
+      ' (max ' + Math.max(...a.skript.viele).toFixed(1) + ' ms)');
+    zeile('Auswahl ' + a.wenigeAnzahl + ' Feststellungen, Skript, Median', msText(median(a.skript.wenige)));
+    zeile('  davon ohne buildMesh (Liste, Seitenleiste), Median', msText(median(a.ohneNetz.viele)) + ' / ' +
+      msText(median(a.ohneNetz.wenige)) + ' (viele / wenige)');
+    zeile('Bild danach (draw + ein Pixel lesen), Median', msText(median(a.bild)));
+    ergebnis('Großes Projekt: Auswahl der Haltung mit 100.000 Feststellungen (Skript, Median)', msText(median(a.skript.viele)),
+      msText(median(a.skript.wenige)) + ' (Haltung mit ' + a.wenigeAnzahl + ')', median(a.skript.viele) / median(a.skript.wenige));
+    ergebnis('Großes Projekt: dieselbe Auswahl ohne buildMesh (Skript, Median)', msText(median(a.ohneNetz.viele)),
+      msText(median(a.ohneNetz.wenige)) + ' (Haltung mit ' + a.wenigeAnzahl + ')', median(a.ohneNetz.viele) / median(a.ohneNetz.wenige));
 
-  // Liste bis ans Ende: jede angelegte Zeile zeigt ihre Feststellung, die letzte ist sichtbar.
-  await page.evaluate((i) => selectLine(i), a.viele);
-  const s = await page.evaluate(async () => {
-    const panel = document.querySelector('aside');
-    const zeiten = [];
-    for (let k = 0; k < 3; k++) {
-      const t = performance.now();
-      panel.scrollTop = panel.scrollHeight;
-      feststellungenZeigen();
-      zeiten.push(performance.now() - t);
-      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    // Liste bis ans Ende: jede angelegte Zeile zeigt ihre Feststellung, die letzte ist sichtbar.
+    await page.evaluate((i) => selectLine(i), a.viele);
+    const s = await page.evaluate(async () => {
+      const panel = document.querySelector('aside');
+      const zeiten = [];
+      for (let k = 0; k < 3; k++) {
+        const t = performance.now();
+        panel.scrollTop = panel.scrollHeight;
+        feststellungenZeigen();
+        zeiten.push(performance.now() - t);
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      }
+      const liste = feststellungen(P.leitungen[sel]);
+      const zeilen = [...document.querySelectorAll('#events .ev')];
+      const falsch = zeilen.filter((z) => {
+        const e = liste[Number(z.dataset.i)];
+        const text = z.querySelector('.evb').textContent.replace(/^[ABC]/, '');
+        return !e || text !== meterText(e.station) + ' · ' + e.code + ' · ' + e.text + (e.foto ? ' 📷' : '') + (e.video ? ' 🎞' : '');
+      }).length;
+      const letzte = zeilen.at(-1);
+      const unten = letzte.getBoundingClientRect().bottom <= panel.getBoundingClientRect().bottom + 1;
+      return { zeiten, zeilen: zeilen.length, falsch, letzte: Number(letzte.dataset.i), n: liste.length, unten };
+    });
+    zeile('Liste ans Ende scrollen, Skript (erster, zweiter, dritter Schritt)', s.zeiten.map((x) => x.toFixed(1)).join(' / ') + ' ms');
+    zeile('Zeilen im Dokument / Feststellungen', s.zeilen + ' / ' + s.n);
+    if (s.falsch || s.letzte !== s.n - 1 || !s.unten) {
+      throw new Error('Liste am Ende falsch: ' + JSON.stringify(s));
     }
-    const liste = feststellungen(P.leitungen[sel]);
-    const zeilen = [...document.querySelectorAll('#events .ev')];
-    const falsch = zeilen.filter((z) => {
-      const e = liste[Number(z.dataset.i)];
-      const text = z.querySelector('.evb').textContent.replace(/^[ABC]/, '');
-      return !e || text !== meterText(e.station) + ' · ' + e.code + ' · ' + e.text + (e.foto ? ' 📷' : '') + (e.video ? ' 🎞' : '');
-    }).length;
-    const letzte = zeilen.at(-1);
-    const unten = letzte.getBoundingClientRect().bottom <= panel.getBoundingClientRect().bottom + 1;
-    return { zeiten, zeilen: zeilen.length, falsch, letzte: Number(letzte.dataset.i), n: liste.length, unten };
-  });
-  zeile('Liste ans Ende scrollen, Skript (erster, zweiter, dritter Schritt)', s.zeiten.map((x) => x.toFixed(1)).join(' / ') + ' ms');
-  zeile('Zeilen im Dokument / Feststellungen', s.zeilen + ' / ' + s.n);
-  if (s.falsch || s.letzte !== s.n - 1 || !s.unten) {
-    throw new Error('Liste am Ende falsch: ' + JSON.stringify(s));
-  }
-  zeile('am Ende', 'letzte Zeile ' + (s.letzte + 1) + ' sichtbar, alle ' + s.zeilen + ' Zeilen richtig');
-  ergebnis('Großes Projekt: Feststellungsliste ans Ende scrollen (Skript)', msText(s.zeiten[0]),
-    s.zeilen + ' von ' + s.n + ' Zeilen angelegt', NaN);
-  await page.close();
-} catch (err) {
-  console.error(err);
-  status = 1;
-} finally {
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
-}
-if (seitenfehler.length) {
-  console.error('Fehler der Seite während der Messung:\n' + seitenfehler.join('\n'));
-  status = 1;
-}
-process.exit(status);
+    zeile('am Ende', 'letzte Zeile ' + (s.letzte + 1) + ' sichtbar, alle ' + s.zeilen + ' Zeilen richtig');
+    ergebnis('Großes Projekt: Feststellungsliste ans Ende scrollen (Skript)', msText(s.zeiten[0]),
+      s.zeilen + ' von ' + s.n + ' Zeilen angelegt', NaN);
+    await page.close();
+});

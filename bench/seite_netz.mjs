@@ -12,8 +12,8 @@
 // -l: so viele Hausanschlüsse mit 2.000–5.000 Achspunkten statt der 20 des Erzeugers (jede Achse
 // hat 9 Querschnitte je Punkt; auf SwiftShader kostet dann schon ein Bild Sekunden).
 // Bauordner mit vl-serve und vl3d-pack: VL_BAU (Vorgabe build/).
-import { arbeitsordner, browserStarten, vlServe, warteAufLog, aufraeumen } from '../tests/viewer/hilfe.mjs';
-import { grossProjekt } from './grossprojekt.mjs';
+import { warteAufLog } from '../tests/viewer/hilfe.mjs';
+import { amGrossProjektMessen, grossProjekt } from './grossprojekt.mjs';
 import { ergebnis, msText, zeile } from './ergebnis.mjs';
 
 const arg = (name, vorgabe) => {
@@ -24,147 +24,128 @@ const N = arg('-n', 20), LANGE = arg('-l', null);
 const mbText = (b) => (b / 1048576).toFixed(1).replace('.', ',') + ' MB';
 
 const datei = LANGE === null ? grossProjekt() : grossProjekt(['--lange', String(LANGE)], 'gross-lange' + LANGE);
-const ordner = arbeitsordner();
-const browser = await browserStarten(ordner);
-const dienst = await vlServe(datei);
-const seitenfehler = [];
-let status = 0;
-try {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  page.on('pageerror', (e) => seitenfehler.push(e.message));
-  page.on('dialog', (d) => { seitenfehler.push('Dialog: ' + d.message()); d.dismiss(); });
-  await page.goto(dienst.url + '#app');
-  await warteAufLog(page, /^\[.*\] 3D: /, 600000);
+await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
+    const page = await neueSeite();
+    await page.goto(dienst.url + '#app');
+    await warteAufLog(page, /^\[.*\] 3D: /, 600000);
 
-  const r = await page.evaluate(async (n) => {
-    const median = (z) => [...z].sort((a, b) => a - b)[Math.floor(z.length / 2)];
-    const bild = () => new Promise((fertig) => requestAnimationFrame(() => requestAnimationFrame(fertig)));
-    const alle = leitungen();
-    // Leitungen mit gewöhnlich vielen Feststellungen; die eine mit 100.000 misst seite_gross.mjs.
-    const normale = alle.map((l, i) => i).filter((i) => feststellungen(alle[i]).length < 1000);
-    let netzZeit = 0;
-    const echt = netzAktualisieren;
-    netzAktualisieren = () => { const t = performance.now(); echt(); netzZeit += performance.now() - t; };
-    async function messen(schritt) {
-      const skript = [], netz = [], zeichnen = [];
-      for (let k = 0; k < n; k++) {
-        await bild();
-        netzZeit = 0;
+    const r = await page.evaluate(async (n) => {
+      const median = (z) => [...z].sort((a, b) => a - b)[Math.floor(z.length / 2)];
+      const bild = () => new Promise((fertig) => requestAnimationFrame(() => requestAnimationFrame(fertig)));
+      const alle = leitungen();
+      // Leitungen mit gewöhnlich vielen Feststellungen; die eine mit 100.000 misst seite_gross.mjs.
+      const normale = alle.map((l, i) => i).filter((i) => feststellungen(alle[i]).length < 1000);
+      let netzZeit = 0;
+      const echt = netzAktualisieren;
+      netzAktualisieren = () => { const t = performance.now(); echt(); netzZeit += performance.now() - t; };
+      async function messen(schritt) {
+        const skript = [], netz = [], zeichnen = [];
+        for (let k = 0; k < n; k++) {
+          await bild();
+          netzZeit = 0;
+          let t = performance.now();
+          schritt(k);
+          skript.push(performance.now() - t);
+          netz.push(netzZeit);
+          t = performance.now();
+          draw();
+          gl.finish();
+          zeichnen.push(performance.now() - t);
+        }
+        return { skript: median(skript), netz: median(netz), zeichnen: median(zeichnen), max: Math.max(...skript) };
+      }
+      const aus = {};
+      ANS.modus = 'schaden';
+      modusWaehlen('schaden');
+      aus.waehlen = await messen((k) => selectLine(normale[(k * 97 + 13) % normale.length]));
+      aus.modus = await messen((k) => modusWaehlen(k % 2 ? 'schaden' : 'bestand'));
+      modusWaehlen('schaden');
+      aus.schrift = await messen(() => schalte('schrift'));
+      if (!ANS.schrift) schalte('schrift');
+      aus.filter = await messen((k) => skKlick(k % 2 ? null : 'B'));
+      skKlick(null);
+      netzAktualisieren = echt;
+
+      // Der ganze Neubau als Vergleich, im Modus „Schäden“.
+      const neubau = [];
+      for (let k = 0; k < 3; k++) { const t = performance.now(); buildMesh(); neubau.push(performance.now() - t); }
+      aus.neubau = median(neubau);
+
+      // Bytes: Ecken, Indizes, Kugelinstanzen (7 Floats) und -vorlagen gegen 36 Bytes je Dreiecksecke.
+      const bytes = () => {
+        let b = 0;
+        for (const s of gpuNetz.stuecke) b += s.ecken.byteLength + s.indizes.byteLength;
+        for (const N of [6, 8]) {
+          b += netzAktuell.kugeln[N].length * 28;
+          if (kugelVorlagen[N]) b += ((N + 1) ** 2) * 36 + 6 * N * N * 2;
+        }
+        return { unser: b, schlicht: vertCount * 36, platz: gpuNetz.platzE * 36 + gpuNetz.platzI * 4 };
+      };
+      aus.bytes = {};
+      for (const modus of ['bestand', 'schaden']) {
+        modusWaehlen(modus);
+        buildMesh();
+        aus.bytes[modus] = bytes();
+      }
+      aus.leitungen = alle.length;
+      aus.feststellungen = alle.reduce((s, l) => s + feststellungen(l).length, 0);
+      aus.punkte = Math.max(...alle.map((l) => l.achse.length));
+
+      // Achse: die längste des Projekts gegen 25 Achsen mit 200 Punkten aus ihrem Anfang (gleiche Art).
+      const lang = alle.reduce((a, l) => (l.achse.length > a.achse.length ? l : a));
+      const kurze = [];
+      const schritt = Math.floor((lang.achse.length - 200) / 24);
+      for (let k = 0; k < 25; k++) kurze.push({ ...lang, achse: lang.achse.slice(k * schritt, k * schritt + 200), inspektionslaenge: undefined, wechsel: [] });
+      const langKopie = { ...lang, inspektionslaenge: undefined, wechsel: [] };
+      const ringe = (l) => l.achse.length - 2;
+      const koerper = (l) => rohrNetz(l, 1, new NetzPuffer());
+      const achsZeit = [], kurzZeit = [];
+      for (let k = 0; k < 3; k++) {
         let t = performance.now();
-        schritt(k);
-        skript.push(performance.now() - t);
-        netz.push(netzZeit);
+        koerper(langKopie);
+        achsZeit.push(performance.now() - t);
         t = performance.now();
-        draw();
-        gl.finish();
-        zeichnen.push(performance.now() - t);
+        for (const l of kurze) koerper(l);
+        kurzZeit.push(performance.now() - t);
       }
-      return { skript: median(skript), netz: median(netz), zeichnen: median(zeichnen), max: Math.max(...skript) };
+      const innenLang = ringe(langKopie), innenKurz = kurze.reduce((s, l) => s + ringe(l), 0);
+      aus.achse = { punkte: lang.achse.length, lang: median(achsZeit), kurz: median(kurzZeit) * innenLang / innenKurz,
+        kurzRoh: median(kurzZeit), innenLang, innenKurz };
+
+      // Das nachgeführte Netz muss dem Neubau gleichen.
+      selectLine(normale[5]);
+      modusWaehlen('schaden');
+      skKlick('B');
+      const ist = netzAktuell.length, soll = netzBauen(neuerNetzSpeicher()).length;
+      skKlick(null);
+      aus.gleich = ist === soll;
+      return aus;
+    }, N);
+
+    zeile('Leitungen / Feststellungen / längste Achse', r.leitungen + ' / ' + r.feststellungen + ' / ' + r.punkte + ' Punkte');
+    zeile('ganzer Neubau (buildMesh, Schäden), Median', msText(r.neubau));
+    const schritte = [['waehlen', 'Leitung wählen'], ['modus', 'Modus Bestand/Schäden'], ['schrift', 'Beschriftung schalten'],
+      ['filter', 'Klassenfilter klicken']];
+    for (const [k, name] of schritte) {
+      const s = r[k];
+      zeile(name + ': Skript, Median aus ' + N, msText(s.skript) + ' (Netz ' + msText(s.netz) + ', längster ' + msText(s.max) + ')');
+      zeile(name + ': Zeichnen danach, Median', msText(s.zeichnen));
+      ergebnis('Plan groß: ' + name + ', Skriptzeit (Median aus ' + N + ', Ziel ≤ 50 ms)', msText(s.skript),
+        msText(r.neubau) + ' (ganzer Neubau)', s.skript / r.neubau);
     }
-    const aus = {};
-    ANS.modus = 'schaden';
-    modusWaehlen('schaden');
-    aus.waehlen = await messen((k) => selectLine(normale[(k * 97 + 13) % normale.length]));
-    aus.modus = await messen((k) => modusWaehlen(k % 2 ? 'schaden' : 'bestand'));
-    modusWaehlen('schaden');
-    aus.schrift = await messen(() => schalte('schrift'));
-    if (!ANS.schrift) schalte('schrift');
-    aus.filter = await messen((k) => skKlick(k % 2 ? null : 'B'));
-    skKlick(null);
-    netzAktualisieren = echt;
-
-    // Der ganze Neubau als Vergleich, im Modus „Schäden“.
-    const neubau = [];
-    for (let k = 0; k < 3; k++) { const t = performance.now(); buildMesh(); neubau.push(performance.now() - t); }
-    aus.neubau = median(neubau);
-
-    // Bytes: Ecken, Indizes, Kugelinstanzen (7 Floats) und -vorlagen gegen 36 Bytes je Dreiecksecke.
-    const bytes = () => {
-      let b = 0;
-      for (const s of gpuNetz.stuecke) b += s.ecken.byteLength + s.indizes.byteLength;
-      for (const N of [6, 8]) {
-        b += netzAktuell.kugeln[N].length * 28;
-        if (kugelVorlagen[N]) b += ((N + 1) ** 2) * 36 + 6 * N * N * 2;
-      }
-      return { unser: b, schlicht: vertCount * 36, platz: gpuNetz.platzE * 36 + gpuNetz.platzI * 4 };
-    };
-    aus.bytes = {};
     for (const modus of ['bestand', 'schaden']) {
-      modusWaehlen(modus);
-      buildMesh();
-      aus.bytes[modus] = bytes();
+      const b = r.bytes[modus];
+      zeile('Bytes ' + modus + ': Puffer / schlichte Liste', mbText(b.unser) + ' / ' + mbText(b.schlicht) + ' (angelegt ' + mbText(b.platz) + ')');
+      ergebnis('Plan groß: Bytes der Eckdaten, ' + modus + ' (Ziel ≤ 0,5)', mbText(b.unser),
+        mbText(b.schlicht) + ' (schlichte Eckenliste)', b.unser / b.schlicht);
     }
-    aus.leitungen = alle.length;
-    aus.feststellungen = alle.reduce((s, l) => s + feststellungen(l).length, 0);
-    aus.punkte = Math.max(...alle.map((l) => l.achse.length));
-
-    // Achse: die längste des Projekts gegen 25 Achsen mit 200 Punkten aus ihrem Anfang (gleiche Art).
-    const lang = alle.reduce((a, l) => (l.achse.length > a.achse.length ? l : a));
-    const kurze = [];
-    const schritt = Math.floor((lang.achse.length - 200) / 24);
-    for (let k = 0; k < 25; k++) kurze.push({ ...lang, achse: lang.achse.slice(k * schritt, k * schritt + 200), inspektionslaenge: undefined, wechsel: [] });
-    const langKopie = { ...lang, inspektionslaenge: undefined, wechsel: [] };
-    const ringe = (l) => l.achse.length - 2;
-    const koerper = (l) => rohrNetz(l, 1, new NetzPuffer());
-    const achsZeit = [], kurzZeit = [];
-    for (let k = 0; k < 3; k++) {
-      let t = performance.now();
-      koerper(langKopie);
-      achsZeit.push(performance.now() - t);
-      t = performance.now();
-      for (const l of kurze) koerper(l);
-      kurzZeit.push(performance.now() - t);
+    const a = r.achse;
+    zeile('Achse mit ' + a.punkte + ' Punkten: Rohrkörper', msText(a.lang) + ' (' + a.innenLang + ' Knicke)');
+    zeile('25 Achsen mit 200 Punkten, hochgerechnet', msText(a.kurz) + ' (gemessen ' + msText(a.kurzRoh) + ' für ' + a.innenKurz + ' Knicke)');
+    ergebnis('Plan: Rohrkörper einer Achse mit ' + a.punkte + ' Punkten (Ziel ≤ 2)', msText(a.lang),
+      msText(a.kurz) + ' (kurze Achsen, gleich viele Querschnitte)', a.lang / a.kurz);
+    if (!r.gleich) {
+      console.error('Nachgeführtes Netz weicht vom Neubau ab');
+      return false;
     }
-    const innenLang = ringe(langKopie), innenKurz = kurze.reduce((s, l) => s + ringe(l), 0);
-    aus.achse = { punkte: lang.achse.length, lang: median(achsZeit), kurz: median(kurzZeit) * innenLang / innenKurz,
-      kurzRoh: median(kurzZeit), innenLang, innenKurz };
-
-    // Das nachgeführte Netz muss dem Neubau gleichen.
-    selectLine(normale[5]);
-    modusWaehlen('schaden');
-    skKlick('B');
-    const ist = netzAktuell.length, soll = netzBauen(neuerNetzSpeicher()).length;
-    skKlick(null);
-    aus.gleich = ist === soll;
-    return aus;
-  }, N);
-
-  zeile('Leitungen / Feststellungen / längste Achse', r.leitungen + ' / ' + r.feststellungen + ' / ' + r.punkte + ' Punkte');
-  zeile('ganzer Neubau (buildMesh, Schäden), Median', msText(r.neubau));
-  const schritte = [['waehlen', 'Leitung wählen'], ['modus', 'Modus Bestand/Schäden'], ['schrift', 'Beschriftung schalten'],
-    ['filter', 'Klassenfilter klicken']];
-  for (const [k, name] of schritte) {
-    const s = r[k];
-    zeile(name + ': Skript, Median aus ' + N, msText(s.skript) + ' (Netz ' + msText(s.netz) + ', längster ' + msText(s.max) + ')');
-    zeile(name + ': Zeichnen danach, Median', msText(s.zeichnen));
-    ergebnis('Plan groß: ' + name + ', Skriptzeit (Median aus ' + N + ', Ziel ≤ 50 ms)', msText(s.skript),
-      msText(r.neubau) + ' (ganzer Neubau)', s.skript / r.neubau);
-  }
-  for (const modus of ['bestand', 'schaden']) {
-    const b = r.bytes[modus];
-    zeile('Bytes ' + modus + ': Puffer / schlichte Liste', mbText(b.unser) + ' / ' + mbText(b.schlicht) + ' (angelegt ' + mbText(b.platz) + ')');
-    ergebnis('Plan groß: Bytes der Eckdaten, ' + modus + ' (Ziel ≤ 0,5)', mbText(b.unser),
-      mbText(b.schlicht) + ' (schlichte Eckenliste)', b.unser / b.schlicht);
-  }
-  const a = r.achse;
-  zeile('Achse mit ' + a.punkte + ' Punkten: Rohrkörper', msText(a.lang) + ' (' + a.innenLang + ' Knicke)');
-  zeile('25 Achsen mit 200 Punkten, hochgerechnet', msText(a.kurz) + ' (gemessen ' + msText(a.kurzRoh) + ' für ' + a.innenKurz + ' Knicke)');
-  ergebnis('Plan: Rohrkörper einer Achse mit ' + a.punkte + ' Punkten (Ziel ≤ 2)', msText(a.lang),
-    msText(a.kurz) + ' (kurze Achsen, gleich viele Querschnitte)', a.lang / a.kurz);
-  if (!r.gleich) {
-    console.error('Nachgeführtes Netz weicht vom Neubau ab');
-    status = 1;
-  }
-} catch (err) {
-  console.error(err);
-  status = 1;
-} finally {
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
-}
-if (seitenfehler.length) {
-  console.error('Fehler der Seite während der Messung:\n' + seitenfehler.join('\n'));
-  status = 1;
-}
-process.exit(status);
+});
