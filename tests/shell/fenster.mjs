@@ -1,4 +1,5 @@
 // fenster.mjs – Hilfen der Fenstertests: die echte Shell unter Xvfb, gesteuert über WebKitWebDriver.
+import assert from 'node:assert/strict';
 import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import { createServer } from 'node:net';
 import { request } from 'node:http';
@@ -259,4 +260,21 @@ export function httpHolen(url, host) {
     r.on('error', reject);
     r.end();
   });
+}
+
+// Ein gescheitertes Öffnen, wie das Fenster es zeigt: index antwortet 500, das Meldungsfenster und
+// die Protokollzeile „FEHLER: …“ tragen denselben Text. Gibt diesen Text zurück.
+export async function oeffnenGescheitert(s) {
+  // Erst das Meldungsfenster abwarten: ein Skript, das läuft, während es aufgeht, kehrt
+  // unter WebKitWebDriver nicht zurück.
+  const meldung = await bisDa(() => s.meldung(), 'Meldungsfenster der Seite');
+  await s.meldungSchliessen();
+  const log = await logMit(s, /FEHLER: /);
+  const basis = await s.ausfuehren("return window.__vlBruecke.basis('vl')");
+  const index = await httpHolen(basis + 'index');
+  assert.equal(index.status, 500);
+  const text = JSON.parse(index.inhalt).fehler;
+  assert.equal(meldung, 'Projektdatei kann nicht geöffnet werden:\n' + text);
+  assert.equal(log.find((z) => /FEHLER: /.test(z)).replace(/^.*FEHLER: /, ''), text);
+  return text;
 }

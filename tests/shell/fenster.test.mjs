@@ -8,7 +8,7 @@ import { createHash } from 'node:crypto';
 import { join } from 'node:path';
 import {
   BAU, DEMO, SHELL, TITEL, WURZEL, arbeitsordner, bildschirmfoto, bisDa, hauptfenster, httpHolen, logMit, mitShell,
-  packen, umgebung,
+  oeffnenGescheitert, packen, umgebung,
 } from './fenster.mjs';
 
 const PROJEKT = JSON.stringify({ name: 'x', leitungen: [{ id: 'L1', achse: [[0, 0, 0], [1, 0, 0]] }] });
@@ -148,17 +148,7 @@ test('ohne Startargument: Titel bleibt, Seite zeigt den Startbildschirm', async 
 test('Datei lässt sich nicht öffnen: Titel bleibt, Seite meldet den Fehler', async () => {
   const fehlt = join(ordner, 'fehlt.vl3d');
   await mitShell([fehlt], async (treiber, s) => {
-    // Erst das Meldungsfenster abwarten: ein Skript, das läuft, während es aufgeht, kehrt
-    // unter WebKitWebDriver nicht zurück.
-    const meldung = await bisDa(() => s.meldung(), 'Meldungsfenster der Seite');
-    await s.meldungSchliessen();
-    const log = await logMit(s, /FEHLER: /);
-    const basis = await s.ausfuehren("return window.__vlBruecke.basis('vl')");
-    const index = await httpHolen(basis + 'index');
-    assert.equal(index.status, 500);
-    const text = JSON.parse(index.inhalt).fehler;
-    assert.equal(meldung, 'Projektdatei kann nicht geöffnet werden:\n' + text);
-    assert.equal(log.find((z) => /FEHLER: /.test(z)).replace(/^.*FEHLER: /, ''), text);
+    await oeffnenGescheitert(s);
     assert.equal(hauptfenster(treiber).titel, TITEL);
   });
 });

@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { TITEL, arbeitsordner, bildschirmfoto, bisDa, hauptfenster, httpHolen, logMit, mitShell } from './fenster.mjs';
+import { TITEL, arbeitsordner, bildschirmfoto, bisDa, hauptfenster, logMit, mitShell, oeffnenGescheitert } from './fenster.mjs';
 import { H1_FESTSTELLUNGEN, isybauExport, isybauXml } from '../viewer/isybau_daten.mjs';
 
 let ordner;
@@ -64,16 +64,8 @@ test('ISYBAU-Datei ohne Haltung mit Lage: Titel bleibt, Seite meldet die Meldung
   const xml = join(ordner, 'nur_schaechte.xml');
   writeFileSync(xml, Buffer.from(isybauXml({ nurSchaechte: true }), 'latin1'));
   await mitShell([xml], async (treiber, s) => {
-    const meldung = await bisDa(() => s.meldung(), 'Meldungsfenster der Seite');
-    await s.meldungSchliessen();
-    const log = await logMit(s, /FEHLER: /);
-    const basis = await s.ausfuehren("return window.__vlBruecke.basis('vl')");
-    const index = await httpHolen(basis + 'index');
-    assert.equal(index.status, 500);
-    const text = JSON.parse(index.inhalt).fehler;
+    const text = await oeffnenGescheitert(s);
     assert.match(text, /^Keine Haltung mit Lage/);
-    assert.equal(meldung, 'Projektdatei kann nicht geöffnet werden:\n' + text);
-    assert.equal(log.find((z) => /FEHLER: /.test(z)).replace(/^.*FEHLER: /, ''), text);
     assert.equal(hauptfenster(treiber).titel, TITEL);
   });
 });
