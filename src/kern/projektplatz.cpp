@@ -59,9 +59,4 @@ std::shared_ptr<const Projekt> Projektplatz::aktuell(const std::vector<std::stri
   return neu;
 }
 
-Projektplatz& prozessProjektplatz() {
-  static Projektplatz platz;
-  return platz;
-}
-
 }  // namespace vl

@@ -51,7 +51,4 @@ class Projektplatz {
   std::map<std::string, std::shared_future<std::shared_ptr<const Projekt>>> laufend_;
 };
 
-// Der Platz des Prozesses, geteilt von Lesedienst, Dokumentexport und Fenstertitel.
-Projektplatz& prozessProjektplatz();
-
 }  // namespace vl

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "dokument_export.hpp"
+#include "projektplatz.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
-  const auto projekt = vl::prozessProjektplatz().aktuell({argv[1]});
+  vl::Projektplatz platz;
+  const auto projekt = platz.aktuell({argv[1]});
   auto r = vl::dokumentExportieren(projekt, argv[2], argv[3]);
   if (!r) {
     std::cerr << r.error() << "\n";
