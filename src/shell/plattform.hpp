@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ergebnis.hpp"
@@ -80,8 +81,15 @@ Ergebnis<std::vector<std::string>> programmArgumente();
 // Installiert ein geprüftes Update: unter Linux ist es die neue Programmdatei. Sie wird neben
 // `pfad` in eine Teildatei geschrieben, gesichert, ausführbar gemacht und an ihren Platz umbenannt.
 Ergebnis<void> programmErsetzen(const std::string& pfad, const Bytes& neu);
+// Ob ein Update die Programmdatei `pfad` ersetzen kann: ihr Ordner ist für diesen Benutzer beschreibbar,
+// und sie gehört keinem Paket der Paketverwaltung (`dpkgInfo`: Dateilisten von dpkg, gesucht wird in
+// denen des Pakets velorin-viewer).
+bool programmErsetzbar(const std::string& pfad, const std::string& dpkgInfo = "/var/lib/dpkg/info");
 // Ersetzt den laufenden Prozess durch `pfad` mit denselben Argumenten; kehrt nur bei einem Fehler zurück.
 Ergebnis<void> programmNeuStarten(const std::string& pfad, const std::vector<std::string>& argumente);
+
+// Das eingebettete Programmsymbol: Kantenlänge in Pixeln und PNG, jede Größe, die es gibt.
+std::vector<std::pair<int, Bytes>> programmSymbole();
 
 // Führt `f` auf einem eigenen Thread mit `stapel` Bytes Stapel aus und wartet darauf.
 // false: der Thread ließ sich nicht anlegen.
