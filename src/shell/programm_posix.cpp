@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "plattform.hpp"
 
@@ -86,6 +87,21 @@ Ergebnis<void> programmErsetzen(const std::string& pfad, const Bytes& neu) {
     ::close(d);
   }
   return {};
+}
+
+bool programmErsetzbar(const std::string& pfad, const std::string& dpkgInfo) {
+  const std::string ordner = std::filesystem::path(pfad).parent_path().string();
+  if (::access(ordner.empty() ? "." : ordner.c_str(), W_OK | X_OK) != 0) return false;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dpkgInfo, ec), ende; !ec && it != ende; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // velorin-viewer.list, mit Mehrarchitektur auch velorin-viewer:amd64.list
+    if (name != "velorin-viewer.list" && !(name.starts_with("velorin-viewer:") && name.ends_with(".list"))) continue;
+    std::ifstream liste(it->path());
+    for (std::string zeile; std::getline(liste, zeile);)
+      if (zeile == pfad) return false;
+  }
+  return true;
 }
 
 Ergebnis<void> programmNeuStarten(const std::string& pfad, const std::vector<std::string>& argumente) {

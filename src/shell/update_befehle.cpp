@@ -27,6 +27,10 @@ nlohmann::json beschreibung(const UpdateFund& f) {
 }
 
 void pruefen(const UpdateDienste& d, BefehlsAntworter antwort) {
+  if (d.ersetzbar && !d.ersetzbar()) {
+    d.platz->ablegen(std::nullopt);
+    return antwort(std::string("null"));
+  }
   UpdateEinstellungen e = d.einstellungen;
   if (const auto url = textVariable(d, "VL_UPDATE_URL")) {
     if (auto lokal = lokalerUpdateEndpunkt(*url)) {
@@ -81,6 +85,7 @@ UpdateDienste updateDiensteDesProzesses(UpdateEinstellungen einstellungen,
     if (!*pfad) return fehler(pfad->error());
     return programmErsetzen(**pfad, neu);
   };
+  d.ersetzbar = [pfad] { return *pfad && programmErsetzbar(**pfad); };
   d.neuStarten = [pfad, argumente]() -> Ergebnis<void> {
     if (!*pfad) return fehler(pfad->error());
     if (!*argumente) return fehler(argumente->error());
