@@ -2,18 +2,10 @@
 // erneuern, beim Abmelden genau diese Dateien entfernen.
 #include "desktop_registrierung.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "utf8.hpp"
-
-extern char** environ;
 
 namespace vl::shell {
 
@@ -135,24 +127,6 @@ std::vector<std::pair<std::string, std::string>> anmeldungsDateien(const Desktop
   for (const auto& [groesse, png] : dateien.symbole)
     aus.emplace_back(symbolPfad(groesse), std::string(png.begin(), png.end()));
   return aus;
-}
-
-std::optional<int> hilfsprogrammAufrufen(const std::vector<std::string>& argumente) {
-  std::vector<char*> argv;
-  for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  // Ausgaben der Hilfsprogramme gehören nicht in unsere; Meldungen auf stderr bleiben sichtbar.
-  posix_spawn_file_actions_t aktionen;
-  posix_spawn_file_actions_init(&aktionen);
-  posix_spawn_file_actions_addopen(&aktionen, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int fehlerNr = posix_spawnp(&pid, argv[0], &aktionen, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&aktionen);
-  if (fehlerNr != 0) return std::nullopt;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return std::nullopt;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 Ergebnis<void> registrieren(const std::string& datenOrdner, const std::string& programm, const DesktopDateien& dateien,

@@ -35,10 +35,8 @@ Ergebnis<std::string> desktopEintragFuer(std::string_view vorlage, const std::st
 std::vector<std::pair<std::string, std::string>> anmeldungsDateien(const DesktopDateien& dateien,
                                                                    const std::string& desktopEintrag);
 
-// Ein Hilfsprogramm des Desktops (Cache erneuern) mit Argumenten, ohne Shell. Liefert den Exit-Code,
-// nichts, wenn es nicht auffindbar ist.
+// Ruft ein Hilfsprogramm des Desktops (Cache erneuern) auf, wie hilfsprogrammAufrufen in plattform.hpp.
 using ProgrammAufruf = std::function<std::optional<int>(const std::vector<std::string>&)>;
-std::optional<int> hilfsprogrammAufrufen(const std::vector<std::string>& argumente);
 
 // Jede Zeile sagt, was geschah; scheitert mit einer Meldung.
 using Ausgabe = std::function<void(const std::string&)>;

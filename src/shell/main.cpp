@@ -19,6 +19,7 @@ constexpr int kStartAbbruch = 101;
 int desktopAnmeldung(bool anmelden) {
   using namespace vl::shell;
   const auto ausgabe = [](const std::string& zeile) { std::printf("%s\n", zeile.c_str()); };
+  const auto aufruf = [](const std::vector<std::string>& argumente) { return hilfsprogrammAufrufen(argumente); };
   auto daten = datenOrdnerDesBenutzers(&umgebungLesen);
   vl::Ergebnis<void> ok;
   if (!daten) ok = vl::fehler(daten.error());
@@ -28,11 +29,11 @@ int desktopAnmeldung(bool anmelden) {
     else {
       auto dateien = eingebetteteDesktopDateien();
       dateien.symbole = programmSymbole();
-      ok = registrieren(*daten, *programm, dateien, &hilfsprogrammAufrufen, ausgabe);
+      ok = registrieren(*daten, *programm, dateien, aufruf, ausgabe);
       if (ok) ausgabe("Angemeldet: .vl3d-Dateien und Links velorin: öffnen " + *programm);
     }
   } else if (ok) {
-    ok = abmelden(*daten, &hilfsprogrammAufrufen, ausgabe);
+    ok = abmelden(*daten, aufruf, ausgabe);
     if (ok) ausgabe("Abgemeldet.");
   }
   if (!ok) {

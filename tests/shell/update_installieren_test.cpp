@@ -1,7 +1,7 @@
 // Die echte Installation: eine Kopie der Probe in einem eigenen Ordner prüft gegen nginx, lädt die
 // mit minisign signierte neue Fassung, ersetzt sich und startet mit denselben Argumenten neu. Ein
 // schreibgeschützter Ordner bietet kein Update an, VL_UPDATE_NUR_LADEN lässt die alte Datei, wie sie war;
-// eine Programmdatei, die dpkg einem Paket zuschreibt, ersetzt sich nicht selbst.
+// eine Programmdatei, die dpkg einem Paket zuschreibt, bietet auch keines an.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,25 +111,23 @@ TEST_F(UpdateInstallieren, SchreibgeschuetzterOrdnerBietetNichtsAn) {
 }
 
 TEST_F(UpdateInstallieren, ErsetzbarNurImBeschreibbarenOrdnerUndOhnePaket) {
-  // Dateilisten wie die von dpkg: eine des Pakets nennt die Programmdatei, eine fremde nennt sie auch.
-  const fs::path info = tmp_.pfad() / "dpkg-info";
-  fs::create_directories(info);
-  const auto liste = [&](const std::string& name, const std::string& inhalt) { vl::test::schreibe(info / name, inhalt); };
-  liste("anderes.list", programm_.string() + "\n");
-  EXPECT_TRUE(vl::shell::programmErsetzbar(programm_.string(), info.string()));
-  liste("velorin-viewer.list", "/.\n/usr\n/usr/bin\n" + programm_.string() + "-alt\n");
-  EXPECT_TRUE(vl::shell::programmErsetzbar(programm_.string(), info.string()));
-  for (const std::string name : {"velorin-viewer.list", "velorin-viewer:amd64.list"}) {
-    fs::remove(info / "velorin-viewer.list");
-    liste(name, "/.\n/usr\n" + programm_.string() + "\n/usr/share/doc\n");
-    EXPECT_FALSE(vl::shell::programmErsetzbar(programm_.string(), info.string())) << name;
-    fs::remove(info / name);
-  }
-  EXPECT_TRUE(vl::shell::programmErsetzbar(programm_.string(), (tmp_.pfad() / "fehlt").string()));
-  // Ein Ordner ohne Schreibrecht (root darf überall schreiben, dort bleibt der Fall dem Test oben).
+  // Eine eigene dpkg-Datenbank: das Paket velorin-viewer ist installiert, seine Dateiliste nennt `liste`.
+  const fs::path dpkg = tmp_.pfad() / "dpkg";
+  fs::create_directories(dpkg / "info");
+  fs::create_directories(dpkg / "updates");
+  vl::test::schreibe(dpkg / "status", "Package: velorin-viewer\nStatus: install ok installed\nVersion: 0.18.0\n"
+                                      "Architecture: amd64\nMaintainer: Velorin <viewer@velorin.de>\nDescription: x\n\n");
+  const auto ersetzbar = [&](const std::string& liste) {
+    vl::test::schreibe(dpkg / "info/velorin-viewer.list", "/.\n" + liste);
+    return vl::shell::programmErsetzbar(programm_.string(), dpkg.string());
+  };
+  EXPECT_TRUE(ersetzbar("/usr\n/usr/bin\n/usr/bin/velorin-viewer\n"));
+  EXPECT_TRUE(ersetzbar(programm_.string() + "-alt\n"));
+  EXPECT_FALSE(ersetzbar(programmOrdner_.string() + "\n" + programm_.string() + "\n"));
+  // Ein Ordner ohne Schreibrecht (root darf überall schreiben, dort zeigt es der Test oben als nobody).
   if (::geteuid() != 0) {
     ::chmod(programmOrdner_.c_str(), 0555);
-    EXPECT_FALSE(vl::shell::programmErsetzbar(programm_.string(), info.string()));
+    EXPECT_FALSE(ersetzbar(""));
     ::chmod(programmOrdner_.c_str(), 0755);
   }
 }
