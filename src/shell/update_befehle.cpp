@@ -27,10 +27,6 @@ nlohmann::json beschreibung(const UpdateFund& f) {
 }
 
 void pruefen(const UpdateDienste& d, BefehlsAntworter antwort) {
-  if (d.ersetzbar && !d.ersetzbar()) {
-    d.platz->ablegen(std::nullopt);
-    return antwort(std::string("null"));
-  }
   UpdateEinstellungen e = d.einstellungen;
   if (const auto url = textVariable(d, "VL_UPDATE_URL")) {
     if (auto lokal = lokalerUpdateEndpunkt(*url)) {
@@ -39,7 +35,12 @@ void pruefen(const UpdateDienste& d, BefehlsAntworter antwort) {
       e.httpErlaubt = true;
     }
   }
-  d.hintergrund([e = std::move(e), platz = d.platz, antwort] {
+  d.hintergrund([e = std::move(e), platz = d.platz, ersetzbar = d.ersetzbar, antwort] {
+    // Im Hintergrund: die Frage an die Paketverwaltung startet ein Programm.
+    if (ersetzbar && !ersetzbar()) {
+      platz->ablegen(std::nullopt);
+      return antwort(std::string("null"));
+    }
     auto fund = updateSuchen(e);
     if (!fund) return antwort(fehler(fund.error()));  // der Platz behält, was er hatte
     const std::string json = *fund ? beschreibung(**fund).dump() : "null";

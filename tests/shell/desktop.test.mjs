@@ -1,29 +1,19 @@
 // desktop.test.mjs – der Viewer auf dem Desktop des Benutzers: Start mit einer file://-URI, wie der
 // Desktop sie mit %u übergibt; --registrieren und --abmelden mit echtem xdg-mime, gio open unter Xvfb
 // und einem Link auf nginx.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, renameSync, rmSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, renameSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { DEMO, SHELL, TITEL, arbeitsordner, bisDa, hauptfenster, mitShell, packen } from './fenster.mjs';
-import { nginxStarten, ordovanLink } from './nginx.mjs';
+import { DEMO, SHELL, TITEL, bisDa, hauptfenster, mitShell, packen } from './fenster.mjs';
+import { arbeitsordnerMitNginx, ordovanLink } from './nginx.mjs';
 import { APP_EINTRAG, baum, desktopPruefen, desktopUmgebung, xdgMime } from './desktop.mjs';
 
 const PROJEKT = JSON.stringify({ name: 'x', leitungen: [{ id: 'L1', achse: [[0, 0, 0], [1, 0, 0]] }] });
 
-let ordner;
-let nginx;
-before(async () => {
-  ordner = arbeitsordner();
-  chmodSync(ordner, 0o755);  // nginx-Arbeitsprozesse laufen bei root als eigener Benutzer
-  nginx = await nginxStarten(join(ordner, 'nginx'));
-});
-after(() => {
-  nginx?.beenden();
-  rmSync(ordner, { recursive: true, force: true });
-});
+const stand = arbeitsordnerMitNginx();
 
 // file://-URI eines Pfades aus Bytes: alles außer unreservierten Zeichen und „/“ prozentkodiert.
 function dateiUri(bytes) {
@@ -33,9 +23,9 @@ function dateiUri(bytes) {
 }
 
 test('Start mit einer file://-URI: Leerzeichen, Umlaut und ein Name, der kein UTF-8 ist', async () => {
-  const utf8 = packen(ordner, 'Prüfung 7.vl3d', { 'project.json': PROJEKT });
-  const latin1 = Buffer.from(join(ordner, 'Pr\xfcfung 8.vl3d'), 'latin1');
-  renameSync(packen(ordner, 'latin1.vl3d', { 'project.json': PROJEKT }), latin1);
+  const utf8 = packen(stand.ordner, 'Prüfung 7.vl3d', { 'project.json': PROJEKT });
+  const latin1 = Buffer.from(join(stand.ordner, 'Pr\xfcfung 8.vl3d'), 'latin1');
+  renameSync(packen(stand.ordner, 'latin1.vl3d', { 'project.json': PROJEKT }), latin1);
   const faelle = [
     [pathToFileURL(utf8).href, 'Prüfung 7.vl3d'],
     [dateiUri(Buffer.from(utf8)).replace('file://', 'file://localhost'), 'Prüfung 7.vl3d'],
@@ -52,14 +42,14 @@ test('Start mit einer file://-URI: Leerzeichen, Umlaut und ein Name, der kein UT
 
 test('--registrieren: Doppelklick und Link öffnen diese Programmdatei; --abmelden lässt nichts zurück', async () => {
   assert.ok(!existsSync('/usr/share/applications/' + APP_EINTRAG), 'das Paket ist installiert, der Test braucht ein System ohne');
-  const env = desktopUmgebung(ordner);
+  const env = desktopUmgebung(stand.ordner);
   const daten = env.XDG_DATA_HOME;
   // Ein eigener Ordner mit Leerzeichen und Umlaut: Exec muss den Pfad als ein Argument nennen.
-  const programm = join(ordner, 'Eigene Programme ä', 'velorin-viewer');
-  mkdirSync(join(ordner, 'Eigene Programme ä'));
+  const programm = join(stand.ordner, 'Eigene Programme ä', 'velorin-viewer');
+  mkdirSync(join(stand.ordner, 'Eigene Programme ä'));
   copyFileSync(SHELL, programm);
   chmodSync(programm, 0o755);
-  const demo = join(ordner, 'demo.vl3d');
+  const demo = join(stand.ordner, 'demo.vl3d');
   copyFileSync(DEMO, demo);
   assert.equal(xdgMime(env, 'query', 'default', 'application/x-vl3d'), '');
 
@@ -77,7 +67,7 @@ test('--registrieren: Doppelklick und Link öffnen diese Programmdatei; --abmeld
   }
 
   await desktopPruefen(env, {
-    demo, nginx, programm, link: ordovanLink(nginx.adresse('/api/vl3d/demo.vl3d'), 'Lindenweg Demo.vl3d'),
+    demo, nginx: stand.nginx, programm, link: ordovanLink(stand.nginx.adresse('/api/vl3d/demo.vl3d'), 'Lindenweg Demo.vl3d'),
   });
 
   const ab = spawnSync(programm, ['--abmelden'], { env, encoding: 'utf8' });
@@ -96,7 +86,7 @@ test('--registrieren: Doppelklick und Link öffnen diese Programmdatei; --abmeld
 });
 
 test('--registrieren scheitert mit Meldung und 1, wenn der Datenordner nicht beschreibbar ist', async () => {
-  const env = { ...desktopUmgebung(ordner), XDG_DATA_HOME: join(ordner, 'datei-statt-ordner') };
+  const env = { ...desktopUmgebung(stand.ordner), XDG_DATA_HOME: join(stand.ordner, 'datei-statt-ordner') };
   copyFileSync(DEMO, env.XDG_DATA_HOME);
   const an = spawnSync(SHELL, ['--registrieren'], { env, encoding: 'utf8' });
   assert.equal(an.status, 1);

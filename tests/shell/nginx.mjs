@@ -1,9 +1,10 @@
 // nginx.mjs – ein echtes nginx auf 127.0.0.1 als Ordovan-Server der Fenstertests, und Links darauf.
+import { before, after } from 'node:test';
 import { spawn } from 'node:child_process';
 import { connect } from 'node:net';
-import { chmodSync, copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { DEMO, bisDa, freierPort } from './fenster.mjs';
+import { DEMO, arbeitsordner, bisDa, freierPort } from './fenster.mjs';
 
 const erreichbar = (port) => new Promise((resolve) => {
   const c = connect(port, '127.0.0.1', () => { c.destroy(); resolve(true); });
@@ -54,4 +55,20 @@ http {
 // Ein Link, wie das Ordovan-Portal ihn ausgibt.
 export function ordovanLink(adresse, name) {
   return 'velorin://oeffnen?url=' + encodeURIComponent(adresse) + '&name=' + encodeURIComponent(name);
+}
+
+// Ein Arbeitsordner und ein nginx darin für alle Tests einer Datei; `stand.ordner` und `stand.nginx`
+// gelten ab dem ersten Test und verschwinden nach dem letzten.
+export function arbeitsordnerMitNginx() {
+  const stand = {};
+  before(async () => {
+    stand.ordner = arbeitsordner();
+    chmodSync(stand.ordner, 0o755);  // nginx-Arbeitsprozesse laufen bei root als eigener Benutzer
+    stand.nginx = await nginxStarten(join(stand.ordner, 'nginx'));
+  });
+  after(() => {
+    stand.nginx?.beenden();
+    rmSync(stand.ordner, { recursive: true, force: true });
+  });
+  return stand;
 }

@@ -1,29 +1,17 @@
 // ordovan_link.test.mjs – die echte Shell, gestartet mit einem Ordovan-Link auf ein nginx auf 127.0.0.1.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, rmSync, statSync } from 'node:fs';
-import { join } from 'node:path';
-import { DEMO, TITEL, arbeitsordner, bisDa, hauptfenster, httpHolen, logMit, mitShell } from './fenster.mjs';
-import { nginxStarten, ordovanLink as link } from './nginx.mjs';
+import { statSync } from 'node:fs';
+import { DEMO, TITEL, bisDa, hauptfenster, httpHolen, logMit, mitShell } from './fenster.mjs';
+import { arbeitsordnerMitNginx, ordovanLink as link } from './nginx.mjs';
 
 const ABGELAUFEN = 'Der Link ist abgelaufen oder ungültig. Bitte im Ordovan erneut auf „Im Velorin Viewer öffnen“ tippen.';
 
-let ordner;
-let nginx;
-
-before(async () => {
-  ordner = arbeitsordner();
-  chmodSync(ordner, 0o755);
-  nginx = await nginxStarten(join(ordner, 'nginx'));
-});
-after(() => {
-  nginx?.beenden();
-  rmSync(ordner, { recursive: true, force: true });
-});
+const stand = arbeitsordnerMitNginx();
 
 test('Ordovan-Link: Titel aus dem Link, Projekt geöffnet, Video kommt über den Link und spielt', async () => {
   const name = 'Lindenweg Demo.vl3d';
-  await mitShell([link(nginx.adresse('/api/vl3d/demo.vl3d'), name)], async (treiber, s) => {
+  await mitShell([link(stand.nginx.adresse('/api/vl3d/demo.vl3d'), name)], async (treiber, s) => {
     await bisDa(() => (hauptfenster(treiber)?.titel === name + ' – ' + TITEL ? true : undefined), 'Titel aus dem Link');
     const log = await logMit(s, /Quelle: App \(Doppelklick \/ Öffnen mit\) · Lindenweg Demo\.vl3d /);
     assert.ok(!log.some((z) => /FEHLER/.test(z)), log.join('\n'));
@@ -39,7 +27,7 @@ test('Ordovan-Link: Titel aus dem Link, Projekt geöffnet, Video kommt über den
     assert.equal(video[1], true, JSON.stringify(video));
     assert.equal(video[2], 1);
     // Alles kam mit Range-Anfragen aus nginx; das Öffnen waren die ersten drei.
-    const zeilen = nginx.protokoll();
+    const zeilen = stand.nginx.protokoll();
     assert.ok(zeilen.length > 3);
     const groesse = statSync(DEMO).size;
     assert.deepEqual(zeilen[0], ['/api/vl3d/demo.vl3d', 'bytes=0-0', '206']);
@@ -53,7 +41,7 @@ test('Ordovan-Link: Titel aus dem Link, Projekt geöffnet, Video kommt über den
 });
 
 test('Ordovan-Link abgelaufen: Titel bleibt, Seite meldet den Link', async () => {
-  await mitShell([link(nginx.adresse('/api/vl3d/abgelaufen.vl3d'), 'Alt.vl3d')], async (treiber, s) => {
+  await mitShell([link(stand.nginx.adresse('/api/vl3d/abgelaufen.vl3d'), 'Alt.vl3d')], async (treiber, s) => {
     const meldung = await bisDa(() => s.meldung(), 'Meldungsfenster der Seite');
     await s.meldungSchliessen();
     assert.equal(meldung, 'Projektdatei kann nicht geöffnet werden:\n' + ABGELAUFEN);

@@ -1,12 +1,13 @@
 // paket.test.mjs – das Debian-Paket: gebaut mit CPack, geprüft mit lintian, desktop-file-validate und
 // appstreamcli, echt installiert (als root, wie die CI), auf dem Desktop geöffnet und wieder entfernt.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { chmodSync, copyFileSync, existsSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { copyFileSync, existsSync, readFileSync, statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { BAU, DEMO, WURZEL, arbeitsordner } from './fenster.mjs';
-import { nginxStarten, ordovanLink } from './nginx.mjs';
+import { BAU, DEMO, WURZEL, bisDa, mitShell } from './fenster.mjs';
+import { arbeitsordnerMitNginx, ordovanLink } from './nginx.mjs';
 import { APP_EINTRAG, desktopPruefen, desktopUmgebung } from './desktop.mjs';
 
 const VERSION = readFileSync(join(WURZEL, 'CMakeLists.txt'), 'utf8').match(/project\(velorin_viewer VERSION ([\d.]+)/)[1];
@@ -14,22 +15,41 @@ const PROGRAMME = ['velorin-viewer', 'vl3d-ls', 'vl3d-pack', 'vl3d-import', 'vl-
 const APT = { ...process.env, DEBIAN_FRONTEND: 'noninteractive' };
 const MIME_CACHE = '/usr/share/applications/mimeinfo.cache';
 
-let ordner;
-let nginx;
-before(async () => {
-  ordner = arbeitsordner();
-  chmodSync(ordner, 0o755);
-  nginx = await nginxStarten(join(ordner, 'nginx'));
-});
-after(() => {
-  nginx?.beenden();
-  rmSync(ordner, { recursive: true, force: true });
-});
+const stand = arbeitsordnerMitNginx();
 
 const installiert = () => /^ii/.test(spawnSync('dpkg-query', ['-W', '-f=${db:Status-Abbrev}', 'velorin-viewer'], { encoding: 'utf8' }).stdout);
 function entfernen() {
   const r = spawnSync('apt-get', ['purge', '-y', '-qq', 'velorin-viewer'], { env: APT, encoding: 'utf8' });
   assert.equal(r.status, 0, r.stderr);
+}
+
+// Ein Programm aus dem Paket fragt keinen Update-Server und zeigt keinen Hinweis, obwohl einer auf
+// 127.0.0.1 eine neuere Fassung anbietet: die kommt über die Paketverwaltung.
+async function keinUpdateAngeboten(programm) {
+  const anfragen = [];
+  const server = createServer((a, antwort) => {
+    anfragen.push(a.url);
+    antwort.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify({
+      version: '99.0.0', platforms: { 'linux-x86_64': { url: 'http://127.0.0.1:1/neu', signature: 'eA==' } },
+    }));
+  });
+  await new Promise((fertig) => server.listen(0, '127.0.0.1', fertig));
+  process.env.VL_UPDATE_URL = `http://127.0.0.1:${server.address().port}/latest-viewer.json`;
+  try {
+    await mitShell([], async (_treiber, s) => {
+      // Die Seite prüft vier Sekunden nach dem Laden selbst; danach noch einmal über die Brücke.
+      assert.equal(await bisDa(async () => (await s.ausfuehren('return window.__vlUpdateGefunden')) ?? undefined,
+        'Update-Prüfung der Seite'), false);
+      const antwort = await s.asynchron(`const fertig = arguments[arguments.length - 1];
+        window.__vlBruecke.invoke('vl_update_pruefen', {}).then((x) => fertig(['ok', x]), (f) => fertig(['fehler', f.message]));`);
+      assert.deepEqual(antwort, ['ok', null]);
+      assert.equal(await s.ausfuehren("return document.getElementById('vlUpd')"), null);
+    }, undefined, { programm });
+    assert.deepEqual(anfragen, []);
+  } finally {
+    delete process.env.VL_UPDATE_URL;
+    server.close();
+  }
 }
 
 test('Debian-Paket: Inhalt, Abhängigkeiten, lintian, Installation mit Dateityp und Links, Entfernen', {
@@ -96,12 +116,13 @@ test('Debian-Paket: Inhalt, Abhängigkeiten, lintian, Installation mit Dateityp 
     assert.ok(existsSync('/usr/share/mime/application/x-vl3d.xml'));
     assert.match(execFileSync('man', ['-w', 'velorin-viewer'], { encoding: 'utf8' }), /^\/usr\/share\/man\/man1\/velorin-viewer\.1\.gz$/m);
 
-    const demo = join(ordner, 'demo.vl3d');
+    const demo = join(stand.ordner, 'demo.vl3d');
     copyFileSync(DEMO, demo);
-    await desktopPruefen(desktopUmgebung(ordner), {
-      demo, nginx, programm: '/usr/bin/velorin-viewer',
-      link: ordovanLink(nginx.adresse('/api/vl3d/demo.vl3d'), 'Lindenweg Demo.vl3d'),
+    await desktopPruefen(desktopUmgebung(stand.ordner), {
+      demo, nginx: stand.nginx, programm: '/usr/bin/velorin-viewer',
+      link: ordovanLink(stand.nginx.adresse('/api/vl3d/demo.vl3d'), 'Lindenweg Demo.vl3d'),
     });
+    await keinUpdateAngeboten('/usr/bin/velorin-viewer');
   } finally {
     entfernen();
   }
