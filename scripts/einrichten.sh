@@ -22,6 +22,10 @@ pakete=(
   # gesteuert über WebKitWebDriver, geprüft mit xprop und Bildschirmfotos (xwd, convert)
   libwebkit2gtk-4.1-dev gstreamer1.0-libav gstreamer1.0-plugins-good
   xvfb xauth webkit2gtk-driver x11-utils x11-apps imagemagick
+  # Debian-Paket und Desktop: bauen (dpkg-shlibdeps), prüfen (lintian, desktop-file-validate,
+  # appstreamcli) und im Test echt installieren und öffnen (xdg-mime mit mimetype, gio, Caches)
+  dpkg-dev lintian desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl
+  shared-mime-info libglib2.0-bin gtk-update-icon-cache hicolor-icon-theme man-db
 )
 # Node.js bringt die Maschine meist schon mit; sonst das aus Debian.
 command -v node >/dev/null 2>&1 || pakete+=(nodejs)

@@ -9,6 +9,7 @@
 
 #include "dokument_befehl.hpp"
 #include "isybau_oeffnen.hpp"
+#include "start_argument.hpp"
 #include "update_befehle.hpp"
 #include "seite.hpp"
 #include "skript_hashes.hpp"
@@ -30,7 +31,8 @@ UpdateEinstellungen updateEinstellungen(const Konfiguration& k) {
 App::App(Kontext kontext)
     : kontext_(std::move(kontext)),
       // ISYBAU-Dateien öffnet der Platz über den Cache; die Zeilen des Umwandelns gehen auf stderr.
-      platz_(imp::oeffnerMitImport([](const std::string& zeile) { std::fprintf(stderr, "%s\n", zeile.c_str()); })),
+      platz_(mitRohemStartPfad(kontext_.argumente, kontext_.rohStartPfad,
+                               imp::oeffnerMitImport([](const std::string& zeile) { std::fprintf(stderr, "%s\n", zeile.c_str()); }))),
       lesedienst_(platz_, kontext_.argumente),
       zugang_(lesedienst_, kontext_.zugangsSchluessel),
       befehle_(befehlsTabelle(

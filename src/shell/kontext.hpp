@@ -1,6 +1,7 @@
 // kontext.hpp – der Anwendungskontext: feste Konfiguration, Befehlszeile, Brückenskript, Zugangsschlüssel.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@ struct Konfiguration {
 struct Kontext {
   Konfiguration konfiguration;
   std::vector<std::string> argumente;  // nach dem Programmnamen, als Text
+  std::optional<std::string> rohStartPfad;  // Pfad des Startarguments Byte für Byte, wenn er kein UTF-8 ist
   std::string zugangsSchluessel;       // 128 Bit zufällig, hexadezimal: erster Pfadteil des Loopback-Dienstes
   std::string_view brueckeSkript;
   std::string brueckeHash;             // CSP-Quelle, beim Bau berechnet

@@ -1,22 +1,59 @@
-// velorin-viewer – das Programm: Kontext auf einem Thread mit 8 MiB Stapel, dann Fenster und Hauptschleife.
+// velorin-viewer – das Programm: Kontext auf einem Thread mit 8 MiB Stapel, dann Fenster und Hauptschleife;
+// mit --registrieren oder --abmelden nur die Anmeldung beim Desktop des Benutzers.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "app.hpp"
+#include "desktop_registrierung.hpp"
 #include "kontext.hpp"
 #include "plattform.hpp"
-#include "projektplatz.hpp"
+#include "start_argument.hpp"
 
 namespace {
 constexpr std::size_t kKontextStapel = 8388608;  // 8 MiB
 constexpr int kStartAbbruch = 101;
+
+// --registrieren und --abmelden brauchen keine Anzeige; sie enden mit 0 oder mit Meldung und 1.
+int desktopAnmeldung(bool anmelden) {
+  using namespace vl::shell;
+  const auto ausgabe = [](const std::string& zeile) { std::printf("%s\n", zeile.c_str()); };
+  const auto aufruf = [](const std::vector<std::string>& argumente) { return hilfsprogrammAufrufen(argumente); };
+  auto daten = datenOrdnerDesBenutzers(&umgebungLesen);
+  vl::Ergebnis<void> ok;
+  if (!daten) ok = vl::fehler(daten.error());
+  if (ok && anmelden) {
+    const auto programm = programmPfad();
+    if (!programm) ok = vl::fehler(programm.error());
+    else {
+      auto dateien = eingebetteteDesktopDateien();
+      dateien.symbole = programmSymbole();
+      ok = registrieren(*daten, *programm, dateien, aufruf, ausgabe);
+      if (ok) ausgabe("Angemeldet: .vl3d-Dateien und Links velorin: öffnen " + *programm);
+    }
+  } else if (ok) {
+    ok = abmelden(*daten, aufruf, ausgabe);
+    if (ok) ausgabe("Abgemeldet.");
+  }
+  if (!ok) {
+    std::fprintf(stderr, "Velorin Viewer: %s %s\n", anmelden ? "Anmelden fehlgeschlagen:" : "Abmelden fehlgeschlagen:",
+                 ok.error().c_str());
+    return 1;
+  }
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto argumente = vl::argumenteAlsText(argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view schalter = argv[i];
+    if (schalter == "--registrieren" || schalter == "--abmelden") return desktopAnmeldung(schalter == "--registrieren");
+  }
+
+  auto start = vl::shell::startArgumente(argc, argv);
   std::optional<vl::Ergebnis<vl::shell::Kontext>> kontext;
-  if (!vl::shell::mitStapelAusfuehren(kKontextStapel, [&] { kontext = vl::shell::kontextBauen(std::move(argumente)); })) {
+  if (!vl::shell::mitStapelAusfuehren(kKontextStapel, [&] { kontext = vl::shell::kontextBauen(std::move(start.text)); })) {
     std::fputs("unable to create thread with 8MiB stack\n", stderr);
     return kStartAbbruch;
   }
@@ -24,6 +61,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Velorin Viewer: %s\n", kontext->error().c_str());
     return kStartAbbruch;
   }
+  (*kontext)->rohStartPfad = std::move(start.rohPfad);
 
   auto app = vl::shell::App::bauen(std::move(**kontext));
   if (!app) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ergebnis.hpp"
@@ -80,8 +81,17 @@ Ergebnis<std::vector<std::string>> programmArgumente();
 // Installiert ein geprüftes Update: unter Linux ist es die neue Programmdatei. Sie wird neben
 // `pfad` in eine Teildatei geschrieben, gesichert, ausführbar gemacht und an ihren Platz umbenannt.
 Ergebnis<void> programmErsetzen(const std::string& pfad, const Bytes& neu);
+// Ob ein Update die Programmdatei `pfad` ersetzen kann: ihr Ordner ist für diesen Benutzer beschreibbar,
+// und sie gehört keinem Paket der Paketverwaltung (gefragt wird dpkg-query mit dieser Datenbank).
+bool programmErsetzbar(const std::string& pfad, const std::string& dpkgVerwaltung = "/var/lib/dpkg");
+// Ein Hilfsprogramm mit Argumenten, über den Suchpfad und ohne Shell; seine Ausgabe verworfen, mit `still`
+// auch seine Meldungen. Liefert den Exit-Code, nichts, wenn es nicht startet.
+std::optional<int> hilfsprogrammAufrufen(const std::vector<std::string>& argumente, bool still = false);
 // Ersetzt den laufenden Prozess durch `pfad` mit denselben Argumenten; kehrt nur bei einem Fehler zurück.
 Ergebnis<void> programmNeuStarten(const std::string& pfad, const std::vector<std::string>& argumente);
+
+// Das eingebettete Programmsymbol: Kantenlänge in Pixeln und PNG, jede Größe, die es gibt.
+std::vector<std::pair<int, Bytes>> programmSymbole();
 
 // Führt `f` auf einem eigenen Thread mit `stapel` Bytes Stapel aus und wartet darauf.
 // false: der Thread ließ sich nicht anlegen.

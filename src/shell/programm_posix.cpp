@@ -1,6 +1,8 @@
 // programm_posix.cpp – Umgebung, Programmdatei ersetzen und neu starten unter Linux (POSIX).
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +11,8 @@
 #include <filesystem>
 
 #include "plattform.hpp"
+
+extern char** environ;
 
 namespace vl::shell {
 
@@ -86,6 +90,34 @@ Ergebnis<void> programmErsetzen(const std::string& pfad, const Bytes& neu) {
     ::close(d);
   }
   return {};
+}
+
+std::optional<int> hilfsprogrammAufrufen(const std::vector<std::string>& argumente, bool still) {
+  std::vector<char*> argv;
+  for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // Ausgaben der Hilfsprogramme gehören nicht in unsere; ihre Meldungen auf stderr nur, wenn gewünscht.
+  posix_spawn_file_actions_t aktionen;
+  posix_spawn_file_actions_init(&aktionen);
+  posix_spawn_file_actions_addopen(&aktionen, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (still) posix_spawn_file_actions_addopen(&aktionen, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int fehlerNr = posix_spawnp(&pid, argv[0], &aktionen, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&aktionen);
+  if (fehlerNr != 0) return std::nullopt;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return std::nullopt;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool programmErsetzbar(const std::string& pfad, const std::string& dpkgVerwaltung) {
+  const std::string ordner = std::filesystem::path(pfad).parent_path().string();
+  if (::access(ordner.empty() ? "." : ordner.c_str(), W_OK | X_OK) != 0) return false;
+  // dpkg-query nähme *, ?, [ und \ als Muster; Programmdateien eines Pakets heißen nie so.
+  if (pfad.find_first_of("*?[]\\") != std::string::npos) return true;
+  // 0: die Datei gehört einem Paket; 1 oder ohne dpkg: keinem.
+  return hilfsprogrammAufrufen({"dpkg-query", "--admindir=" + dpkgVerwaltung, "-S", pfad}, true) != 0;
 }
 
 Ergebnis<void> programmNeuStarten(const std::string& pfad, const std::vector<std::string>& argumente) {

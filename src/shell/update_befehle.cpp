@@ -35,7 +35,12 @@ void pruefen(const UpdateDienste& d, BefehlsAntworter antwort) {
       e.httpErlaubt = true;
     }
   }
-  d.hintergrund([e = std::move(e), platz = d.platz, antwort] {
+  d.hintergrund([e = std::move(e), platz = d.platz, ersetzbar = d.ersetzbar, antwort] {
+    // Im Hintergrund: die Frage an die Paketverwaltung startet ein Programm.
+    if (ersetzbar && !ersetzbar()) {
+      platz->ablegen(std::nullopt);
+      return antwort(std::string("null"));
+    }
     auto fund = updateSuchen(e);
     if (!fund) return antwort(fehler(fund.error()));  // der Platz behält, was er hatte
     const std::string json = *fund ? beschreibung(**fund).dump() : "null";
@@ -81,6 +86,7 @@ UpdateDienste updateDiensteDesProzesses(UpdateEinstellungen einstellungen,
     if (!*pfad) return fehler(pfad->error());
     return programmErsetzen(**pfad, neu);
   };
+  d.ersetzbar = [pfad] { return *pfad && programmErsetzbar(**pfad); };
   d.neuStarten = [pfad, argumente]() -> Ergebnis<void> {
     if (!*pfad) return fehler(pfad->error());
     if (!*argumente) return fehler(argumente->error());

@@ -23,6 +23,9 @@ struct UpdateDienste {
   // bei einem Fehler zurück.
   std::function<Ergebnis<void>(const Bytes&)> installieren;
   std::function<Ergebnis<void>()> neuStarten;
+  // false, wo das Programm seine Datei nicht ersetzen kann oder darf (Paketinstallation): dann bietet
+  // die Prüfung nichts an, neue Fassungen kommen über die Paketverwaltung. Fehlt sie, gilt true.
+  std::function<bool()> ersetzbar;
 };
 
 // Die echten Dienste: Platz und Umgebung des Prozesses, die neue Programmdatei neben der

@@ -135,8 +135,8 @@ export async function treiberStarten(ordner) {
     // Öffnet eine Sitzung: der Treiber startet die Shell mit --automation und diesen Argumenten.
     // Mit `exitCode` startet der Treiber die Shell über eine Hülle, die ihren Exit-Code in
     // die Datei schreibt, die `exitCode()` liest.
-    async sitzung(args, { exitCode } = {}) {
-      let programm = SHELL;
+    // `programm` ersetzt die gebaute Shell, etwa durch eine installierte.
+    async sitzung(args, { exitCode, programm = SHELL } = {}) {
       if (exitCode) {
         programm = join(ordner, 'shell-huelle.sh');
         writeFileSync(programm, '#!/bin/sh\n"$VL_SHELL" "$@"\necho $? > "$VL_EXIT_DATEI"\n', { mode: 0o755 });

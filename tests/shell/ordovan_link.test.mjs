@@ -1,80 +1,17 @@
 // ordovan_link.test.mjs – die echte Shell, gestartet mit einem Ordovan-Link auf ein nginx auf 127.0.0.1.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { connect } from 'node:net';
-import { chmodSync, copyFileSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { DEMO, TITEL, arbeitsordner, bisDa, freierPort, hauptfenster, httpHolen, logMit, mitShell } from './fenster.mjs';
+import { statSync } from 'node:fs';
+import { DEMO, TITEL, bisDa, hauptfenster, httpHolen, logMit, mitShell } from './fenster.mjs';
+import { arbeitsordnerMitNginx, ordovanLink as link } from './nginx.mjs';
 
 const ABGELAUFEN = 'Der Link ist abgelaufen oder ungültig. Bitte im Ordovan erneut auf „Im Velorin Viewer öffnen“ tippen.';
 
-let ordner;
-let nginx;
-
-const erreichbar = (port) => new Promise((resolve) => {
-  const c = connect(port, '127.0.0.1', () => { c.destroy(); resolve(true); });
-  c.on('error', () => resolve(undefined));
-});
-
-// nginx mit eigener Konfiguration im Arbeitsordner: /api/vl3d/ aus www, ein Ort, der mit 403
-// antwortet, Zugriffsprotokoll mit dem Range-Kopf jeder Anfrage.
-async function nginxStarten(o) {
-  const www = join(o, 'www', 'api', 'vl3d');
-  mkdirSync(www, { recursive: true });
-  mkdirSync(join(o, 'temp'), { recursive: true });
-  chmodSync(o, 0o755);  // Arbeitsprozesse laufen bei root als eigener Benutzer
-  copyFileSync(DEMO, join(www, 'demo.vl3d'));
-  const port = await freierPort();
-  writeFileSync(join(o, 'nginx.conf'), `daemon off;
-worker_processes 1;
-pid ${o}/nginx.pid;
-error_log ${o}/error.log warn;
-events { worker_connections 256; }
-http {
-  log_format vl '"$uri" "$http_range" $status';
-  access_log ${o}/access.log vl;
-  client_body_temp_path ${o}/temp/body;
-  proxy_temp_path ${o}/temp/proxy;
-  fastcgi_temp_path ${o}/temp/fastcgi;
-  uwsgi_temp_path ${o}/temp/uwsgi;
-  scgi_temp_path ${o}/temp/scgi;
-  server {
-    listen 127.0.0.1:${port};
-    root ${o}/www;
-    location /api/vl3d/ { }
-    location = /api/vl3d/abgelaufen.vl3d { return 403; }
-  }
-}
-`);
-  const kind = spawn('/usr/sbin/nginx', ['-p', o + '/', '-c', join(o, 'nginx.conf'), '-e', join(o, 'error.log')],
-    { stdio: 'ignore' });
-  await bisDa(() => erreichbar(port), 'nginx auf 127.0.0.1:' + port);
-  return {
-    adresse: (pfad) => 'http://127.0.0.1:' + port + pfad,
-    protokoll: () => readFileSync(join(o, 'access.log'), 'utf8').split('\n').filter(Boolean)
-      .map((z) => z.match(/^"(.*)" "(.*)" (\d+)$/).slice(1)),
-    beenden: () => kind.kill('SIGTERM'),
-  };
-}
-
-function link(adresse, name) {
-  return 'velorin://oeffnen?url=' + encodeURIComponent(adresse) + '&name=' + encodeURIComponent(name);
-}
-
-before(async () => {
-  ordner = arbeitsordner();
-  chmodSync(ordner, 0o755);
-  nginx = await nginxStarten(join(ordner, 'nginx'));
-});
-after(() => {
-  nginx?.beenden();
-  rmSync(ordner, { recursive: true, force: true });
-});
+const stand = arbeitsordnerMitNginx();
 
 test('Ordovan-Link: Titel aus dem Link, Projekt geöffnet, Video kommt über den Link und spielt', async () => {
   const name = 'Lindenweg Demo.vl3d';
-  await mitShell([link(nginx.adresse('/api/vl3d/demo.vl3d'), name)], async (treiber, s) => {
+  await mitShell([link(stand.nginx.adresse('/api/vl3d/demo.vl3d'), name)], async (treiber, s) => {
     await bisDa(() => (hauptfenster(treiber)?.titel === name + ' – ' + TITEL ? true : undefined), 'Titel aus dem Link');
     const log = await logMit(s, /Quelle: App \(Doppelklick \/ Öffnen mit\) · Lindenweg Demo\.vl3d /);
     assert.ok(!log.some((z) => /FEHLER/.test(z)), log.join('\n'));
@@ -90,7 +27,7 @@ test('Ordovan-Link: Titel aus dem Link, Projekt geöffnet, Video kommt über den
     assert.equal(video[1], true, JSON.stringify(video));
     assert.equal(video[2], 1);
     // Alles kam mit Range-Anfragen aus nginx; das Öffnen waren die ersten drei.
-    const zeilen = nginx.protokoll();
+    const zeilen = stand.nginx.protokoll();
     assert.ok(zeilen.length > 3);
     const groesse = statSync(DEMO).size;
     assert.deepEqual(zeilen[0], ['/api/vl3d/demo.vl3d', 'bytes=0-0', '206']);
@@ -104,7 +41,7 @@ test('Ordovan-Link: Titel aus dem Link, Projekt geöffnet, Video kommt über den
 });
 
 test('Ordovan-Link abgelaufen: Titel bleibt, Seite meldet den Link', async () => {
-  await mitShell([link(nginx.adresse('/api/vl3d/abgelaufen.vl3d'), 'Alt.vl3d')], async (treiber, s) => {
+  await mitShell([link(stand.nginx.adresse('/api/vl3d/abgelaufen.vl3d'), 'Alt.vl3d')], async (treiber, s) => {
     const meldung = await bisDa(() => s.meldung(), 'Meldungsfenster der Seite');
     await s.meldungSchliessen();
     assert.equal(meldung, 'Projektdatei kann nicht geöffnet werden:\n' + ABGELAUFEN);

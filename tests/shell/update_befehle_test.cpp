@@ -80,6 +80,7 @@ class UpdateBefehle : public ::testing::Test {
       if (installFehler_) return fehler(*installFehler_);
       return {};
     };
+    d.ersetzbar = [this] { return ersetzbar_; };
     d.neuStarten = [this]() -> Ergebnis<void> {
       ++neustarts_;
       return fehler("execv: No such file or directory");
@@ -124,6 +125,7 @@ class UpdateBefehle : public ::testing::Test {
   std::vector<Bytes> installiert_;
   std::optional<std::string> installFehler_;
   int neustarts_ = 0;
+  bool ersetzbar_ = true;
 };
 
 TEST_F(UpdateBefehle, PruefenGibtBeschreibungOderNull) {
@@ -154,6 +156,18 @@ TEST_F(UpdateBefehle, PruefenGibtBeschreibungOderNull) {
   EXPECT_EQ(aufrufen(b, "vl_update_pruefen").error(), vl::meldung::updateFehlerstatus(500));
   umgebung_["VL_UPDATE_NUR_LADEN"] = "1";
   EXPECT_TRUE(aufrufen(b, "vl_update_installieren"));
+}
+
+TEST_F(UpdateBefehle, NichtErsetzbarBietetNichtsAnUndFragtKeinenServer) {
+  const Befehle b = befehle();
+  ASSERT_TRUE(json(aufrufen(b, "vl_update_pruefen")).is_object());
+  ASSERT_EQ(server_.anfragen().size(), 1u);
+  // Ein schon gefundenes Update verfällt mit der nächsten Prüfung.
+  ersetzbar_ = false;
+  EXPECT_EQ(*aufrufen(b, "vl_update_pruefen"), "null");
+  EXPECT_EQ(aufrufen(b, "vl_update_installieren").error(), meldung::kKeinUpdateBereit);
+  EXPECT_EQ(server_.anfragen().size(), 1u);
+  EXPECT_TRUE(installiert_.empty());
 }
 
 TEST_F(UpdateBefehle, LokaleAdresseNurMitHttpZuDiesemRechner) {

@@ -1,6 +1,7 @@
 // Die echte Installation: eine Kopie der Probe in einem eigenen Ordner prüft gegen nginx, lädt die
 // mit minisign signierte neue Fassung, ersetzt sich und startet mit denselben Argumenten neu. Ein
-// schreibgeschützter Ordner und VL_UPDATE_NUR_LADEN lassen die alte Datei, wie sie war.
+// schreibgeschützter Ordner bietet kein Update an, VL_UPDATE_NUR_LADEN lässt die alte Datei, wie sie war;
+// eine Programmdatei, die dpkg einem Paket zuschreibt, bietet auch keines an.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "minisign.hpp"
 #include "nginx.hpp"
+#include "plattform.hpp"
 #include "update_befehle.hpp"
 
 namespace {
@@ -93,20 +95,41 @@ TEST_F(UpdateInstallieren, ErsetztSichUndStartetMitDenselbenArgumentenNeu) {
   EXPECT_EQ(protokoll[1].status, 200);
 }
 
-TEST_F(UpdateInstallieren, SchreibgeschuetzterOrdnerLaesstDasProgrammStehen) {
+TEST_F(UpdateInstallieren, SchreibgeschuetzterOrdnerBietetNichtsAn) {
   ::chmod(programmOrdner_.c_str(), 0555);
   // root schreibt auch in schreibgeschützte Ordner: dann läuft die Probe als nobody.
   const std::string benutzer = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
   const auto aus = starten("", benutzer);
   ::chmod(programmOrdner_.c_str(), 0755);
+  // Wer seine Datei nicht ersetzen kann, bekommt keine neue Fassung angeboten und fragt keinen Server.
   ASSERT_EQ(aus.size(), 4u) << ::testing::PrintToString(aus);
-  EXPECT_EQ(aus[1], kPruefung);
-  EXPECT_EQ(aus[2], "fehler: " + std::string(vl::shell::meldung::kNichtInstalliert) +
-                        "Die neue Fassung kann nicht neben das Programm geschrieben werden (" + programm_.string() +
-                        ".vl-teil): Permission denied");
+  EXPECT_EQ(aus[1], "ergebnis: null");
+  EXPECT_EQ(aus[2], "fehler: " + std::string(vl::shell::meldung::kKeinUpdateBereit));
   EXPECT_EQ(aus[3], "läuft weiter");
   EXPECT_EQ(inhalt(programm_), inhalt(UPDATE_PROBE));
-  EXPECT_FALSE(fs::exists(programm_.string() + ".vl-teil"));
+  EXPECT_TRUE(server_->protokoll().empty());
+}
+
+TEST_F(UpdateInstallieren, ErsetzbarNurImBeschreibbarenOrdnerUndOhnePaket) {
+  // Eine eigene dpkg-Datenbank: das Paket velorin-viewer ist installiert, seine Dateiliste nennt `liste`.
+  const fs::path dpkg = tmp_.pfad() / "dpkg";
+  fs::create_directories(dpkg / "info");
+  fs::create_directories(dpkg / "updates");
+  vl::test::schreibe(dpkg / "status", "Package: velorin-viewer\nStatus: install ok installed\nVersion: 0.18.0\n"
+                                      "Architecture: amd64\nMaintainer: Velorin <viewer@velorin.de>\nDescription: x\n\n");
+  const auto ersetzbar = [&](const std::string& liste) {
+    vl::test::schreibe(dpkg / "info/velorin-viewer.list", "/.\n" + liste);
+    return vl::shell::programmErsetzbar(programm_.string(), dpkg.string());
+  };
+  EXPECT_TRUE(ersetzbar("/usr\n/usr/bin\n/usr/bin/velorin-viewer\n"));
+  EXPECT_TRUE(ersetzbar(programm_.string() + "-alt\n"));
+  EXPECT_FALSE(ersetzbar(programmOrdner_.string() + "\n" + programm_.string() + "\n"));
+  // Ein Ordner ohne Schreibrecht (root darf überall schreiben, dort zeigt es der Test oben als nobody).
+  if (::geteuid() != 0) {
+    ::chmod(programmOrdner_.c_str(), 0555);
+    EXPECT_FALSE(ersetzbar(""));
+    ::chmod(programmOrdner_.c_str(), 0755);
+  }
 }
 
 TEST_F(UpdateInstallieren, NurLadenPrueftUndLaeuftWeiter) {
