@@ -195,16 +195,19 @@ struct Messung {
   std::string hwmText;
 };
 
-void messen(const last::Ziel& ziel, int clients, double sekunden, Messung& m) {
+// Eine Runde: `clients` Clients für `sekunden`; Zähler und Zeit kommen zu `m` hinzu. Die
+// Anfragefolge hängt nur von Runde und Client ab, jeder Server bekommt also dieselbe.
+void messen(const last::Ziel& ziel, int clients, double sekunden, int runde, Messung& m) {
   // Eine Anfrage vorweg: vl-serve öffnet das Projekt bei der ersten Anfrage.
   last::Zaehler vorweg;
   last::client(ziel, 0xFFFF, Uhr::now() + std::chrono::seconds(5), vorweg, 1);
   const auto ende = Uhr::now() + std::chrono::duration_cast<Uhr::duration>(std::chrono::duration<double>(sekunden));
   const auto anfang = Uhr::now();
   std::vector<std::thread> t;
-  for (int i = 0; i < clients; ++i) t.emplace_back([&, i] { last::client(ziel, static_cast<unsigned>(i), ende, m.z, 0); });
+  for (int i = 0; i < clients; ++i)
+    t.emplace_back([&, i] { last::client(ziel, static_cast<unsigned>(runde * clients + i), ende, m.z, 0); });
   for (auto& x : t) x.join();
-  m.sekunden = std::chrono::duration<double>(Uhr::now() - anfang).count();
+  m.sekunden += std::chrono::duration<double>(Uhr::now() - anfang).count();
 }
 
 void zeile(const std::string& name, const Messung& m) {
@@ -345,11 +348,44 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+
+  // Alle Dienste laufen zugleich, gemessen wird reihum in Runden: eine Last anderer Programme
+  // auf der Maschine trifft so alle gleich, statt nur den, der gerade an der Reihe ist.
+  struct Server {
+    std::string name, kennzahl;
+    std::vector<std::string> argv;  // leer: nginx
+    std::string lesedienst;         // Pfad des Lesedienstes unter der ausgegebenen Basis
+    Messung m;
+    Dienst d;
+    last::Ziel ziel;
+  };
+  const std::string link = linkAuf("http://127.0.0.1:" + std::to_string(nginxPort) + "/api/vl3d/last.vl3d");
+  Server server[] = {
+      {"nginx", "", {}, "", {}, {}, {nginxPort, "/L1.mp4", rohBytes.daten, groesse}},
+      {"vl-serve (Datei)", "Last", {VL_SERVE, "--port", "0", container.string()}, "vl/", {}, {}, {}},
+      {"Loopback-Zugang der Shell", "Last Loopback", {LOOPBACK_PROBE, container.string()}, "", {}, {}, {}},
+      {"vl-serve (Ordovan-Link)", "Last Link", {VL_SERVE, "--port", "0", link}, "vl/", {}, {}, {}},
+  };
+  Messung& mNginx = server[0].m;
+  for (auto& s : server) {
+    if (s.argv.empty()) continue;
+    s.d = dienstStarten(s.argv);
+    if (s.d.port == 0) {
+      std::fprintf(stderr, "%s startet nicht\n", s.name.c_str());
+      for (auto& t : server) beenden(t.d.p);
+      beenden(n);
+      aufraeumen();
+      return 1;
+    }
+    s.ziel = last::Ziel{s.d.port, s.d.basisPfad + s.lesedienst + "e/video%2FL1.mp4", eintragBytes, groesse};
+  }
+  const int runden = std::max(1, static_cast<int>(sekunden / 15));
+  std::printf("%d Runden zu %.0f s je Server, reihum\n\n", runden, sekunden / runden);
   std::printf("%-26s %9s %10s %9s %8s %8s %8s %10s\n", "Server", "Anfragen", "Anfragen/s", "MB/s", "Fehler",
               "falsch", "f.Bytes", "VmHWM MiB");
+  for (int r = 0; r < runden; ++r)
+    for (auto& s : server) messen(s.ziel, clients, sekunden / runden, r, s.m);
 
-  Messung mNginx;
-  messen(last::Ziel{nginxPort, "/L1.mp4", rohBytes.daten, groesse}, clients, sekunden, mNginx);
   std::uint64_t summe = vmHwm(n.pid);
   std::string teile = "Master " + std::to_string(summe / 1024);
   for (const pid_t w : kinder(n.pid)) {
@@ -359,38 +395,17 @@ int main(int argc, char** argv) {
   }
   mNginx.hwmKiB = summe;
   mNginx.hwmText = "nginx (" + teile + " MiB)";
-  zeile("nginx", mNginx);
-
-  // Unsere Dienste, jeder mit dem Container (oder dem Link auf ihn) und derselben Anfragefolge.
-  struct Unser {
-    std::string name, kennzahl;
-    std::vector<std::string> argv;
-    std::string lesedienst;  // Pfad des Lesedienstes unter der ausgegebenen Basis
-    Messung m;
-  };
-  const std::string link = linkAuf("http://127.0.0.1:" + std::to_string(nginxPort) + "/api/vl3d/last.vl3d");
-  Unser unsere[] = {
-      {"vl-serve (Datei)", "Last", {VL_SERVE, "--port", "0", container.string()}, "vl/", {}},
-      {"Loopback-Zugang der Shell", "Last Loopback", {LOOPBACK_PROBE, container.string()}, "", {}},
-      {"vl-serve (Ordovan-Link)", "Last Link", {VL_SERVE, "--port", "0", link}, "vl/", {}},
-  };
-  for (auto& u : unsere) {
-    Dienst d = dienstStarten(u.argv);
-    if (d.port == 0) {
-      std::fprintf(stderr, "%s startet nicht\n", u.name.c_str());
-      beenden(d.p);
-      status = 1;
-      continue;
+  for (auto& s : server) {
+    if (!s.argv.empty()) {
+      s.m.hwmKiB = vmHwm(s.d.p.pid);
+      s.m.hwmText = s.argv[0] == VL_SERVE ? "vl-serve" : "loopback_probe";
+      if (!lebt(s.d.p.pid)) {
+        std::fprintf(stderr, "%s ist während der Messung beendet worden\n", s.name.c_str());
+        status = 1;
+      }
+      beenden(s.d.p);
     }
-    messen(last::Ziel{d.port, d.basisPfad + u.lesedienst + "e/video%2FL1.mp4", eintragBytes, groesse}, clients, sekunden, u.m);
-    u.m.hwmKiB = vmHwm(d.p.pid);
-    u.m.hwmText = u.argv[0] == VL_SERVE ? "vl-serve" : "loopback_probe";
-    if (!lebt(d.p.pid)) {
-      std::fprintf(stderr, "%s ist während der Messung beendet worden\n", u.name.c_str());
-      status = 1;
-    }
-    beenden(d.p);
-    zeile(u.name, u.m);
+    zeile(s.name, s.m);
   }
 
   // Ein Video läuft durch: ein Client liest den Eintrag von vorn bis hinten mit offenen Bereichen,
@@ -416,8 +431,8 @@ int main(int argc, char** argv) {
   const double nRate = static_cast<double>(mNginx.z.antworten.load()) / mNginx.sekunden;
   const double nMb = static_cast<double>(mNginx.z.bytes.load()) / mNginx.sekunden;
   std::printf("\n");
-  for (const auto& u : unsere) {
-    if (u.m.sekunden <= 0) continue;
+  for (const auto& u : server) {
+    if (u.argv.empty() || u.m.sekunden <= 0) continue;
     const double a = static_cast<double>(u.m.z.antworten.load()) / u.m.sekunden;
     const double mb = static_cast<double>(u.m.z.bytes.load()) / u.m.sekunden;
     std::printf("Verhältnis %s/nginx: Anfragen/s %.2f, MB/s %.2f, VmHWM %.1f\n", u.name.c_str(), a / nRate, mb / nMb,
@@ -441,12 +456,11 @@ int main(int argc, char** argv) {
                         zahl("%.0f MiB (Größe des Videos)", static_cast<double>(groesse) / kMiB),
                         static_cast<double>(videoHwm) * 1024.0 / static_cast<double>(groesse));
   }
-  std::vector<std::pair<std::string, const Messung*>> alle = {{"nginx", &mNginx}};
-  for (const auto& u : unsere) alle.emplace_back(u.name, &u.m);
-  for (const auto& [name, m] : alle) {
-    std::printf("%s: %llu × 206, %llu × 416\n", name.c_str(), static_cast<unsigned long long>(m->z.teilweise.load()),
-                static_cast<unsigned long long>(m->z.unerfuellbar.load()));
-    if (m->z.falscheBytes.load() > 0 || m->z.falscheAntworten.load() > 0 || m->z.fehler.load() > 0) status = 1;
+  for (const auto& u : server) {
+    const Messung& m = u.m;
+    std::printf("%s: %llu × 206, %llu × 416\n", u.name.c_str(), static_cast<unsigned long long>(m.z.teilweise.load()),
+                static_cast<unsigned long long>(m.z.unerfuellbar.load()));
+    if (m.z.falscheBytes.load() > 0 || m.z.falscheAntworten.load() > 0 || m.z.fehler.load() > 0) status = 1;
   }
   if (status != 0) std::fprintf(stderr, "Falsche Antworten oder Fehler (siehe Tabelle)\n");
   aufraeumen();
