@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,26 +195,70 @@ struct Messung {
   std::string hwmText;
 };
 
-void messen(const last::Ziel& ziel, int clients, double sekunden, Messung& m) {
+// Eine Runde: `clients` Clients für `sekunden`; Zähler und Zeit kommen zu `m` hinzu. Die
+// Anfragefolge hängt nur von Runde und Client ab, jeder Server bekommt also dieselbe.
+void messen(const last::Ziel& ziel, int clients, double sekunden, int runde, Messung& m) {
   // Eine Anfrage vorweg: vl-serve öffnet das Projekt bei der ersten Anfrage.
   last::Zaehler vorweg;
   last::client(ziel, 0xFFFF, Uhr::now() + std::chrono::seconds(5), vorweg, 1);
   const auto ende = Uhr::now() + std::chrono::duration_cast<Uhr::duration>(std::chrono::duration<double>(sekunden));
   const auto anfang = Uhr::now();
   std::vector<std::thread> t;
-  for (int i = 0; i < clients; ++i) t.emplace_back([&, i] { last::client(ziel, static_cast<unsigned>(i), ende, m.z, 0); });
+  for (int i = 0; i < clients; ++i)
+    t.emplace_back([&, i] { last::client(ziel, static_cast<unsigned>(runde * clients + i), ende, m.z, 0); });
   for (auto& x : t) x.join();
-  m.sekunden = std::chrono::duration<double>(Uhr::now() - anfang).count();
+  m.sekunden += std::chrono::duration<double>(Uhr::now() - anfang).count();
 }
 
-void zeile(const char* name, const Messung& m) {
+void zeile(const std::string& name, const Messung& m) {
   const double n = static_cast<double>(m.z.antworten.load());
-  std::printf("%-22s %9.0f %10.0f %9.1f %8llu %8llu %8llu %10.1f  %s\n", name, n, n / m.sekunden,
+  std::printf("%-26s %9.0f %10.0f %9.1f %8llu %8llu %8llu %10.1f  %s\n", name.c_str(), n, n / m.sekunden,
               static_cast<double>(m.z.bytes.load()) / 1e6 / m.sekunden,
               static_cast<unsigned long long>(m.z.fehler.load()),
               static_cast<unsigned long long>(m.z.falscheAntworten.load()),
               static_cast<unsigned long long>(m.z.falscheBytes.load()),
               static_cast<double>(m.hwmKiB) / 1024.0, m.hwmText.c_str());
+}
+
+// Ein Dienst von uns, der seine Basisadresse („http://127.0.0.1:PORT/PFAD/“) als erste Zeile ausgibt.
+struct Dienst {
+  Prozess p;
+  std::uint16_t port = 0;
+  std::string basisPfad;  // „/PFAD/“
+};
+
+Dienst dienstStarten(const std::vector<std::string>& argv) {
+  Dienst d{starten(argv, true), 0, ""};
+  std::string zeile;
+  char c;
+  while (d.p.ausgabe >= 0 && ::read(d.p.ausgabe, &c, 1) == 1 && c != '\n') zeile.push_back(c);
+  const std::string vorn = "http://127.0.0.1:";
+  const auto strich = zeile.find('/', vorn.size());
+  if (!zeile.starts_with(vorn) || strich == std::string::npos) return d;
+  d.port = static_cast<std::uint16_t>(std::atoi(zeile.c_str() + vorn.size()));
+  d.basisPfad = zeile.substr(strich);
+  if (d.port != 0 && !wartenBisOffen(d.port)) d.port = 0;
+  return d;
+}
+
+// Ordovan-Link auf eine Adresse (nur die Zeichen, die diese Adressen enthalten, kodiert).
+std::string linkAuf(const std::string& adresse) {
+  std::string kodiert;
+  for (char c : adresse) kodiert += c == ':' ? std::string("%3A") : c == '/' ? std::string("%2F") : std::string(1, c);
+  return "velorin://oeffnen?url=" + kodiert + "&name=Last";
+}
+
+std::string nginxKonfiguration(const fs::path& ordner, std::uint16_t port) {
+  std::ostringstream k;
+  k << "daemon off;\nworker_processes " << std::thread::hardware_concurrency() << ";\npid "
+    << (ordner / "nginx.pid").string() << ";\nerror_log " << (ordner / "nginx-fehler.log").string() << ";\n"
+    << "events { worker_connections 1024; }\n"
+    << "http {\n  access_log off;\n  sendfile on;\n  keepalive_requests 1000000;\n"
+    << "  default_type application/octet-stream;\n";
+  for (const char* t : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+    k << "  " << t << "_temp_path " << (ordner / "t").string() << ";\n";
+  k << "  server { listen 127.0.0.1:" << port << "; root " << (ordner / "www").string() << "; }\n}\n";
+  return k.str();
 }
 
 }  // namespace
@@ -237,12 +282,15 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   const bool temporaer = ordnerArg.empty();
   fs::path ordner = temporaer ? fs::temp_directory_path() / ("vl-last-" + std::to_string(::getpid())) : fs::path(ordnerArg);
-  fs::create_directories(ordner / "www");
-  // nginx-Worker laufen als nobody und müssen Ordner und Datei lesen dürfen.
-  fs::permissions(ordner, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
+  fs::create_directories(ordner / "www" / "api" / "vl3d");
+  // nginx-Worker laufen als nobody und müssen Ordner und Dateien lesen dürfen.
+  const auto lesbar = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec;
+  for (const fs::path& o : {ordner, ordner / "www" / "api", ordner / "www" / "api" / "vl3d"}) fs::permissions(o, lesbar);
   const std::uint64_t groesse = mib * kMiB;
   const fs::path roh = ordner / "www" / "L1.mp4", container = ordner / "last.vl3d";
+  // Derselbe Container, von nginx unter /api/vl3d/ für den Ordovan-Link ausgeliefert.
+  const fs::path imNetz = ordner / "www" / "api" / "vl3d" / "last.vl3d";
   int status = 0;
   auto aufraeumen = [&] {
     if (temporaer) fs::remove_all(ordner);
@@ -254,7 +302,11 @@ int main(int argc, char** argv) {
     aufraeumen();
     return 1;
   }
-  fs::permissions(roh, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  const auto nurLesen = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(roh, nurLesen);
+  fs::permissions(container, nurLesen);
+  fs::remove(imNetz);
+  fs::create_hard_link(container, imNetz);
   auto verzeichnis = vl::dateiOeffnen(container.string());
   const vl::Eintrag* eintrag = verzeichnis ? (*verzeichnis)->suche(kEintrag) : nullptr;
   if (!eintrag) {
@@ -276,103 +328,139 @@ int main(int argc, char** argv) {
     aufraeumen();
     return 1;
   }
+  const std::uint8_t* eintragBytes = containerBytes.daten + datenOffset;
 
-  std::printf("%-22s %9s %10s %9s %8s %8s %8s %10s\n", "Server", "Anfragen", "Anfragen/s", "MB/s", "Fehler",
-              "falsch", "f.Bytes", "VmHWM MiB");
-
-  // Unser Dienst: vl-serve mit dem Container.
-  Prozess serve = starten({VL_SERVE, "--port", "0", container.string()}, true);
-  char zeichen[256] = {};
-  const ssize_t gelesen = serve.ausgabe >= 0 ? ::read(serve.ausgabe, zeichen, sizeof zeichen - 1) : -1;
-  const std::string url(zeichen, gelesen > 0 ? static_cast<std::size_t>(gelesen) : 0);
-  const auto doppel = url.rfind(':');
-  const std::uint16_t servePort = doppel == std::string::npos ? 0 : static_cast<std::uint16_t>(std::atoi(url.c_str() + doppel + 1));
-  if (servePort == 0 || !wartenBisOffen(servePort)) {
-    std::fprintf(stderr, "vl-serve startet nicht: %s\n", url.c_str());
-    beenden(serve);
+  // nginx läuft die ganze Zeit: Vergleich und Server des Ordovan-Links.
+  const char* nginx = fs::exists("/usr/sbin/nginx") ? "/usr/sbin/nginx" : nullptr;
+  if (!nginx) {
+    std::printf("nginx fehlt (/usr/sbin/nginx): kein Vergleich\n");
     aufraeumen();
     return 1;
   }
-  const last::Ziel unser{servePort, "/vl/e/video%2FL1.mp4", containerBytes.daten + datenOffset, groesse};
-  Messung mUnser;
-  messen(unser, clients, sekunden, mUnser);
-  mUnser.hwmKiB = vmHwm(serve.pid);
-  mUnser.hwmText = "vl-serve";
-  if (!lebt(serve.pid)) {
-    std::fprintf(stderr, "vl-serve ist während der Messung beendet worden\n");
-    status = 1;
-  }
-  beenden(serve);
-  zeile("vl-serve (Lesedienst)", mUnser);
-
-  // nginx mit derselben Datei, eigene Konfiguration im Ordner, nur 127.0.0.1.
-  const char* nginx = fs::exists("/usr/sbin/nginx") ? "/usr/sbin/nginx" : nullptr;
-  Messung mNginx;
-  if (!nginx) {
-    std::printf("nginx fehlt (/usr/sbin/nginx): kein Vergleich\n");
-    status = 1;
-  } else {
-    const std::uint16_t port = freierPort();
-    const fs::path konf = ordner / "nginx.conf";
-    std::ofstream(konf) << "daemon off;\nworker_processes " << std::thread::hardware_concurrency()
-                        << ";\npid " << (ordner / "nginx.pid").string() << ";\nerror_log "
-                        << (ordner / "nginx-fehler.log").string() << ";\n"
-                        << "events { worker_connections 1024; }\n"
-                        << "http {\n  access_log off;\n  sendfile on;\n  keepalive_requests 1000000;\n"
-                        << "  default_type application/octet-stream;\n"
-                        << "  client_body_temp_path " << (ordner / "t").string() << ";\n"
-                        << "  proxy_temp_path " << (ordner / "t").string() << ";\n"
-                        << "  fastcgi_temp_path " << (ordner / "t").string() << ";\n"
-                        << "  uwsgi_temp_path " << (ordner / "t").string() << ";\n"
-                        << "  scgi_temp_path " << (ordner / "t").string() << ";\n"
-                        << "  server { listen 127.0.0.1:" << port << "; root " << (ordner / "www").string() << "; }\n}\n";
-    Prozess n = starten({nginx, "-p", ordner.string(), "-c", konf.string(), "-e",
-                         (ordner / "nginx-fehler.log").string()}, false);
-    if (!wartenBisOffen(port)) {
-      std::fprintf(stderr, "nginx startet nicht (%s)\n", (ordner / "nginx-fehler.log").c_str());
-      status = 1;
-    } else {
-      const last::Ziel ziel{port, "/L1.mp4", rohBytes.daten, groesse};
-      messen(ziel, clients, sekunden, mNginx);
-      std::uint64_t summe = vmHwm(n.pid);
-      std::string teile = "Master " + std::to_string(summe / 1024);
-      for (const pid_t w : kinder(n.pid)) {
-        const std::uint64_t h = vmHwm(w);
-        summe += h;
-        teile += " + Worker " + std::to_string(h / 1024);
-      }
-      mNginx.hwmKiB = summe;
-      mNginx.hwmText = "nginx (" + teile + " MiB)";
-      zeile("nginx", mNginx);
-    }
+  const std::uint16_t nginxPort = freierPort();
+  const fs::path konf = ordner / "nginx.conf";
+  std::ofstream(konf) << nginxKonfiguration(ordner, nginxPort);
+  Prozess n = starten({nginx, "-p", ordner.string(), "-c", konf.string(), "-e", (ordner / "nginx-fehler.log").string()}, false);
+  if (!wartenBisOffen(nginxPort)) {
+    std::fprintf(stderr, "nginx startet nicht (%s)\n", (ordner / "nginx-fehler.log").c_str());
     beenden(n);
+    aufraeumen();
+    return 1;
   }
 
-  if (mNginx.z.antworten.load() > 0 && mUnser.sekunden > 0) {
-    const double a = static_cast<double>(mUnser.z.antworten.load()) / mUnser.sekunden;
-    const double b = static_cast<double>(mNginx.z.antworten.load()) / mNginx.sekunden;
-    const double ma = static_cast<double>(mUnser.z.bytes.load()) / mUnser.sekunden;
-    const double mb = static_cast<double>(mNginx.z.bytes.load()) / mNginx.sekunden;
-    std::printf("\nVerhältnis vl-serve/nginx: Anfragen/s %.2f, MB/s %.2f, VmHWM %.1f\n", a / b, ma / mb,
-                static_cast<double>(mUnser.hwmKiB) / static_cast<double>(mNginx.hwmKiB));
-    const auto zahl = vl::bench::zahlText;
-    vl::bench::ergebnis("Last: Anfragen/s", zahl("%.0f", a), zahl("%.0f (nginx)", b), a / b);
-    vl::bench::ergebnis("Last: MB/s", zahl("%.1f", ma / 1e6), zahl("%.1f (nginx)", mb / 1e6), ma / mb);
-    vl::bench::ergebnis("Last: Spitzenspeicher VmHWM", zahl("%.1f MiB", mUnser.hwmKiB / 1024.0),
+
+  // Alle Dienste laufen zugleich, gemessen wird reihum in Runden: eine Last anderer Programme
+  // auf der Maschine trifft so alle gleich, statt nur den, der gerade an der Reihe ist.
+  struct Server {
+    std::string name, kennzahl;
+    std::vector<std::string> argv;  // leer: nginx
+    std::string lesedienst;         // Pfad des Lesedienstes unter der ausgegebenen Basis
+    Messung m;
+    Dienst d;
+    last::Ziel ziel;
+  };
+  const std::string link = linkAuf("http://127.0.0.1:" + std::to_string(nginxPort) + "/api/vl3d/last.vl3d");
+  Server server[] = {
+      {"nginx", "", {}, "", {}, {}, {nginxPort, "/L1.mp4", rohBytes.daten, groesse}},
+      {"vl-serve (Datei)", "Last", {VL_SERVE, "--port", "0", container.string()}, "vl/", {}, {}, {}},
+      {"Loopback-Zugang der Shell", "Last Loopback", {LOOPBACK_PROBE, container.string()}, "", {}, {}, {}},
+      {"vl-serve (Ordovan-Link)", "Last Link", {VL_SERVE, "--port", "0", link}, "vl/", {}, {}, {}},
+  };
+  Messung& mNginx = server[0].m;
+  for (auto& s : server) {
+    if (s.argv.empty()) continue;
+    s.d = dienstStarten(s.argv);
+    if (s.d.port == 0) {
+      std::fprintf(stderr, "%s startet nicht\n", s.name.c_str());
+      for (auto& t : server) beenden(t.d.p);
+      beenden(n);
+      aufraeumen();
+      return 1;
+    }
+    s.ziel = last::Ziel{s.d.port, s.d.basisPfad + s.lesedienst + "e/video%2FL1.mp4", eintragBytes, groesse};
+  }
+  const int runden = std::max(1, static_cast<int>(sekunden / 15));
+  std::printf("%d Runden zu %.0f s je Server, reihum\n\n", runden, sekunden / runden);
+  std::printf("%-26s %9s %10s %9s %8s %8s %8s %10s\n", "Server", "Anfragen", "Anfragen/s", "MB/s", "Fehler",
+              "falsch", "f.Bytes", "VmHWM MiB");
+  for (int r = 0; r < runden; ++r)
+    for (auto& s : server) messen(s.ziel, clients, sekunden / runden, r, s.m);
+
+  std::uint64_t summe = vmHwm(n.pid);
+  std::string teile = "Master " + std::to_string(summe / 1024);
+  for (const pid_t w : kinder(n.pid)) {
+    const std::uint64_t h = vmHwm(w);
+    summe += h;
+    teile += " + Worker " + std::to_string(h / 1024);
+  }
+  mNginx.hwmKiB = summe;
+  mNginx.hwmText = "nginx (" + teile + " MiB)";
+  for (auto& s : server) {
+    if (!s.argv.empty()) {
+      s.m.hwmKiB = vmHwm(s.d.p.pid);
+      s.m.hwmText = s.argv[0] == VL_SERVE ? "vl-serve" : "loopback_probe";
+      if (!lebt(s.d.p.pid)) {
+        std::fprintf(stderr, "%s ist während der Messung beendet worden\n", s.name.c_str());
+        status = 1;
+      }
+      beenden(s.d.p);
+    }
+    zeile(s.name, s.m);
+  }
+
+  // Ein Video läuft durch: ein Client liest den Eintrag von vorn bis hinten mit offenen Bereichen,
+  // wie ein Medienspieler, über den Ordovan-Link; daneben dieselbe Folge direkt bei nginx.
+  std::printf("\nVideo von vorn bis hinten mit offenen Bereichen (bytes=N-), ein Client:\n");
+  last::Abspielen vNginx = last::abspielen(last::Ziel{nginxPort, "/L1.mp4", rohBytes.daten, groesse});
+  Dienst linkDienst = dienstStarten({VL_SERVE, "--port", "0", link});
+  last::Abspielen vLink;
+  std::uint64_t videoHwm = 0;
+  if (linkDienst.port != 0) {
+    vLink = last::abspielen(last::Ziel{linkDienst.port, linkDienst.basisPfad + "vl/e/video%2FL1.mp4", eintragBytes, groesse});
+    videoHwm = vmHwm(linkDienst.p.pid);
+  }
+  beenden(linkDienst.p);
+  beenden(n);
+  for (const auto& [name, v, hwm] : {std::tuple{"nginx", &vNginx, std::uint64_t{0}}, std::tuple{"vl-serve (Ordovan-Link)", &vLink, videoHwm}})
+    std::printf("%-26s %6llu Antworten %9.1f MB/s  %s  VmHWM %.1f MiB\n", name, static_cast<unsigned long long>(v->antworten),
+                v->sekunden > 0 ? static_cast<double>(v->bytes) / 1e6 / v->sekunden : 0.0,
+                v->richtig ? "alle Bytes richtig" : "FEHLER", static_cast<double>(hwm) / 1024.0);
+  if (!vNginx.richtig || !vLink.richtig) status = 1;
+
+  const auto zahl = vl::bench::zahlText;
+  const double nRate = static_cast<double>(mNginx.z.antworten.load()) / mNginx.sekunden;
+  const double nMb = static_cast<double>(mNginx.z.bytes.load()) / mNginx.sekunden;
+  std::printf("\n");
+  for (const auto& u : server) {
+    if (u.argv.empty() || u.m.sekunden <= 0) continue;
+    const double a = static_cast<double>(u.m.z.antworten.load()) / u.m.sekunden;
+    const double mb = static_cast<double>(u.m.z.bytes.load()) / u.m.sekunden;
+    std::printf("Verhältnis %s/nginx: Anfragen/s %.2f, MB/s %.2f, VmHWM %.1f\n", u.name.c_str(), a / nRate, mb / nMb,
+                static_cast<double>(u.m.hwmKiB) / static_cast<double>(mNginx.hwmKiB));
+    vl::bench::ergebnis(u.kennzahl + ": Anfragen/s", zahl("%.0f", a), zahl("%.0f (nginx)", nRate), a / nRate);
+    vl::bench::ergebnis(u.kennzahl + ": MB/s", zahl("%.1f", mb / 1e6), zahl("%.1f (nginx)", nMb / 1e6), mb / nMb);
+    vl::bench::ergebnis(u.kennzahl + ": Spitzenspeicher VmHWM", zahl("%.1f MiB", u.m.hwmKiB / 1024.0),
                         zahl("%.1f MiB (nginx)", mNginx.hwmKiB / 1024.0),
-                        static_cast<double>(mUnser.hwmKiB) / static_cast<double>(mNginx.hwmKiB));
+                        static_cast<double>(u.m.hwmKiB) / static_cast<double>(mNginx.hwmKiB));
     const auto fehlerText = [](const Messung& m, const char* zusatz) {
       return std::to_string(m.z.fehler.load()) + " / " + std::to_string(m.z.falscheAntworten.load()) + " / " +
              std::to_string(m.z.falscheBytes.load()) + zusatz;
     };
-    vl::bench::ergebnis("Last: Fehler / falsche Antworten / falsche Bytes", fehlerText(mUnser, ""),
+    vl::bench::ergebnis(u.kennzahl + ": Fehler / falsche Antworten / falsche Bytes", fehlerText(u.m, ""),
                         fehlerText(mNginx, " (nginx)"), std::nan(""));
   }
-  for (const Messung* m : {&mUnser, &mNginx}) {
-    std::printf("%s: %llu × 206, %llu × 416\n", m == &mUnser ? "vl-serve" : "nginx",
-                static_cast<unsigned long long>(m->z.teilweise.load()),
-                static_cast<unsigned long long>(m->z.unerfuellbar.load()));
-    if (m->z.falscheBytes.load() > 0 || m->z.falscheAntworten.load() > 0 || m->z.fehler.load() > 0) status = 1;
+  if (vLink.sekunden > 0 && vNginx.sekunden > 0) {
+    const double a = static_cast<double>(vLink.bytes) / vLink.sekunden, b = static_cast<double>(vNginx.bytes) / vNginx.sekunden;
+    vl::bench::ergebnis("Video über Ordovan-Link: MB/s", zahl("%.1f", a / 1e6), zahl("%.1f (nginx direkt)", b / 1e6), a / b);
+    vl::bench::ergebnis("Video über Ordovan-Link: Spitzenspeicher VmHWM", zahl("%.1f MiB", videoHwm / 1024.0),
+                        zahl("%.0f MiB (Größe des Videos)", static_cast<double>(groesse) / kMiB),
+                        static_cast<double>(videoHwm) * 1024.0 / static_cast<double>(groesse));
+  }
+  for (const auto& u : server) {
+    const Messung& m = u.m;
+    std::printf("%s: %llu × 206, %llu × 416\n", u.name.c_str(), static_cast<unsigned long long>(m.z.teilweise.load()),
+                static_cast<unsigned long long>(m.z.unerfuellbar.load()));
+    if (m.z.falscheBytes.load() > 0 || m.z.falscheAntworten.load() > 0 || m.z.fehler.load() > 0) status = 1;
   }
   if (status != 0) std::fprintf(stderr, "Falsche Antworten oder Fehler (siehe Tabelle)\n");
   aufraeumen();

@@ -271,4 +271,40 @@ void client(const Ziel& ziel, unsigned nummer, Zeitpunkt ende, Zaehler& z, std::
   }
 }
 
+// Ein Medienspieler: liest den ganzen Eintrag von vorn nach hinten mit offenen Bereichen
+// („bytes=N-“), jede Antwort so lang, wie der Server sie gibt, und vergleicht jedes Byte.
+struct Abspielen {
+  std::uint64_t antworten = 0, bytes = 0;
+  double sekunden = 0;
+  bool richtig = false;
+};
+
+inline Abspielen abspielen(const Ziel& ziel) {
+  Abspielen a;
+  Verbindung v;
+  std::string kopf;
+  const auto anfang = std::chrono::steady_clock::now();
+  std::uint64_t pos = 0;
+  bool ok = v.verbinden(ziel.port);
+  while (ok && pos < ziel.groesse) {
+    ok = v.senden("GET " + ziel.pfad + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(ziel.port) +
+                  "\r\nRange: bytes=" + std::to_string(pos) + "-\r\n\r\n") &&
+         v.kopfLesen(kopf);
+    const std::uint64_t laenge = ok ? std::strtoull(kopfWert(kopf, "content-length").c_str(), nullptr, 10) : 0;
+    ok = ok && kopf.size() > 12 && std::atoi(kopf.c_str() + 9) == 206 && laenge > 0 &&
+         kopfWert(kopf, "content-range").starts_with("bytes " + std::to_string(pos) + "-");
+    bool gleich = true;
+    ok = ok && v.inhaltLesen(laenge, [&](const std::uint8_t* d, std::size_t l, std::uint64_t p) {
+      gleich = gleich && pos + p + l <= ziel.groesse && std::memcmp(d, ziel.bytes + pos + p, l) == 0;
+    }) && gleich;
+    if (!ok) melden("Abspielen gescheitert", Plan{"bytes=" + std::to_string(pos) + "-", true, pos, 0}, kopf);
+    pos += laenge;
+    a.bytes += laenge;
+    ++a.antworten;
+  }
+  a.sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - anfang).count();
+  a.richtig = ok && pos == ziel.groesse;
+  return a;
+}
+
 }  // namespace last

@@ -307,6 +307,23 @@ void pruefeIndex(const Projektbild& p, const vl::Antwort& r) {
   }
 }
 
+// Was ein Transport aus der Beschreibung macht: der Ausschnitt über eine Sendung in kleinen
+// Stücken gelesen, 500 mit Meldung, wenn schon das erste scheitert. Ein Fehler danach hieße einen
+// zu kurzen Inhalt und fällt bei der Nachrechnung auf.
+vl::Antwort gesendet(vl::Antwort r) {
+  if (!r.ausschnitt) return r;
+  auto s = vl::Sendung::beginnen(r.ausschnitt);
+  if (!s) return vl::fehlerAntwort(500, s.error());
+  std::uint8_t stueck[7919];
+  while (true) {
+    auto n = (*s)->lesen(stueck, sizeof stueck);
+    if (!n || *n == 0) break;
+    r.inhalt.insert(r.inhalt.end(), stueck, stueck + *n);
+  }
+  r.ausschnitt = {};
+  return r;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t laenge) {
@@ -338,7 +355,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t lae
                          : wahl == 4 ? &w.fern
                          : wahl == 5 ? &w.gross
                                      : &w.kaputt;
-  const vl::Antwort r = dienst.beantworten(a);
+  const vl::Antwort r = gesendet(dienst.beschreiben(a));
   pruefeAllgemein(a, r);
 
   const Erwartung e = erwarten(p, w.kaputtMeldung, a);

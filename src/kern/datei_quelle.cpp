@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <system_error>
@@ -83,6 +84,40 @@ Ergebnis<Bytes> DateiQuelle::lesen(std::uint64_t offset, std::uint64_t laenge) c
   }
   if (auto ok = lesenIn(offset, puffer.data(), laenge); !ok) return fehler(ok.error());
   return puffer;
+}
+
+namespace {
+
+class DateiStrom final : public Strom {
+ public:
+  DateiStrom(const DateiQuelle& q, std::uint64_t offset, std::uint64_t laenge)
+      : quelle_(q), naechstes_(offset), rest_(laenge) {}
+
+  Ergebnis<std::size_t> lesen(std::uint8_t* ziel, std::size_t max) override {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(max, rest_));
+    if (n == 0) return 0;
+    if (auto ok = quelle_.lesenIn(naechstes_, ziel, n); !ok) return fehler(ok.error());
+    naechstes_ += n;
+    rest_ -= n;
+    return n;
+  }
+
+ private:
+  const DateiQuelle& quelle_;
+  std::uint64_t naechstes_, rest_;
+};
+
+}  // namespace
+
+std::unique_ptr<Strom> DateiQuelle::stromOeffnen(std::uint64_t offset, std::uint64_t laenge) const {
+  return std::make_unique<DateiStrom>(*this, offset, laenge);
+}
+
+Ergebnis<void> DateiQuelle::sendenPruefen(std::uint64_t offset, std::uint64_t laenge) const {
+  if (laenge == 0) return {};
+  if (auto erstes = lesen(offset, 1); !erstes) return fehler(erstes.error());
+  if (auto letztes = lesen(offset + laenge - 1, 1); !letztes) return fehler(letztes.error());
+  return {};
 }
 
 std::string anzeigenameAusPfad(const std::string& pfad) {

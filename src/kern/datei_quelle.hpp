@@ -22,6 +22,14 @@ class DateiQuelle final : public Quelle {
   // Liest in einen vorhandenen Puffer (ohne Zwischenkopie).
   Ergebnis<void> lesenIn(std::uint64_t offset, std::uint8_t* ziel, std::uint64_t laenge) const;
   Ergebnis<std::uint64_t> groesse() const;
+  // Liest ohne Zwischenpuffer in den Puffer des Aufrufers.
+  std::unique_ptr<Strom> stromOeffnen(std::uint64_t offset, std::uint64_t laenge) const override;
+
+  // Für Transporte, die selbst aus der Datei senden (sendfile): der Deskriptor, und eine
+  // Prüfung vorab, dass erstes und letztes Byte des Ausschnitts lesbar sind. Eine Datei, die
+  // schon vor der Anfrage kürzer wurde, wird so noch mit ihrer Meldung beantwortet.
+  int deskriptor() const { return fd_; }
+  Ergebnis<void> sendenPruefen(std::uint64_t offset, std::uint64_t laenge) const;
 
  private:
   explicit DateiQuelle(int fd) : fd_(fd) {}

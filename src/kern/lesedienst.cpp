@@ -47,7 +47,7 @@ int hexWert(char c) {
 }  // namespace
 
 Antwort fehlerAntwort(int status, const std::string& meldung) {
-  Antwort a{status, basisKoepfe(), {}};
+  Antwort a{status, basisKoepfe(), {}, {}};
   a.kopfzeilen.emplace_back("Content-Type", "application/json");
   a.inhalt = alsBytes(nlohmann::json{{"fehler", meldung}}.dump(-1, ' ', false,
                                                                 nlohmann::json::error_handler_t::replace));
@@ -115,25 +115,39 @@ Antwort ausnahmeAntwort(std::exception_ptr ausnahme) {
   }
 }
 
-Antwort Lesedienst::beantworten(const Anfrage& anfrage) const {
+Antwort Lesedienst::beschreiben(const Anfrage& anfrage) const {
   // Auch was unerwartet scheitert, erreicht die Seite als Fehlerdokument mit den Basisköpfen.
   try {
-    return beantwortenOhneSchutz(anfrage);
+    return beschreibenOhneSchutz(anfrage);
   } catch (...) {
     return ausnahmeAntwort(std::current_exception());
   }
 }
 
-Antwort Lesedienst::beantwortenOhneSchutz(const Anfrage& anfrage) const {
-  if (anfrage.methode == "OPTIONS") return Antwort{204, basisKoepfe(), {}};
+Antwort Lesedienst::beantworten(const Anfrage& anfrage) const {
+  Antwort a = beschreiben(anfrage);
+  if (!a.ausschnitt) return a;
+  try {
+    auto bytes = a.ausschnitt.quelle->lesen(a.ausschnitt.offset, a.ausschnitt.laenge);
+    if (!bytes) return fehlerAntwort(500, bytes.error());
+    a.inhalt = std::move(*bytes);
+    a.ausschnitt = {};
+    return a;
+  } catch (...) {
+    return ausnahmeAntwort(std::current_exception());
+  }
+}
+
+Antwort Lesedienst::beschreibenOhneSchutz(const Anfrage& anfrage) const {
+  if (anfrage.methode == "OPTIONS") return Antwort{204, basisKoepfe(), {}, {}};
   const auto projekt = platz_.aktuell(argumente_);
-  if (!projekt) return Antwort{204, basisKoepfe(), {}};
+  if (!projekt) return Antwort{204, basisKoepfe(), {}, {}};
   if (!projekt->ausgang) return fehlerAntwort(500, projekt->ausgang.error());
   const Verzeichnis& v = **projekt->ausgang;
 
   const std::string pfad = anfrage.pfad.empty() ? "/" : anfrage.pfad;
   if (pfad == "/index") {
-    Antwort a{200, basisKoepfe(), alsBytes(indexDokument(projekt->kennung, v))};
+    Antwort a{200, basisKoepfe(), alsBytes(indexDokument(projekt->kennung, v)), {}};
     a.kopfzeilen.emplace_back("Content-Type", "application/json");
     return a;
   }
@@ -151,7 +165,7 @@ Antwort Lesedienst::eintrag(const Anfrage& anfrage, const Verzeichnis& v, const 
   if (mitBereich) {
     bereich = bereichLesen(*range, e->groesse);
     if (!bereich) {
-      Antwort a{416, basisKoepfe(), {}};
+      Antwort a{416, basisKoepfe(), {}, {}};
       a.kopfzeilen.emplace_back("Content-Range", "bytes */" + std::to_string(e->groesse));
       return a;
     }
@@ -162,13 +176,11 @@ Antwort Lesedienst::eintrag(const Anfrage& anfrage, const Verzeichnis& v, const 
   const std::uint64_t laenge =
       bereich ? bereich->letztes - bereich->erstes + 1 : e->groesse;
 
-  Antwort a{bereich ? 206 : 200, basisKoepfe(), {}};
+  Antwort a{bereich ? 206 : 200, basisKoepfe(), {}, {}};
   if (anfrage.methode != "HEAD" && laenge > 0) {
     auto offset = datenOffset(v, *e);
     if (!offset) return fehlerAntwort(500, offset.error());
-    auto bytes = v.quelle->lesen(*offset + erstes, laenge);
-    if (!bytes) return fehlerAntwort(500, bytes.error());
-    a.inhalt = std::move(*bytes);
+    a.ausschnitt = Ausschnitt{v.quelle, *offset + erstes, laenge};
   }
   a.kopfzeilen.emplace_back("Content-Type", inhaltstyp(name));
   a.kopfzeilen.emplace_back("Accept-Ranges", "bytes");

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "ausschnitt.hpp"
 #include "ergebnis.hpp"
 #include "projektplatz.hpp"
 
@@ -27,6 +29,8 @@ struct Antwort {
   int status = 200;
   Kopfzeilen kopfzeilen;  // in Sendereihenfolge
   Bytes inhalt;
+  // Statt `inhalt`: Bytes der Projektdatei, die der Transport selbst stückweise sendet.
+  Ausschnitt ausschnitt;
 
   const std::string* kopf(std::string_view name) const;
 };
@@ -62,12 +66,16 @@ class Lesedienst {
   Lesedienst(Projektplatz& platz, std::vector<std::string> argumente)
       : platz_(platz), argumente_(std::move(argumente)) {}
 
-  // Baut die ganze Antwort im Speicher; darf von vielen Threads zugleich gerufen werden.
-  // Wirft nie: jede Ausnahme wird zu 500 mit Fehlerdokument.
+  // Status und Köpfe; die Bytes eines Eintrags nur als Ausschnitt, den der Transport sendet.
+  // Darf von vielen Threads zugleich gerufen werden. Wirft nie: jede Ausnahme wird zu 500
+  // mit Fehlerdokument.
+  Antwort beschreiben(const Anfrage& anfrage) const;
+
+  // Dieselbe Antwort ganz im Speicher (für Aufrufer, die keinen Strom senden können).
   Antwort beantworten(const Anfrage& anfrage) const;
 
  private:
-  Antwort beantwortenOhneSchutz(const Anfrage& anfrage) const;
+  Antwort beschreibenOhneSchutz(const Anfrage& anfrage) const;
   Antwort eintrag(const Anfrage& anfrage, const Verzeichnis& v, const std::string& name) const;
 
   Projektplatz& platz_;

@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -42,14 +43,22 @@ void libcurlEinrichten() {
 // Zustand einer einzelnen Anfrage, für die Schreibfunktion von libcurl.
 struct Empfang {
   CURL* griff = nullptr;
-  std::uint8_t* ziel = nullptr;  // nullptr: Inhalt verwerfen (Größenabfrage)
-  std::uint64_t fehlt = 0;       // so viele Bytes nimmt diese Antwort noch auf
+  std::uint8_t* ziel = nullptr;  // nullptr und kein Vorrat: Inhalt verwerfen (Größenabfrage)
+  // Strom: die Bytes kommen in einen begrenzten Vorrat; ist er voll, hält die Übertragung an.
+  Bytes* vorrat = nullptr;
+  std::uint64_t fehlt = 0;  // so viele Bytes nimmt diese Antwort noch auf
   std::uint64_t erhalten = 0;
   bool nurTeilstueck = false;  // Range-Lesen: eine andere Antwort als 206 wird nicht gelesen
   bool statusGesehen = false;
-  bool genug = false;     // wir haben die Übertragung beendet, weil nichts mehr fehlt
+  bool genug = false;      // wir haben die Übertragung beendet, weil nichts mehr fehlt
   bool abgelehnt = false;  // wir haben die Übertragung beendet, weil der Status nicht passt
+  bool angehalten = false;  // der Vorrat war voll; libcurl hält die Bytes, bis es weitergeht
+  std::array<char, CURL_ERROR_SIZE> text{};
 };
+
+// So viel hält ein Strom höchstens in seinem Vorrat; der Rest wartet in den Puffern des
+// Systems und beim Server. Größer als ein Stück von libcurl (CURL_MAX_WRITE_SIZE).
+constexpr std::size_t kVorrat = 262144;
 
 std::size_t annehmen(char* daten, std::size_t groesse, std::size_t anzahl, void* zustand) {
   auto& e = *static_cast<Empfang*>(zustand);
@@ -63,7 +72,7 @@ std::size_t annehmen(char* daten, std::size_t groesse, std::size_t anzahl, void*
       return 0;
     }
   }
-  if (!e.ziel) {
+  if (!e.ziel && !e.vorrat) {
     e.erhalten += menge;
     if (e.erhalten > kSondeHoechstens) {
       e.genug = true;
@@ -72,7 +81,19 @@ std::size_t annehmen(char* daten, std::size_t groesse, std::size_t anzahl, void*
     return menge;
   }
   const std::uint64_t nimm = menge < e.fehlt ? menge : e.fehlt;
-  std::memcpy(e.ziel + e.erhalten, daten, nimm);
+  if (e.vorrat) {
+    if (!e.vorrat->empty() && e.vorrat->size() + nimm > kVorrat) {
+      e.angehalten = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    try {
+      e.vorrat->insert(e.vorrat->end(), daten, daten + nimm);
+    } catch (const std::bad_alloc&) {
+      return 0;  // bricht ab: „Verbindung abgebrochen“
+    }
+  } else {
+    std::memcpy(e.ziel + e.erhalten, daten, nimm);
+  }
   e.erhalten += nimm;
   e.fehlt -= nimm;
   if (nimm < menge) {
@@ -100,6 +121,15 @@ std::optional<std::string> statusFehler(const Ausgang& a, const Empfang& e) {
   return std::nullopt;
 }
 
+// Was an einer beendeten Range-Anfrage nicht stimmt; nichts, wenn sie Bytes brachte.
+std::optional<std::string> teilstueckFehler(const Ausgang& a, const Empfang& e) {
+  if (auto f = statusFehler(a, e)) return f;
+  if (a.status != 206) return std::string(meldung::kKeineTeilstuecke);
+  if (a.code != CURLE_OK && !e.genug) return meldung::kVerbindungAbgebrochen + a.text;
+  if (e.erhalten == 0) return std::string(meldung::kOrdovanKuerzer);
+  return std::nullopt;
+}
+
 void sperren(CURL*, curl_lock_data art, curl_lock_access, void* zustand);
 void entsperren(CURL*, curl_lock_data art, void* zustand);
 
@@ -109,22 +139,38 @@ void entsperren(CURL*, curl_lock_data art, void* zustand);
 // unterstützt kein gemeinsames Verbindungslager über gleichzeitige Threads. Darum
 // ein Vorrat an Griffen: jeder behält seine Verbindungen offen und wird nach der
 // Anfrage zurückgelegt. Geteilt (mit Sperren) werden nur DNS-Cache und TLS-Sitzungen.
+// Jeder Griff läuft über sein eigenes Multi-Handle: so kann ein Strom die Übertragung
+// anhalten, solange sein Vorrat voll ist, und das Multi-Handle hält die Verbindungen.
 struct OrdovanQuelle::Klient {
+  struct Griff {
+    CURL* einzeln = nullptr;
+    CURLM* multi = nullptr;
+  };
+
   std::string adresse;
   OrdovanEinstellungen einstellungen;
   CURLSH* teilen = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> sperren;
   std::mutex vorratSperre;
-  std::vector<CURL*> vorrat;
+  std::vector<Griff> vorrat;
 
   ~Klient() {
-    for (CURL* g : vorrat) curl_easy_cleanup(g);
+    for (Griff g : vorrat) freigeben(g);
     if (teilen) curl_share_cleanup(teilen);
   }
 
-  CURL* neuerGriff() const {
-    CURL* g = curl_easy_init();
-    if (!g) return nullptr;
+  static void freigeben(Griff g) {
+    if (g.einzeln) curl_easy_cleanup(g.einzeln);
+    if (g.multi) curl_multi_cleanup(g.multi);
+  }
+
+  Griff neuerGriff() const {
+    Griff griff{curl_easy_init(), curl_multi_init()};
+    if (!griff.einzeln || !griff.multi) {
+      freigeben(griff);
+      return {};
+    }
+    CURL* g = griff.einzeln;
     const bool sicher = adresse.starts_with("https:");
     curl_easy_setopt(g, CURLOPT_URL, adresse.c_str());
     curl_easy_setopt(g, CURLOPT_SHARE, teilen);
@@ -141,14 +187,14 @@ struct OrdovanQuelle::Klient {
     curl_easy_setopt(g, CURLOPT_USERAGENT, "Velorin-Viewer/" VL_VERSION);
     if (!einstellungen.caDatei.empty()) curl_easy_setopt(g, CURLOPT_CAINFO, einstellungen.caDatei.c_str());
     curl_easy_setopt(g, CURLOPT_WRITEFUNCTION, annehmen);
-    return g;
+    return griff;
   }
 
-  CURL* nehmen() {
+  Griff nehmen() {
     {
       std::lock_guard lock(vorratSperre);
       if (!vorrat.empty()) {
-        CURL* g = vorrat.back();
+        Griff g = vorrat.back();
         vorrat.pop_back();
         return g;
       }
@@ -156,28 +202,58 @@ struct OrdovanQuelle::Klient {
     return neuerGriff();
   }
 
-  void zuruecklegen(CURL* g) {
+  void zuruecklegen(Griff g) {
     std::lock_guard lock(vorratSperre);
     try {
       vorrat.push_back(g);
     } catch (const std::bad_alloc&) {
-      curl_easy_cleanup(g);
+      freigeben(g);
     }
   }
 
-  // Eine GET-Anfrage mit Range-Kopf „bytes=<bereich>“.
-  Ausgang anfragen(CURL* g, const std::string& bereich, Empfang& e) const {
-    std::array<char, CURL_ERROR_SIZE> text{};
-    e.griff = g;
-    curl_easy_setopt(g, CURLOPT_RANGE, bereich.c_str());
-    curl_easy_setopt(g, CURLOPT_WRITEDATA, &e);
-    curl_easy_setopt(g, CURLOPT_ERRORBUFFER, text.data());
-    Ausgang a;
-    a.code = curl_easy_perform(g);
-    curl_easy_getinfo(g, CURLINFO_RESPONSE_CODE, &a.status);
-    curl_easy_setopt(g, CURLOPT_ERRORBUFFER, nullptr);
-    a.text = text[0] ? text.data() : curl_easy_strerror(a.code);
-    return a;
+  // Beginnt eine GET-Anfrage mit Range-Kopf „bytes=<bereich>“; treiben() führt sie aus.
+  bool beginnen(Griff g, const std::string& bereich, Empfang& e) const {
+    e.griff = g.einzeln;
+    curl_easy_setopt(g.einzeln, CURLOPT_RANGE, bereich.c_str());
+    curl_easy_setopt(g.einzeln, CURLOPT_WRITEDATA, &e);
+    curl_easy_setopt(g.einzeln, CURLOPT_ERRORBUFFER, e.text.data());
+    return curl_multi_add_handle(g.multi, g.einzeln) == CURLM_OK;
+  }
+
+  // Treibt die begonnene Anfrage, bis `genug()` gilt (dann nichts) oder sie endet (dann ihr Ausgang).
+  template <class Genug>
+  std::optional<Ausgang> treiben(Griff g, Empfang& e, Genug genug) const {
+    while (true) {
+      int laufend = 0;
+      CURLMcode mc = curl_multi_perform(g.multi, &laufend);
+      std::optional<CURLcode> ende;
+      int rest = 0;
+      while (CURLMsg* m = curl_multi_info_read(g.multi, &rest))
+        if (m->msg == CURLMSG_DONE && m->easy_handle == g.einzeln) ende = m->data.result;
+      if (!ende && mc != CURLM_OK) ende = CURLE_OUT_OF_MEMORY;
+      if (ende) {
+        Ausgang a;
+        a.code = *ende;
+        curl_easy_getinfo(g.einzeln, CURLINFO_RESPONSE_CODE, &a.status);
+        curl_multi_remove_handle(g.multi, g.einzeln);
+        curl_easy_setopt(g.einzeln, CURLOPT_ERRORBUFFER, nullptr);
+        a.text = e.text[0] ? e.text.data() : curl_easy_strerror(a.code);
+        return a;
+      }
+      if (genug()) return std::nullopt;
+      mc = curl_multi_poll(g.multi, nullptr, 0, 1000, nullptr);
+      if (mc != CURLM_OK) {
+        curl_multi_remove_handle(g.multi, g.einzeln);
+        curl_easy_setopt(g.einzeln, CURLOPT_ERRORBUFFER, nullptr);
+        return Ausgang{CURLE_OUT_OF_MEMORY, 0, curl_multi_strerror(mc)};
+      }
+    }
+  }
+
+  // Eine ganze GET-Anfrage mit Range-Kopf „bytes=<bereich>“.
+  Ausgang anfragen(Griff g, const std::string& bereich, Empfang& e) const {
+    if (!beginnen(g, bereich, e)) return Ausgang{CURLE_OUT_OF_MEMORY, 0, "HTTP-Klient nicht verfügbar"};
+    return *treiben(g, e, [] { return false; });
   }
 };
 
@@ -192,23 +268,101 @@ void entsperren(CURL*, curl_lock_data art, void* zustand) {
   if (art >= 0 && art < CURL_LOCK_DATA_LAST) k->sperren[art].unlock();
 }
 
+std::string ohneGriff() { return meldung::keineVerbindung("HTTP-Klient nicht verfügbar"); }
+
 // Leiht einen Griff für die Dauer eines Lesezugriffs.
 class Leihe {
  public:
+  using Griff = OrdovanQuelle::Klient::Griff;
   explicit Leihe(OrdovanQuelle::Klient& k) : k_(k), g_(k.nehmen()) {}
   ~Leihe() {
-    if (g_) k_.zuruecklegen(g_);
+    if (!g_.einzeln) return;
+    if (verwerfen_) OrdovanQuelle::Klient::freigeben(g_);
+    else k_.zuruecklegen(g_);
   }
   Leihe(const Leihe&) = delete;
   Leihe& operator=(const Leihe&) = delete;
-  CURL* griff() const { return g_; }
+  bool da() const { return g_.einzeln != nullptr; }
+  Griff griff() const { return g_; }
+  // Ein Griff mitten in einer abgebrochenen Übertragung kommt nicht zurück in den Vorrat.
+  void verwerfen() { verwerfen_ = true; }
 
  private:
   OrdovanQuelle::Klient& k_;
-  CURL* g_;
+  Griff g_;
+  bool verwerfen_ = false;
 };
 
-std::string ohneGriff() { return meldung::keineVerbindung("HTTP-Klient nicht verfügbar"); }
+// Ein Bereich als Strom: eine Anfrage für den ganzen Bereich (eine kurze Antwort wird mit einer
+// Anfrage für den Rest fortgesetzt), deren Inhalt in einen begrenzten Vorrat läuft; ist der voll,
+// hält die Übertragung an, bis der Leser ihn geleert hat.
+class OrdovanStrom final : public Strom {
+ public:
+  OrdovanStrom(OrdovanQuelle::Klient& k, std::uint64_t offset, std::uint64_t laenge)
+      : k_(k), leihe_(k), offset_(offset), laenge_(laenge) {}
+
+  ~OrdovanStrom() override {
+    if (!laeuft_) return;
+    curl_multi_remove_handle(leihe_.griff().multi, leihe_.griff().einzeln);
+    leihe_.verwerfen();
+  }
+
+  Ergebnis<std::size_t> lesen(std::uint8_t* ziel, std::size_t max) override {
+    while (ab_ == vorrat_.size()) {
+      vorrat_.clear();
+      ab_ = 0;
+      if (fehler_) return fehler(*fehler_);
+      if (!laeuft_) {
+        if (empfangen_ == laenge_) return 0;
+        if (auto ok = anfordern(); !ok) return fehler(ok.error());
+      }
+      weiter();
+    }
+    const std::size_t n = std::min(max, vorrat_.size() - ab_);
+    std::memcpy(ziel, vorrat_.data() + ab_, n);
+    ab_ += n;
+    return n;
+  }
+
+ private:
+  Ergebnis<void> anfordern() {
+    if (!leihe_.da()) return fehler(ohneGriff());
+    // Kein Byte einer Datei liegt jenseits dessen, was 64 Bit fassen.
+    if (laenge_ - 1 > UINT64_MAX - offset_) return fehler(meldung::kOrdovanKuerzer);
+    e_ = Empfang{};
+    e_.vorrat = &vorrat_;
+    e_.fehlt = laenge_ - empfangen_;
+    e_.nurTeilstueck = true;
+    const std::string bereich = std::to_string(offset_ + empfangen_) + "-" + std::to_string(offset_ + laenge_ - 1);
+    if (!k_.beginnen(leihe_.griff(), bereich, e_)) return fehler(ohneGriff());
+    laeuft_ = true;
+    return {};
+  }
+
+  // Bis Bytes im Vorrat liegen oder die Anfrage endet; ein Fehler wird erst gemeldet, wenn
+  // die Bytes davor gelesen sind.
+  void weiter() {
+    if (e_.angehalten) {
+      e_.angehalten = false;
+      curl_easy_pause(leihe_.griff().einzeln, CURLPAUSE_CONT);
+    }
+    const auto ausgang = k_.treiben(leihe_.griff(), e_, [this] { return !vorrat_.empty(); });
+    if (!ausgang) return;
+    laeuft_ = false;
+    empfangen_ += e_.erhalten;
+    fehler_ = teilstueckFehler(*ausgang, e_);
+  }
+
+  OrdovanQuelle::Klient& k_;
+  Leihe leihe_;
+  const std::uint64_t offset_, laenge_;
+  std::uint64_t empfangen_ = 0;
+  Empfang e_;
+  bool laeuft_ = false;
+  Bytes vorrat_;
+  std::size_t ab_ = 0;
+  std::optional<std::string> fehler_;
+};
 
 }  // namespace
 
@@ -235,13 +389,13 @@ Ergebnis<std::shared_ptr<OrdovanQuelle>> OrdovanQuelle::erstellen(std::string ad
 
 Ergebnis<std::uint64_t> OrdovanQuelle::groesseErfragen() const {
   Leihe leihe(*klient_);
-  if (!leihe.griff()) return fehler(ohneGriff());
+  if (!leihe.da()) return fehler(ohneGriff());
   Empfang e;
   const Ausgang a = klient_->anfragen(leihe.griff(), "0-0", e);
   if (auto f = statusFehler(a, e)) return fehler(*f);
   // Jeder Erfolgsstatus zählt; vom Inhalt wird nichts gebraucht, nur der Kopf.
   curl_header* kopf = nullptr;
-  if (curl_easy_header(leihe.griff(), "Content-Range", 0, CURLH_HEADER, -1, &kopf) != CURLHE_OK || !kopf)
+  if (curl_easy_header(leihe.griff().einzeln, "Content-Range", 0, CURLH_HEADER, -1, &kopf) != CURLHE_OK || !kopf)
     return fehler(meldung::kKeineGroesse);
   const auto groesse = gesamtAusContentRange(kopf->value);
   if (!groesse) return fehler(meldung::kKeineGroesse);
@@ -259,7 +413,7 @@ Ergebnis<Bytes> OrdovanQuelle::lesen(std::uint64_t offset, std::uint64_t laenge)
     return fehler(std::string(meldung::kVerbindungAbgebrochen) + "zu wenig Arbeitsspeicher");
   }
   Leihe leihe(*klient_);
-  if (!leihe.griff()) return fehler(ohneGriff());
+  if (!leihe.da()) return fehler(ohneGriff());
   const std::string bis = "-" + std::to_string(offset + laenge - 1);
   std::uint64_t gehalten = 0;
   while (gehalten < laenge) {
@@ -268,13 +422,14 @@ Ergebnis<Bytes> OrdovanQuelle::lesen(std::uint64_t offset, std::uint64_t laenge)
     e.fehlt = laenge - gehalten;
     e.nurTeilstueck = true;
     const Ausgang a = klient_->anfragen(leihe.griff(), std::to_string(offset + gehalten) + bis, e);
-    if (auto f = statusFehler(a, e)) return fehler(*f);
-    if (a.status != 206) return fehler(meldung::kKeineTeilstuecke);
-    if (a.code != CURLE_OK && !e.genug) return fehler(meldung::kVerbindungAbgebrochen + a.text);
-    if (e.erhalten == 0) return fehler(meldung::kOrdovanKuerzer);
+    if (auto f = teilstueckFehler(a, e)) return fehler(*f);
     gehalten += e.erhalten;
   }
   return puffer;
+}
+
+std::unique_ptr<Strom> OrdovanQuelle::stromOeffnen(std::uint64_t offset, std::uint64_t laenge) const {
+  return std::make_unique<OrdovanStrom>(*klient_, offset, laenge);
 }
 
 Ergebnis<std::shared_ptr<Verzeichnis>> linkOeffnen(const std::string& link,

@@ -34,6 +34,9 @@ class OrdovanQuelle final : public Quelle {
   // Genau `laenge` Bytes; eine kurze Antwort wird mit einer Anfrage für den Rest
   // fortgesetzt, Bytes über den Bereich hinaus werden nicht gelesen.
   Ergebnis<Bytes> lesen(std::uint64_t offset, std::uint64_t laenge) const override;
+  // Dieselben Anfragen wie lesen(), aber mit höchstens einem kleinen Vorrat im Speicher: der
+  // Inhalt fließt nur so schnell, wie der Leser ihn abnimmt.
+  std::unique_ptr<Strom> stromOeffnen(std::uint64_t offset, std::uint64_t laenge) const override;
   // Dateigröße aus dem Content-Range einer Anfrage nach „bytes=0-0“.
   Ergebnis<std::uint64_t> groesseErfragen() const;
   const std::string& adresse() const;

@@ -5,9 +5,20 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
+#include "datei_quelle.hpp"
+
 namespace vl {
+
+namespace {
+// Puffer je gestreamter Antwort für Quellen ohne Deskriptor: klein, damit viele Verbindungen
+// zusammen wenig Speicher halten, groß genug für wenige Aufrufe je Megabyte.
+constexpr std::size_t kStueck = 131072;
+}  // namespace
 
 struct HttpDienstZugang {
   static MHD_Result kopfSammeln(void* ziel, MHD_ValueKind, const char* name, const char* wert) {
@@ -21,6 +32,47 @@ struct HttpDienstZugang {
   static ssize_t nieGelesen(void*, uint64_t, char*, size_t) { return MHD_CONTENT_READER_END_WITH_ERROR; }
 
   static void inhaltFreigeben(void* inhalt) { delete static_cast<Bytes*>(inhalt); }
+
+  // Ein Stück eines Ausschnitts; scheitert es, schließt MHD die Verbindung, der Inhalt bleibt kurz.
+  static ssize_t stueckLesen(void* sendung, uint64_t, char* ziel, size_t max) {
+    auto n = static_cast<Sendung*>(sendung)->lesen(reinterpret_cast<std::uint8_t*>(ziel), max);
+    if (!n || *n == 0) return MHD_CONTENT_READER_END_WITH_ERROR;
+    return static_cast<ssize_t>(*n);
+  }
+
+  static void sendungFreigeben(void* sendung) { delete static_cast<Sendung*>(sendung); }
+
+  // Eine lokale Datei geht mit sendfile hinaus, ohne Kopie durch den Prozess. MHD schließt den
+  // Deskriptor mit der Antwort, darum eine eigene Kopie je Antwort; die Datei bleibt offen.
+  static MHD_Response* ausDatei(const DateiQuelle& datei, const Ausschnitt& a) {
+    const int fd = ::fcntl(datei.deskriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    MHD_Response* r = MHD_create_response_from_fd_at_offset64(a.laenge, fd, a.offset);
+    if (!r) ::close(fd);
+    return r;
+  }
+
+  // Antwort für einen Ausschnitt. Scheitert schon das erste Stück, wird `antwort` zu 500 mit der
+  // Meldung (nichts ist gesendet) und das Ergebnis nullptr.
+  static MHD_Response* ausAusschnitt(Antwort& antwort) {
+    const Ausschnitt a = antwort.ausschnitt;
+    if (const auto* datei = dynamic_cast<const DateiQuelle*>(a.quelle.get())) {
+      if (auto ok = datei->sendenPruefen(a.offset, a.laenge); !ok) {
+        antwort = fehlerAntwort(500, ok.error());
+        return nullptr;
+      }
+      if (MHD_Response* r = ausDatei(*datei, a)) return r;
+    }
+    auto sendung = Sendung::beginnen(a);
+    if (!sendung) {
+      antwort = fehlerAntwort(500, sendung.error());
+      return nullptr;
+    }
+    Sendung* s = sendung->release();
+    MHD_Response* r = MHD_create_response_from_callback(a.laenge, kStueck, &stueckLesen, s, &sendungFreigeben);
+    if (!r) delete s;
+    return r;
+  }
 
   static MHD_Result zugriff(void* cls, MHD_Connection* verbindung, const char* url, const char* methode,
                             const char*, const char*, size_t* hochgeladen, void** zustand) {
@@ -48,8 +100,18 @@ struct HttpDienstZugang {
     }
 
     MHD_Response* r = nullptr;
+    if (antwort.ausschnitt && anfrage.methode != "HEAD") {
+      try {
+        r = ausAusschnitt(antwort);
+      } catch (...) {
+        antwort = ausnahmeAntwort(std::current_exception());
+      }
+      if (!r && antwort.ausschnitt) return MHD_NO;  // kein Speicher für die Antwort: Verbindung zu
+    }
     const std::string* laenge = antwort.kopf("Content-Length");
-    if (anfrage.methode == "HEAD" && laenge && antwort.inhalt.empty()) {
+    if (r) {
+      // der Inhalt kommt aus dem Ausschnitt
+    } else if (anfrage.methode == "HEAD" && laenge && antwort.inhalt.empty()) {
       r = MHD_create_response_from_callback(std::stoull(*laenge), 4096, &nieGelesen, nullptr, nullptr);
     } else {
       auto* inhalt = new Bytes(std::move(antwort.inhalt));

@@ -14,7 +14,9 @@ namespace vl {
 
 // Die HTTP-Antwort trägt genau Status, Köpfe und Inhalt der Funktion; nur die
 // Transportköpfe (Date, Connection) kommen hinzu. „Content-Length“ der Funktion
-// gilt auch für HEAD, wo kein Inhalt gesendet wird.
+// gilt auch für HEAD, wo kein Inhalt gesendet wird. Ein Ausschnitt als Inhalt geht stückweise
+// hinaus, aus einer lokalen Datei mit sendfile; scheitert schon sein erstes Stück, wird die
+// Antwort zu 500 mit der Meldung, scheitert ein späteres, wird die Verbindung geschlossen.
 class HttpDienst {
  public:
   using Behandler = std::function<Antwort(const Anfrage&)>;

@@ -49,7 +49,7 @@ std::string inhaltsRichtlinie(const SeitenAsset& asset, const std::vector<std::s
 Antwort seitenAntwort(const Anfrage& anfrage, std::string_view pfad, const SeitenOptionen& optionen) {
   const SeitenAsset* asset = seitenAssetSuchen(pfad);
   if (!asset) return fehlerAntwort(404, "Unbekannte Adresse");
-  Antwort a{200, {}, {}};
+  Antwort a{200, {}, {}, {}};
   a.kopfzeilen.emplace_back("Content-Type", seitenTyp(asset->pfad));
   if (asset->pfad.ends_with(".html"))
     a.kopfzeilen.emplace_back("Content-Security-Policy",

@@ -45,10 +45,9 @@ Ergebnis<std::unique_ptr<App>> App::bauen(Kontext kontext) {
   const Konfiguration& k = app->kontext_.konfiguration;
   if (auto ok = plattformStarten(k.paket, k.produkt); !ok) return fehler(ok.error());
 
-  auto http = HttpDienst::starten(0, [zugang = &app->zugang_](const Anfrage& a) { return zugang->beantworten(a); });
+  auto http = app->zugang_.starten();
   if (!http) return fehler(http.error());
   app->http_ = std::move(*http);
-  app->zugang_.portSetzen(app->http_->port());
 
   auto fenster = fensterErstellen(app->fensterAufbau());
   if (!fenster) return fehler(fenster.error());
@@ -84,7 +83,7 @@ FensterAufbau App::fensterAufbau() {
   f.schemata.push_back({"vl", [this](Anfrage a, Antworter antworten) {
                           // Jede Anfrage auf eigenem Thread: Öffnen und Lesen dürfen blockieren.
                           try {
-                            std::thread([this, a, antworten] { antworten(lesedienst_.beantworten(a)); }).detach();
+                            std::thread([this, a, antworten] { antworten(lesedienst_.beschreiben(a)); }).detach();
                           } catch (const std::system_error&) {
                             antworten(fehlerAntwort(503, "Zu viele gleichzeitige Anfragen"));
                           }

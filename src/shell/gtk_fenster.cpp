@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include "plattform.hpp"
+#include "sendung_strom.hpp"
 
 namespace vl::shell {
 
@@ -35,14 +36,21 @@ Anfrage anfrageAus(WebKitURISchemeRequest* r) {
   return a;
 }
 
-// Status und Köpfe werden ausdrücklich gesetzt: fetch sieht nur echte Köpfe.
-void anfrageBeenden(WebKitURISchemeRequest* r, Antwort antwort) {
-  auto* inhalt = new Bytes(std::move(antwort.inhalt));
-  const auto laenge = static_cast<gint64>(inhalt->size());
-  GBytes* bytes = g_bytes_new_with_free_func(inhalt->data(), inhalt->size(),
-                                             [](gpointer p) { delete static_cast<Bytes*>(p); }, inhalt);
-  GInputStream* strom = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
+// Status und Köpfe werden ausdrücklich gesetzt: fetch sieht nur echte Köpfe. `strom` ist der Inhalt
+// eines Ausschnitts (nullptr: der Inhalt liegt in der Antwort).
+void anfrageBeenden(WebKitURISchemeRequest* r, Antwort antwort, GInputStream* strom) {
+  gint64 laenge;
+  if (strom) {
+    laenge = static_cast<gint64>(antwort.ausschnitt.laenge);
+    g_object_ref(strom);
+  } else {
+    auto* inhalt = new Bytes(std::move(antwort.inhalt));
+    laenge = static_cast<gint64>(inhalt->size());
+    GBytes* bytes = g_bytes_new_with_free_func(inhalt->data(), inhalt->size(),
+                                               [](gpointer p) { delete static_cast<Bytes*>(p); }, inhalt);
+    strom = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+  }
   WebKitURISchemeResponse* a = webkit_uri_scheme_response_new(strom, laenge);
   g_object_unref(strom);
   webkit_uri_scheme_response_set_status(a, static_cast<guint>(antwort.status),
@@ -57,12 +65,28 @@ void anfrageBeenden(WebKitURISchemeRequest* r, Antwort antwort) {
   g_object_unref(a);
 }
 
+// Das erste Stück eines Ausschnitts wird hier gelesen, noch auf dem Thread der Anfrage: scheitert
+// es, antwortet das Schema 500 mit der Meldung. Den Rest liest WebKit aus dem Strom.
+GInputStream* ausschnittBeginnen(Antwort& antwort) {
+  if (!antwort.ausschnitt) return nullptr;
+  try {
+    auto sendung = Sendung::beginnen(antwort.ausschnitt);
+    if (sendung) return sendungAlsStrom(std::move(*sendung));
+    antwort = fehlerAntwort(500, sendung.error());
+  } catch (...) {
+    antwort = ausnahmeAntwort(std::current_exception());
+  }
+  return nullptr;
+}
+
 void schemaAnfrage(WebKitURISchemeRequest* r, gpointer daten) {
   const auto& behandler = *static_cast<SchemaBehandler*>(daten);
   g_object_ref(r);
   behandler(anfrageAus(r), [r](Antwort antwort) {
-    aufHauptschleife([r, antwort = std::move(antwort)]() mutable {
-      anfrageBeenden(r, std::move(antwort));
+    GInputStream* strom = ausschnittBeginnen(antwort);
+    aufHauptschleife([r, antwort = std::move(antwort), strom]() mutable {
+      anfrageBeenden(r, std::move(antwort), strom);
+      if (strom) g_object_unref(strom);
       g_object_unref(r);
     });
   });

@@ -3,8 +3,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "http_dienst.hpp"
 #include "lesedienst.hpp"
 
 namespace vl::shell {
@@ -20,13 +23,23 @@ class LoopbackZugang {
   // Erst nach dem Start des HTTP-Dienstes bekannt; bis dahin wird alles abgewiesen.
   void portSetzen(std::uint16_t port) { port_.store(port); }
 
+  // Startet den HTTP-Dienst für diesen Zugang (Port vom System) und trägt den Port ein; der
+  // Dienst sendet Einträge stückweise. Der Zugang muss den Dienst überleben.
+  Ergebnis<std::unique_ptr<HttpDienst>> starten();
+
   // Basisadresse für die Seite, mit abschließendem „/“.
   std::string basis() const;
   std::string herkunft() const;
 
+  // Wie Lesedienst::beschreiben: Einträge als Ausschnitt, den der HTTP-Dienst stückweise sendet.
+  Antwort beschreiben(const Anfrage& anfrage) const;
+  // Dieselbe Antwort ganz im Speicher.
   Antwort beantworten(const Anfrage& anfrage) const;
 
  private:
+  // Der Lesedienst bekommt die Anfrage ohne den Schlüssel; nichts, wenn sie abgewiesen wird.
+  std::optional<Anfrage> durchlassen(const Anfrage& anfrage) const;
+
   const Lesedienst& lesedienst_;
   const std::string schluessel_;
   std::atomic<std::uint16_t> port_{0};

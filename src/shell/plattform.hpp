@@ -16,7 +16,8 @@
 
 namespace vl::shell {
 
-// Nimmt genau eine Antwort entgegen, von jedem Thread aus.
+// Nimmt genau eine Antwort entgegen, von jedem Thread aus. Trägt sie einen Ausschnitt, liest der
+// Antworter dessen erstes Stück sofort: solche Antworten nie von der Hauptschleife aus geben.
 using Antworter = std::function<void(Antwort)>;
 using SchemaBehandler = std::function<void(Anfrage, Antworter)>;
 

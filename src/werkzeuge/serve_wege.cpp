@@ -10,7 +10,7 @@ HttpDienst::Behandler serveWege(const Lesedienst& lesedienst) {
     if (anfrage.pfad.starts_with("/vl/")) {
       Anfrage weiter = anfrage;
       weiter.pfad = anfrage.pfad.substr(3);
-      return lesedienst.beantworten(weiter);
+      return lesedienst.beschreiben(weiter);
     }
     // Alles andere ist die Viewer-Seite, mit derselben Richtlinie wie in der App.
     return seitenAntwort(anfrage, std::string_view(anfrage.pfad).substr(1));

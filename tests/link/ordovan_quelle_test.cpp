@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -501,6 +502,85 @@ TEST(OrdovanQuelle, LesedienstMitLink) {
   EXPECT_EQ(b.status, 500);
   EXPECT_EQ(nlohmann::json::parse(b.inhalt.begin(), b.inhalt.end())["fehler"], m::kLinkAbgelaufen);
   EXPECT_EQ(server.anfragen().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Liest einen Strom in Stücken ungerader Größe bis zum Ende oder zur ersten Meldung.
+std::pair<Bytes, std::optional<std::string>> stromLesen(vl::Strom& s) {
+  Bytes alles, stueck(100003);
+  while (true) {
+    auto n = s.lesen(stueck.data(), stueck.size());
+    if (!n) return {alles, n.error()};
+    if (*n == 0) return {alles, std::nullopt};
+    alles.insert(alles.end(), stueck.begin(), stueck.begin() + static_cast<std::ptrdiff_t>(*n));
+  }
+}
+
+// Als Strom dieselben Anfragen wie beim Lesen am Stück: eine für den ganzen Bereich, bei kurzen
+// Antworten je eine für den Rest; ein Fehler kommt erst nach den Bytes, die davor ankamen.
+TEST(OrdovanStrom, AnfragenBytesUndFehlerWieBeimLesen) {
+  const ZipDatei& z = standard();
+  const std::uint64_t start = z.daten[2] + 12345, laenge = 8 * MiB;
+  struct Fall {
+    const char* was;
+    std::uint64_t hoechstens;  // je Antwort
+    int anfragenBis403;        // so viele Anfragen gelingen, dann 403 (-1: nie)
+    std::uint64_t erwartet;
+    std::optional<std::string> meldung;
+  };
+  const Fall faelle[] = {
+      {"eine Anfrage", UINT64_MAX, -1, laenge, std::nullopt},
+      {"kurze Antworten", MiB, -1, laenge, std::nullopt},
+      {"abgelaufen nach drei Antworten", MiB, 3, 3 * MiB, std::string(m::kLinkAbgelaufen)},
+      {"abgelaufen sofort", UINT64_MAX, 0, 0, std::string(m::kLinkAbgelaufen)},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.was);
+    FehlerServer server(ordentlich(z.bytes));
+    const auto v = vl::linkOeffnen(linkAuf(server.adresse("/api/vl3d/p1.vl3d")), kurz());
+    ASSERT_TRUE(v.has_value()) << v.error();
+    std::atomic<int> anfragen{0};
+    server.verhalten([&](const HttpAnfrage& a) {
+      if (f.anfragenBis403 >= 0 && anfragen++ >= f.anfragenBis403) return textAntwort(403, "");
+      return teilstueck(z.bytes, a, f.hoechstens);
+    });
+    server.vergessen();
+    auto strom = (*v)->quelle->stromOeffnen(start, laenge);
+    const auto [bytes, meldung] = stromLesen(*strom);
+    EXPECT_EQ(meldung, f.meldung);
+    ASSERT_EQ(bytes.size(), f.erwartet);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), z.bytes.begin() + static_cast<std::ptrdiff_t>(start)));
+    std::vector<std::string> erwartet;
+    const std::uint64_t schritt = std::min(f.hoechstens, laenge);
+    const std::uint64_t anzahl = f.anfragenBis403 >= 0 ? f.anfragenBis403 + 1 : laenge / schritt;
+    for (std::uint64_t k = 0; k < anzahl; ++k) erwartet.push_back(bereich(start + k * schritt, start + laenge - 1));
+    EXPECT_EQ(server.ranges(), erwartet);
+  }
+}
+
+// Der Strom nimmt nur so viel an, wie gelesen wird: wer nach dem ersten Byte aufhört, lässt den
+// Server auf dem Rest sitzen (sein Senden scheitert beim Schließen), und der Klient bleibt nutzbar.
+TEST(OrdovanStrom, HaeltNurEinenKleinenVorrat) {
+  const ZipDatei& z = standard();
+  FehlerServer server(ordentlich(z.bytes));
+  const auto v = vl::linkOeffnen(linkAuf(server.adresse("/api/vl3d/p1.vl3d")), kurz());
+  ASSERT_TRUE(v.has_value()) << v.error();
+  const std::uint64_t start = z.daten[2];
+  {
+    auto strom = (*v)->quelle->stromOeffnen(start, 32 * MiB);
+    std::uint8_t b = 0;
+    ASSERT_EQ(strom->lesen(&b, 1), 1u);
+    EXPECT_EQ(b, z.bytes[start]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(server.abgewiesen(), 0);
+  }
+  EXPECT_TRUE(bisWahr([&] { return server.abgewiesen() >= 1; }));
+  const auto danach = (*v)->quelle->lesen(start + 5, 1000);
+  ASSERT_TRUE(danach.has_value()) << danach.error();
+  EXPECT_TRUE(std::equal(danach->begin(), danach->end(), z.bytes.begin() + static_cast<std::ptrdiff_t>(start + 5)));
 }
 
 }  // namespace
