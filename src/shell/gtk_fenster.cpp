@@ -255,10 +255,6 @@ class GtkFenster final : public Fenster {
   bool geladen_ = false;
 };
 
-}  // namespace
-
-namespace {
-
 // Gibt es einen DRM-Render-Knoten, also eine GPU, deren Puffer sich zwischen Prozessen teilen lassen?
 bool renderKnotenVorhanden() {
   glob_t treffer{};
