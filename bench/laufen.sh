@@ -47,5 +47,9 @@ if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v WebKitWebDriver >/dev/n
   status=1
 else
   VL_BAU="$bau" node "$wurzel/bench/start_fenster.mjs" </dev/null || status=1
+  # Dasselbe für jeden Start nach dem ersten: Registry von GStreamer und Shader von Mesa liegen schon im Cache.
+  echo
+  echo "=== start_fenster.mjs -c"
+  VL_BAU="$bau" node "$wurzel/bench/start_fenster.mjs" -c </dev/null || status=1
 fi
 exit "$status"

@@ -1,5 +1,6 @@
 // seite_pruefen.mjs – Prüfung einer Projektdatei mit einem Eintrag von 1 GiB in der Seite:
-// verify im Dateimodus und im App-Modus (über vl-serve) gegen sha256sum auf denselben Bytes.
+// verify im Dateimodus und im App-Modus (über vl-serve) gegen sha256sum auf denselben Bytes, dazu
+// dieselben Blöcke strikt nacheinander gelesen und gehasht und nur gelesen.
 // Gibt Zahlen aus; es gibt kein Zeitlimit.
 //
 // Aufruf: node bench/seite_pruefen.mjs [-n WIEDERHOLUNGEN] [-m MIB]
@@ -8,6 +9,7 @@
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync, openSync, writeSync, closeSync, statSync } from 'node:fs';
 import { join } from 'node:path';
+import { loadavg, cpus } from 'node:os';
 import { performance } from 'node:perf_hooks';
 import { VL3D_PACK, arbeitsordner, browserStarten, vlServe, warteAufLog, aufraeumen } from '../tests/viewer/hilfe.mjs';
 import { ergebnis } from './ergebnis.mjs';
@@ -75,6 +77,26 @@ function verifyMessen(page) {
   });
 }
 
+// Dieselben Blöcke wie verify, aber strikt nacheinander: lesen, dann hashen, dann den nächsten lesen
+// (so prüfte die Seite vor dem Vorauslesen). `hashen` false: nur lesen.
+function nacheinanderMessen(page, hashen) {
+  return page.evaluate(async (hashen) => {
+    const { VL } = window.__vl.state();
+    const B = VL.manifest.blockGroesse;
+    const t0 = performance.now();
+    let schaeden = 0;
+    for (const d of VL.manifest.dateien) {
+      const bereiche = Array.isArray(d.bloecke) ? d.bloecke.map((h, i) => [i * B, Math.min(d.groesse, (i + 1) * B), h])
+        : [[0, d.groesse, d.sha256]];
+      for (const [a, b, h] of bereiche) {
+        const bytes = await VL.range(d.pfad, a, b);
+        if (hashen && (await sha256hex(bytes)) !== h) schaeden++;
+      }
+    }
+    return { ms: performance.now() - t0, schaeden };
+  }, hashen);
+}
+
 // Nur das Hashen: ein Block im Speicher, so oft wie die Datei Blöcke hat.
 function digestMessen(page, bytes) {
   return page.evaluate(async ([bytes, B]) => {
@@ -127,7 +149,8 @@ async function main() {
       window.__vl.state().VL.manifest.dateien.reduce((s, d) => s + d.groesse, 0));
     console.log(`Chromium ${browser.version()}, ${gesamt} Bytes laut Manifest, Blöcke zu ${BLOCK / MiB} MiB`);
 
-    const zeiten = { datei: [], app: [], sha256sum: [], digest: [] };
+    const zeiten = { datei: [], app: [], sha256sum: [], digest: [], dateiNacheinander: [], appNacheinander: [],
+      dateiLesen: [], appLesen: [] };
     let ok = true;
     const pruefe = (art, r) => {
       if (r.fehler.length || r.letzte !== 1 || r.meldungen < Math.ceil(bytesVideo / BLOCK)) {
@@ -149,7 +172,18 @@ async function main() {
         ok = false;
       }
       const msDigest = await digestMessen(dateiSeite, bytesVideo);
+      const nacheinander = {};
+      for (const [art, seite] of [['datei', dateiSeite], ['app', appSeite]]) {
+        const n = await nacheinanderMessen(seite, true);
+        if (n.schaeden) {
+          console.error(`FEHLER ${art} nacheinander: ${n.schaeden} Blöcke falsch`);
+          ok = false;
+        }
+        nacheinander[art + 'Nacheinander'] = n.ms;
+        nacheinander[art + 'Lesen'] = (await nacheinanderMessen(seite, false)).ms;
+      }
       if (r >= 0) {
+        for (const [art, ms] of Object.entries(nacheinander)) zeiten[art].push(ms);
         zeiten.datei.push(d.ms);
         zeiten.app.push(a.ms);
         zeiten.sha256sum.push(msSumme);
@@ -160,10 +194,15 @@ async function main() {
     const zeilen = [
       ['verify im Dateimodus (Scheiben der Datei)', 'datei', gesamt],
       ['verify im App-Modus (Bereiche über vl-serve)', 'app', gesamt],
+      ['  zum Vergleich: nacheinander, Dateimodus', 'dateiNacheinander', gesamt],
+      ['  zum Vergleich: nacheinander, App-Modus', 'appNacheinander', gesamt],
+      ['  nur Lesen (nacheinander), Dateimodus', 'dateiLesen', gesamt],
+      ['  nur Lesen (nacheinander), App-Modus', 'appLesen', gesamt],
       ['sha256sum der Quelldatei (eigener Prozess)', 'sha256sum', bytesVideo],
       ['nur crypto.subtle.digest, 8 MiB im Speicher', 'digest', bytesVideo],
     ];
-    console.log(`\n${arg.n} Wiederholungen, warmer Cache; MB = 2^20 Bytes wie in der Seite`);
+    console.log(`\n${arg.n} Wiederholungen, warmer Cache; MB = 2^20 Bytes wie in der Seite; ` +
+      `Lastmittel (1 min) am Ende: ${loadavg()[0].toFixed(2)} auf ${cpus().length} Kernen`);
     console.log('Messung'.padEnd(48) + 'Median'.padStart(10) + 'Minimum'.padStart(10) + 'MB/s (Median)'.padStart(15));
     for (const [text, art, bytes] of zeilen) {
       const m = median(zeiten[art]);
@@ -173,6 +212,8 @@ async function main() {
     const rate = (art, bytes) => mbs(bytes, median(zeiten[art]));
     console.log('Verhältnis verify Dateimodus/sha256sum (MB/s): ' + (rate('datei', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
     console.log('Verhältnis verify App-Modus/sha256sum (MB/s):  ' + (rate('app', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
+    console.log('Verhältnis verify/nacheinander (Zeit), Dateimodus: ' + (median(zeiten.datei) / median(zeiten.dateiNacheinander)).toFixed(2) +
+      ', App-Modus: ' + (median(zeiten.app) / median(zeiten.appNacheinander)).toFixed(2));
     for (const [art, text] of [['datei', 'Dateimodus'], ['app', 'App-Modus']]) {
       ergebnis(`Prüfen: verify im ${text} (MB/s, Median)`, rate(art, gesamt).toFixed(0),
         rate('sha256sum', bytesVideo).toFixed(0) + ' (sha256sum)', rate(art, gesamt) / rate('sha256sum', bytesVideo));

@@ -2,11 +2,13 @@
 // Shell (WebKitGTK unter Xvfb) gegen Chromium ohne Fenster, das dieselbe Seite von vl-serve lädt.
 // Alles im selben Lauf, abwechselnd. Gibt Zahlen aus; es gibt kein Zeitlimit.
 //
-// Aufruf: node bench/start_fenster.mjs [-n WIEDERHOLUNGEN] [-t ABFRAGETAKT_MS]
+// Aufruf: node bench/start_fenster.mjs [-n WIEDERHOLUNGEN] [-t ABFRAGETAKT_MS] [-c]
+// -c: alle Läufe der Shell teilen sich XDG_CACHE_HOME (Registry von GStreamer, Shader-Cache von Mesa),
+// wie bei jedem Start nach dem ersten; sonst bekommt jeder Lauf einen frischen.
 // Bauordner mit velorin-viewer, vl-serve und beispiele/demo.vl3d: VL_BAU (Vorgabe build/).
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, rmSync, existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { tmpdir, loadavg, cpus } from 'node:os';
 import { join } from 'node:path';
 import { SHELL, DEMO, KEIN_UPDATE_SERVER, bisDa, freierPort, warte, webDriver } from '../tests/shell/fenster.mjs';
 import { browserStarten, vlServe, VL_SERVE } from '../tests/viewer/hilfe.mjs';
@@ -19,13 +21,14 @@ let TAKT_SEITE_MS = 2;
 const TAKT_AUSSEN_MS = 10;
 
 function argumente() {
-  const a = { n: 7 };
+  const a = { n: 7, gemeinsamerCache: false };
   const liste = process.argv.slice(2);
   for (let i = 0; i < liste.length; i++) {
     if (liste[i] === '-n') a.n = Number(liste[++i]);
     else if (liste[i] === '-t') TAKT_SEITE_MS = Number(liste[++i]);
+    else if (liste[i] === '-c') a.gemeinsamerCache = true;
     else {
-      console.error('Aufruf: node bench/start_fenster.mjs [-n WIEDERHOLUNGEN] [-t ABFRAGETAKT_MS]');
+      console.error('Aufruf: node bench/start_fenster.mjs [-n WIEDERHOLUNGEN] [-t ABFRAGETAKT_MS] [-c]');
       process.exit(2);
     }
   }
@@ -36,11 +39,36 @@ function argumente() {
   return a;
 }
 
+// Zeitpunkte der Seite in ms ab Navigationsbeginn: Antwort mit dem Dokument (Asset), Beginn des
+// Hauptskripts, DOMContentLoaded (alle Modulskripte gelaufen) und die Protokollzeilen des Starts
+// (ihre Zeit zählt ab dem Hauptskript, auf 10 ms gerundet).
+const PHASEN_SEITE = `
+  const phasen = (zeilen) => {
+    const nav = performance.getEntriesByType('navigation')[0] || {};
+    const start = typeof seitenStart === 'number' ? seitenStart : undefined;
+    const zeile = (text) => {
+      const z = zeilen.find((x) => x.includes('] ' + text));
+      return z && start !== undefined ? start + Number(z.slice(1, z.indexOf('s]'))) * 1000 : undefined;
+    };
+    return { dokument: nav.responseEnd, hauptskript: start, dom: nav.domContentLoadedEventStart,
+      gestartet: zeile('Viewer '), index: zeile('Projekt von der App'), quelle: zeile('Quelle: '), plan: zeile('3D: ') };
+  };`;
+const PHASEN = [
+  ['dokument', 'Navigationsbeginn bis Dokument da'],
+  ['hauptskript', '  bis Hauptskript beginnt'],
+  ['dom', '  bis DOMContentLoaded (Module gelaufen)'],
+  ['gestartet', '  bis Zeile "Viewer … gestartet"'],
+  ['index', '  bis Index da (open(\'app\'))'],
+  ['quelle', '  bis Manifest und Projekt da ("Quelle:")'],
+  ['plan', '  bis Plan gebaut ("3D:")'],
+];
+
 // Wartet in der Seite, bis sie ein Bild mit Projekt gezeichnet hat, und meldet den Zeitpunkt
 // (Date.now(), dieselbe Systemuhr wie in Node). `schonDa`: schon beim ersten Blick gezeichnet,
 // dann ist der Zeitpunkt nur eine obere Schranke.
 const abfrage = () => `
   const takt = ${TAKT_SEITE_MS};
+  ${PHASEN_SEITE}
   let erster = true, offen;
   return new Promise((fertig) => {
     const schau = () => {
@@ -49,6 +77,7 @@ const abfrage = () => `
       if (s && s.frames > 0) {
         fertig({
           t: Date.now(),
+          phasen: phasen(s.log),
           schonDa: erster,
           ursprung: performance.timeOrigin,
           projekt: s.log.some((z) => z.includes('] 3D: ')),
@@ -100,13 +129,15 @@ async function fensterTreiber(ordner) {
 
 // Ein Lauf der Shell mit frischem HOME und frischen XDG-Ordnern. Der Treiber startet eine kleine
 // Hülle, die nur die Umgebung setzt und die Shell mit exec startet (dieselbe Prozessnummer).
-async function shellLauf(treiber, ordner, nr) {
+async function shellLauf(treiber, ordner, nr, gemeinsamerCache) {
   const lauf = join(ordner, 'shell-' + nr);
   for (const u of ['home', 'daten', 'cache']) mkdirSync(join(lauf, u), { recursive: true });
   const huelle = join(lauf, 'start.sh');
-  const umgebung = { HOME: 'home', XDG_DATA_HOME: 'daten', XDG_CACHE_HOME: 'cache' };
+  const umgebung = { HOME: join(lauf, 'home'), XDG_DATA_HOME: join(lauf, 'daten'),
+    XDG_CACHE_HOME: gemeinsamerCache ? join(ordner, 'cache-gemeinsam') : join(lauf, 'cache') };
+  mkdirSync(umgebung.XDG_CACHE_HOME, { recursive: true });
   writeFileSync(huelle, '#!/bin/sh\n' +
-    Object.entries(umgebung).map(([k, v]) => `export ${k}='${join(lauf, v)}'\n`).join('') +
+    Object.entries(umgebung).map(([k, v]) => `export ${k}='${v}'\n`).join('') +
     `export XDG_RUNTIME_DIR='${lauf}' TMPDIR='${lauf}' VL_UPDATE_URL='${KEIN_UPDATE_SERVER}'\n` +
     `exec '${SHELL}' "$@"\n`, { mode: 0o755 });
 
@@ -231,9 +262,10 @@ async function main() {
     const shell = [], kalt = [], warm = [];
     let schonDa = 0;
     const webkit = spawnSync('dpkg-query', ['-W', '-f=${Version}', 'libwebkit2gtk-4.1-0'], { encoding: 'utf8' }).stdout || '?';
-    console.log(`Chromium ${warmBrowser.version()}, WebKitGTK ${webkit}, ${arg.n} Wiederholungen nach einer Aufwärmrunde, abwechselnd`);
+    console.log(`Chromium ${warmBrowser.version()}, WebKitGTK ${webkit}, ${arg.n} Wiederholungen nach einer Aufwärmrunde, abwechselnd; ` +
+      `Shell mit ${arg.gemeinsamerCache ? 'gemeinsamem' : 'frischem'} XDG_CACHE_HOME; Lastmittel (1 min) zu Beginn ${loadavg()[0].toFixed(2)}`);
     for (let i = 0; i <= arg.n; i++) {
-      const a = await shellLauf(treiber, ordner, i);
+      const a = await shellLauf(treiber, ordner, i, arg.gemeinsamerCache);
       const b = await chromiumKaltLauf(ordner, dienst.url, i);
       const c = await chromiumWarmLauf(warmBrowser, dienst.url);
       for (const x of [a, b, c]) {
@@ -259,6 +291,9 @@ async function main() {
     zeile('  davon Navigationsbeginn bis Bild', (x) => x.seite);
     zeile('    darin Navigationsbeginn bis "3D:"', (x) => (x.offen && !x.schonDa ? x.offen - x.ursprung : undefined));
     zeile('  (Sitzung bzw. Browser bereit)', (x) => x.sitzung ?? x.browser);
+    console.log('Zeitpunkte in der Seite ab Navigationsbeginn:');
+    for (const [name, text] of PHASEN) zeile(text, (x) => x.phasen && x.phasen[name]);
+    zeile('  bis erstes Bild', (x) => x.seite);
     const v = (a, b) => (median(a) / median(b)).toFixed(2) + ' / ' + (Math.min(...a) / Math.min(...b)).toFixed(2);
     const g = (l) => l.map((x) => x.gesamt), s = (l) => l.map((x) => x.seite);
     console.log();
@@ -266,7 +301,8 @@ async function main() {
     console.log('  Shell / Chromium mit Start        ' + v(g(shell), g(kalt)));
     console.log('  Shell / Chromium neue Seite       ' + v(g(shell), g(warm)));
     console.log('  nur Seite (Navigation bis Bild)   ' + v(s(shell), s(kalt)) + '  (Shell / Chromium mit Start)');
-    ergebnis('Start bis erstes Bild (Median)', median(g(shell)).toFixed(0) + ' ms (Shell)',
+    console.log(`Lastmittel (1 min) am Ende: ${loadavg()[0].toFixed(2)} auf ${cpus().length} Kernen`);
+    ergebnis('Start bis erstes Bild (Median' + (arg.gemeinsamerCache ? ', Cache vom vorigen Start' : '') + ')', median(g(shell)).toFixed(0) + ' ms (Shell)',
       median(g(kalt)).toFixed(0) + ' ms (Chromium mit Start)', median(g(shell)) / median(g(kalt)));
     console.log(`vl-serve: Start bis Adresse ${mm(dienstStart)} (Median/Minimum aus 3; nicht in den Chromium-Zeiten, der Dienst läuft schon)`);
     console.log();

@@ -1,6 +1,8 @@
 // gtk_fenster.cpp – das Fenster unter Linux: GTK 3 und WebKitGTK 4.1 hinter plattform.hpp.
+#include <glob.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <stdlib.h>
 #include <strings.h>
 #include <webkit2/webkit2.h>
 
@@ -277,9 +279,21 @@ class GtkFenster final : public Fenster {
   bool geladen_ = false;
 };
 
+// Gibt es einen DRM-Render-Knoten, also eine GPU, deren Puffer sich zwischen Prozessen teilen lassen?
+bool renderKnotenVorhanden() {
+  glob_t treffer{};
+  const bool da = glob("/dev/dri/renderD*", GLOB_NOSORT, nullptr, &treffer) == 0 && treffer.gl_pathc > 0;
+  globfree(&treffer);
+  return da;
+}
+
 }  // namespace
 
 Ergebnis<void> plattformStarten(const std::string& programm, const std::string& anzeigeName) {
+  // Ohne GPU (etwa unter Xvfb) rechnet Mesa in Software; WebKits Übergabe der Bilder als DMA-BUF
+  // brächte dann nur GL-Aufbau und Shader im Fensterprozess vor dem ersten Bild. Gemeinsamer Speicher
+  // tut es ebenso. Ein gesetzter Wert des Benutzers bleibt; gesetzt wird vor jedem weiteren Thread.
+  if (!renderKnotenVorhanden()) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   g_set_prgname(programm.c_str());
   g_set_application_name(anzeigeName.c_str());
   // GTK bekommt die Befehlszeile nicht: sie gehört allein dem Projekt.

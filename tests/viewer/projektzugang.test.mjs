@@ -114,7 +114,7 @@ test('Dateimodus mit dem Demoprojekt über #file, dann Prüfung', async () => {
   }
 });
 
-test('Beschädigter zweiter Block: genau diese Meldung, kein weiterer Block gelesen', async () => {
+test('Beschädigter zweiter Block: genau diese Meldung, nur der schon vorausgelesene Block danach angefragt', async () => {
   const datei = packen(ordner, 'block', { 'project.json': PROJEKT, 'video/L1.mp4': grossesVideo(), 'foto/a.jpg': 'JPEG' });
   // Ein Byte im zweiten Block des Videos ändern (Daten beginnen kurz nach dem Kopf).
   const b = readFileSync(datei);
@@ -130,7 +130,8 @@ test('Beschädigter zweiter Block: genau diese Meldung, kein weiterer Block gele
     await page.click('#check');
     const zeile = await warteAufLog(page, /BESCHÄDIGT|unversehrt/);
     assert.match(zeile, /BESCHÄDIGT: video\/L1\.mp4: Block 2 beschädigt$/);
-    assert.deepEqual(anfragen, ['bytes=0-8388607', 'bytes=8388608-16777215']);
+    // Block 3 war schon unterwegs, während Block 2 gehasht wurde; gehasht wird er nicht mehr.
+    assert.deepEqual(anfragen, ['bytes=0-8388607', 'bytes=8388608-16777215', 'bytes=16777216-20971519']);
     assert.deepEqual(meldungen, []);
   } finally {
     dienst.beenden();

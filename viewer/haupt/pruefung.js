@@ -1,6 +1,11 @@
 // pruefung.js – Prüfung aller Dateien gegen die SHA-256-Summen des Manifests.
 'use strict';
 
+// Während ein Bereich gehasht wird, sind die nächsten schon unterwegs: höchstens so viele und
+// zusammen höchstens so viele Bytes (der nächste darf immer starten, auch wenn er größer ist).
+const VORAUS_ANZAHL = 2;
+const VORAUS_BYTES = 32 * 1048576;
+
 async function sha256hex(bytes) {
   const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
   let hex = '';
@@ -8,7 +13,55 @@ async function sha256hex(bytes) {
   return hex;
 }
 
-// Prüft Satz für Satz, Block für Block; nie mehr als ein Block im Speicher.
+// Die Lesungen der Prüfung in ihrer Reihenfolge: je Satz mit passender Größe seine Blöcke oder
+// der ganze Eintrag. Die Größen kennt der Handle ohne zu lesen.
+function pruefPlan(handle, dateien) {
+  const plan = [];
+  const B = handle.manifest.blockGroesse;
+  for (const d of dateien) {
+    const groesse = handle.groesse(d.pfad);
+    if (groesse !== d.groesse) continue;
+    if (Array.isArray(d.bloecke)) {
+      for (let i = 0; i < d.bloecke.length; i++) plan.push({ pfad: d.pfad, a: i * B, b: Math.min(groesse, (i + 1) * B) });
+    } else {
+      plan.push({ pfad: d.pfad, a: 0, b: groesse });
+    }
+  }
+  return plan;
+}
+
+// Liest den Plan der Reihe nach und hält dabei die nächsten Bereiche unterwegs. Ein Lesefehler
+// zählt erst, wenn sein Bereich gebraucht wird; übersprungene Bereiche werden verworfen.
+function vorleser(handle, plan) {
+  const unterwegs = new Map();
+  let naechster = 0;
+  const laenge = (k) => Math.max(0, plan[k].b - plan[k].a) || 0;
+  const starten = (k) => {
+    const p = Promise.resolve().then(() => handle.range(plan[k].pfad, plan[k].a, plan[k].b));
+    p.catch(() => {});
+    unterwegs.set(k, p);
+  };
+  return {
+    holen(k) {
+      for (const j of unterwegs.keys()) if (j < k) unterwegs.delete(j);
+      if (!unterwegs.has(k)) starten(k);
+      const p = unterwegs.get(k);
+      unterwegs.delete(k);
+      naechster = Math.max(naechster, k + 1);
+      let bytes = 0;
+      for (const j of unterwegs.keys()) bytes += laenge(j);
+      while (naechster < plan.length && unterwegs.size < VORAUS_ANZAHL &&
+             (unterwegs.size === 0 || bytes + laenge(naechster) <= VORAUS_BYTES)) {
+        bytes += laenge(naechster);
+        starten(naechster++);
+      }
+      return p;
+    },
+  };
+}
+
+// Prüft Satz für Satz, Block für Block. Im Speicher sind der Bereich, der gerade gehasht wird, und
+// die vorausgelesenen; Meldungen, Fortschritt und Abbruch eines Satzes folgen der Plan-Reihenfolge.
 async function verify(handle, fortschritt) {
   const dateien = handle.manifest && handle.manifest.dateien;
   if (!Array.isArray(dateien)) throw new Error('manifest.json nennt keine Dateien („dateien“ fehlt oder ist keine Liste)');
@@ -16,6 +69,8 @@ async function verify(handle, fortschritt) {
   let fertig = 0;
   const fehler = [];
   const melde = () => fortschritt(gesamt > 0 ? fertig / gesamt : 1);
+  const leser = vorleser(handle, pruefPlan(handle, dateien));
+  let k = 0;
   for (const d of dateien) {
     const groesse = handle.groesse(d.pfad);
     if (groesse !== d.groesse) {
@@ -24,8 +79,9 @@ async function verify(handle, fortschritt) {
     }
     if (Array.isArray(d.bloecke)) {
       const B = handle.manifest.blockGroesse;
+      const ende = k + d.bloecke.length;
       for (let i = 0; i < d.bloecke.length; i++) {
-        const bytes = await handle.range(d.pfad, i * B, Math.min(groesse, (i + 1) * B));
+        const bytes = await leser.holen(k++);
         if ((await sha256hex(bytes)) !== d.bloecke[i]) {
           fehler.push(d.pfad + ': Block ' + (i + 1) + ' beschädigt');
           break;
@@ -33,8 +89,9 @@ async function verify(handle, fortschritt) {
         fertig += Math.min(B, groesse - i * B);
         melde();
       }
+      k = ende;
     } else {
-      const bytes = await handle.range(d.pfad, 0, groesse);
+      const bytes = await leser.holen(k++);
       if ((await sha256hex(bytes)) !== d.sha256) fehler.push(d.pfad + ': Prüfsumme falsch');
       fertig += d.groesse;
       melde();

@@ -150,6 +150,9 @@ async function wiederPruefen() {
 }
 
 async function seiteStarten() {
+  // Der Index ist schon unterwegs, während canPlayType in WebKit GStreamer hochfährt (blockiert die Seite).
+  const index = BRUECKE ? fetch(APP_BASIS + 'index') : null;
+  if (index) index.catch(() => {});
   const v = document.createElement('video');
   log('Viewer 0.18 gestartet' + (BRUECKE ? ' (installierte App)' : '') + ' ·' + browserKennung() +
       ' · H.264: ' + (v.canPlayType('video/mp4; codecs="avc1.640028"') || 'nein') +
@@ -157,7 +160,7 @@ async function seiteStarten() {
   if (BRUECKE) {
     document.addEventListener('visibilitychange', wiederPruefen);
     try {
-      const antwort = await fetch(APP_BASIS + 'index');
+      const antwort = await index;
       if (antwort.status !== 204) open('app');
     } catch (err) {
       log('Lesedienst nicht erreichbar: ' + err.message, 'err');

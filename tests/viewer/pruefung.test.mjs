@@ -1,0 +1,212 @@
+// „Datei prüfen“ mit Vorauslesen in echtem Chromium: verify mit einem Handle aus der Seite, dessen
+// Lesungen sich verzögern oder scheitern lassen, und die echte Prüfung im App- und im Dateimodus.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen, DEMO } from './hilfe.mjs';
+
+const MiB = 1048576;
+let ordner, browser, dienst, page;
+const meldungen = [];
+
+before(async () => {
+  ordner = arbeitsordner();
+  browser = await browserStarten(ordner);
+  dienst = await vlServe(DEMO);
+  page = await browser.newPage();
+  page.on('dialog', (d) => { meldungen.push(d.message()); d.dismiss(); });
+  page.on('pageerror', (e) => meldungen.push('Seitenfehler: ' + e.message));
+  await page.goto(dienst.url);
+});
+after(async () => {
+  if (page) await page.close();
+  if (dienst) dienst.beenden();
+  if (browser) await browser.close();
+  aufraeumen(ordner);
+});
+
+// Ein Handle in der Seite mit Blöcken zu 4 Bytes. Jeder Satz: [pfad, Blöcke (Anzahl, ohne: ganzer
+// Eintrag), Größe laut Manifest (Vorgabe: tatsächliche)]. `schaden`: beschädigte Bereiche "pfad#block"
+// (ganzer Eintrag: "pfad#1"); `fehlschlag`: Bereiche, deren Lesung scheitert; `verzoegert`: ms je Bereich.
+// Ergebnis: Fehler (oder Abbruchmeldung), Fortschritte und das Ereignisprotokoll (L = Lesung beginnt,
+// H = Hash beginnt), alles in der Reihenfolge der Seite.
+function pruefen(saetze, { schaden = [], fehlschlag = [], verzoegert = {} } = {}) {
+  return page.evaluate(async ({ saetze, schaden, fehlschlag, verzoegert }) => {
+    const B = 4;
+    const inhalt = {}, dateien = [], kennung = new Map();
+    for (const [pfad, bloecke, manifestGroesse] of saetze) {
+      const groesse = bloecke === undefined ? 6 : bloecke * B - 1;  // letzter Block kürzer
+      const bytes = new Uint8Array(groesse);
+      for (let i = 0; i < groesse; i++) bytes[i] = (pfad.charCodeAt(0) * 31 + i) & 255;
+      inhalt[pfad] = bytes;
+      const satz = { pfad, groesse: manifestGroesse ?? groesse };
+      const summe = async (a, b) => sha256hex(bytes.slice(a, b));
+      if (bloecke === undefined) satz.sha256 = await summe(0, groesse);
+      else {
+        satz.bloecke = [];
+        for (let i = 0; i < bloecke; i++) satz.bloecke.push(await summe(i * B, Math.min(groesse, (i + 1) * B)));
+      }
+      dateien.push(satz);
+    }
+    const ereignisse = [];
+    const handle = {
+      manifest: { format: 'vl3d', blockGroesse: B, dateien },
+      groesse: (pfad) => (inhalt[pfad] ? inhalt[pfad].length : undefined),
+      range: async (pfad, a, b) => {
+        const name = pfad + '#' + (Math.floor(a / B) + 1);
+        ereignisse.push('L ' + name);
+        if (verzoegert[name]) await new Promise((r) => setTimeout(r, verzoegert[name]));
+        if (fehlschlag.includes(name)) throw new Error('Lesefehler in Projektdatei: ' + pfad);
+        const stueck = inhalt[pfad].slice(a, b);
+        if (schaden.includes(name)) stueck[0] ^= 0xff;
+        kennung.set(stueck, name);
+        return stueck;
+      },
+    };
+    const original = crypto.subtle.digest;
+    crypto.subtle.digest = function (alg, bytes) {
+      if (kennung.has(bytes)) ereignisse.push('H ' + kennung.get(bytes));
+      return original.call(this, alg, bytes);
+    };
+    const fortschritte = [];
+    try {
+      const fehler = await verify(handle, (x) => fortschritte.push(Math.round(x * 1000) / 1000));
+      return { fehler, fortschritte, ereignisse };
+    } catch (e) {
+      return { abbruch: e.message, fortschritte, ereignisse };
+    } finally {
+      delete crypto.subtle.digest;
+    }
+  }, { saetze, schaden, fehlschlag, verzoegert });
+}
+
+// Die Hashes in ihrer Reihenfolge und, je Hash, welche Lesungen schon begonnen hatten.
+const hashes = (ereignisse) => ereignisse.filter((e) => e.startsWith('H ')).map((e) => e.slice(2));
+const gelesen = (ereignisse) => ereignisse.filter((e) => e.startsWith('L ')).map((e) => e.slice(2));
+const vorHash = (ereignisse, name) => gelesen(ereignisse.slice(0, ereignisse.indexOf('H ' + name)));
+
+test('Meldungen, Fortschritt und Abbruch eines Satzes wie beim Lesen nacheinander', async () => {
+  const voraus = await page.evaluate(() => VORAUS_ANZAHL);
+  assert.ok(voraus >= 1, 'die Prüfung liest voraus');
+  // Größen: A mit 5 Blöcken 19 Bytes, mit 4 Blöcken 15; B laut Manifest 8; C 6; D 11. Ein beschädigter
+  // Block und seine Nachfolger zählen nicht zum Fortschritt, ein falscher ganzer Eintrag schon.
+  const faelle = [
+    {
+      name: 'alles unversehrt, über Satzgrenzen hinweg vorausgelesen',
+      saetze: [['A', 5], ['C'], ['D', 3]],
+      fehler: [],
+      fortschritte: [4, 8, 12, 16, 19, 25, 29, 33, 36].map((x) => Math.round(x / 36 * 1000) / 1000),
+      hashes: ['A#1', 'A#2', 'A#3', 'A#4', 'A#5', 'C#1', 'D#1', 'D#2', 'D#3'],
+    },
+    {
+      name: 'Block 2 beschädigt, während Block 3 schon unterwegs ist',
+      saetze: [['A', 5], ['D', 3]],
+      schaden: ['A#2'],
+      fehler: ['A: Block 2 beschädigt'],
+      fortschritte: [4, 8, 12, 15].map((x) => Math.round(x / 30 * 1000) / 1000),
+      hashes: ['A#1', 'A#2', 'D#1', 'D#2', 'D#3'],
+    },
+    {
+      name: 'scheitert die Lesung eines verworfenen Blocks, zählt nur der Schaden davor',
+      saetze: [['A', 5], ['D', 3]],
+      schaden: ['A#2'],
+      fehlschlag: ['A#3'],
+      fehler: ['A: Block 2 beschädigt'],
+      fortschritte: [4, 8, 12, 15].map((x) => Math.round(x / 30 * 1000) / 1000),
+      hashes: ['A#1', 'A#2', 'D#1', 'D#2', 'D#3'],
+    },
+    {
+      name: 'Lesefehler eines vorausgelesenen Blocks bricht erst ab, wenn er an der Reihe ist',
+      saetze: [['A', 5], ['D', 3]],
+      fehlschlag: ['A#3'],
+      abbruch: 'Lesefehler in Projektdatei: A',
+      fortschritte: [4, 8].map((x) => Math.round(x / 30 * 1000) / 1000),
+      hashes: ['A#1', 'A#2'],
+    },
+    {
+      name: 'Lesungen enden in anderer Reihenfolge, als sie gebraucht werden',
+      saetze: [['A', 4], ['B', 2, 8], ['C'], ['D', 3]],
+      verzoegert: { 'A#1': 40, 'A#2': 25, 'A#3': 5, 'C#1': 30 },
+      schaden: ['C#1'],
+      fehler: ['B: Größe falsch oder fehlt', 'C: Prüfsumme falsch'],
+      fortschritte: [4, 8, 12, 15, 21, 25, 29, 32].map((x) => Math.round(x / 40 * 1000) / 1000),
+      hashes: ['A#1', 'A#2', 'A#3', 'A#4', 'C#1', 'D#1', 'D#2', 'D#3'],
+    },
+  ];
+  for (const f of faelle) {
+    const r = await pruefen(f.saetze, f);
+    assert.deepEqual(f.abbruch ? r.abbruch : r.fehler, f.abbruch ?? f.fehler, f.name);
+    assert.deepEqual(r.fortschritte, f.fortschritte, f.name);
+    assert.deepEqual(hashes(r.ereignisse), f.hashes, f.name);
+    // Vorauslesen: vor jedem Hash hat die Lesung des nächsten Bereichs im Plan begonnen.
+    const plan = gelesen(r.ereignisse);
+    for (const h of hashes(r.ereignisse)) {
+      const naechster = plan[plan.indexOf(h) + 1];
+      if (naechster) assert.ok(vorHash(r.ereignisse, h).includes(naechster), `${f.name}: ${naechster} vor Hash ${h}`);
+    }
+    // Nach einem beschädigten Block liest der Satz nur noch, was schon unterwegs war.
+    for (const s of f.schaden ?? []) {
+      const [pfad, block] = s.split('#');
+      const spaeter = plan.filter((n) => n.startsWith(pfad + '#') && Number(n.split('#')[1]) > Number(block));
+      assert.ok(spaeter.every((n) => vorHash(r.ereignisse, s).includes(n)), `${f.name}: ${spaeter} erst nach dem Schaden`);
+      assert.ok(spaeter.length <= voraus, `${f.name}: ${spaeter.length} Blöcke nach dem Schaden gelesen`);
+    }
+  }
+  assert.deepEqual(meldungen, []);
+});
+
+// 20 MiB in drei Blöcken, der zweite beschädigt, dazu ein Foto danach im Manifest.
+function beschaedigtesProjekt(name) {
+  const video = Buffer.alloc(20 * MiB);
+  for (let i = 0; i < video.length; i++) video[i] = (i * 7 + (i >> 20)) & 255;
+  const datei = packen(ordner, name, {
+    'project.json': JSON.stringify({ name: 'Prüfprojekt', leitungen: [{ id: 'L1', achse: [[0, 0, -2], [10, 0, -2]] }] }),
+    'video/L1.mp4': video,
+    'zz/foto.jpg': 'JPEG',
+  });
+  const b = readFileSync(datei);
+  const start = b.indexOf(Buffer.from('video/L1.mp4')) + 'video/L1.mp4'.length + 20;
+  b[start + 8 * MiB + 4711] ^= 0xff;
+  writeFileSync(datei, b);
+  return datei;
+}
+
+test('Datei prüfen im App- und im Dateimodus: Block 2 beschädigt, Balken beim ersten Block, Foto geprüft', async () => {
+  const datei = beschaedigtesProjekt('schaden');
+  const eigenerDienst = await vlServe(datei);
+  try {
+    for (const modus of ['app', 'datei']) {
+      const seite = await browser.newPage();
+      const fehlerSeite = [];
+      seite.on('pageerror', (e) => fehlerSeite.push(e.message));
+      seite.on('dialog', (d) => { fehlerSeite.push(d.message()); d.dismiss(); });
+      try {
+        if (modus === 'app') await seite.goto(eigenerDienst.url + '#app');
+        else {
+          await seite.goto(eigenerDienst.url);
+          await seite.setInputFiles('#file', datei);
+        }
+        await warteAufLog(seite, /Quelle: /);
+        // Das Foto steht im Manifest hinter dem Video: nach dem Schaden wird es noch geprüft.
+        const r = await seite.evaluate(async () => {
+          const { VL } = window.__vl.state();
+          const dateien = VL.manifest.dateien;
+          const gesamt = dateien.reduce((s, d) => s + d.groesse, 0);
+          const ohneVideo = dateien.filter((d) => d.pfad !== 'video/L1.mp4').reduce((s, d) => s + d.groesse, 0);
+          document.querySelector('#check').click();
+          return { gesamt, ohneVideo, reihenfolge: dateien.map((d) => d.pfad) };
+        });
+        const zeile = await warteAufLog(seite, /BESCHÄDIGT|unversehrt|abgebrochen/, 60000);
+        assert.match(zeile, /\] BESCHÄDIGT: video\/L1\.mp4: Block 2 beschädigt$/, modus);
+        assert.equal(r.reihenfolge.at(-1), 'zz/foto.jpg', modus);
+        const wert = await seite.evaluate(() => document.querySelector('#prog').value);
+        assert.ok(Math.abs(wert - (r.ohneVideo + 8 * MiB) / r.gesamt) < 1e-6, `${modus}: Balken bei ${wert}`);
+        assert.deepEqual(fehlerSeite, [], modus);
+      } finally {
+        await seite.close();
+      }
+    }
+  } finally {
+    eigenerDienst.beenden();
+  }
+});
