@@ -125,7 +125,7 @@ function leitungKoerper(bs, l, gewaehlt) {
     bs.ball(pointAt(l, Number(c.station)), ra * (gewaehlt ? 1.5 : 1.25),
       c.status === 'vorschlag' ? [1, 0.76, 0.42] : [0.27, 0.89, 0.71], 8);
   }
-  for (const e of feststellungen(l)) if (istRevi(e)) reviNetz(bs, l, e, gewaehlt, wirksam);
+  for (const e of reviListe(l)) reviNetz(bs, l, e, gewaehlt, wirksam);
 }
 
 // Fließpfeile einer Leitung (gezeichnet nur mit Beschriftungen).

@@ -64,14 +64,19 @@ function netzRest(netz) {
   });
   gpuNetz.bereiche = bereiche;
   for (const N of [6, 8]) {
-    const kugeln = netz.kugeln[N];
-    if (!kugeln.length && !kugelVorlagen[N]) continue;
+    const bloecke = netz.kugeln[N];
+    if (!bloecke.length && !kugelVorlagen[N]) continue;
     const v = kugelVorlage(N);
-    const d = new Float32Array(kugeln.length * 7);
-    kugeln.forEach((k, i) => d.set([k.c[0], k.c[1], k.c[2], k.r, k.farbe[0], k.farbe[1], k.farbe[2]], i * 7));
+    // Dieselben Blöcke wie zuletzt: die Instanzen im Puffer stimmen schon.
+    if (v.bloecke && gleicheSchluessel(v.bloecke, bloecke)) continue;
+    const n = netz.kugelZahl(N);
+    const d = new Float32Array(n * 7);
+    let o = 0;
+    for (const block of bloecke) { d.set(block, o); o += block.length; }
     gl.bindBuffer(gl.ARRAY_BUFFER, v.inst);
     gl.bufferData(gl.ARRAY_BUFFER, d, gl.STATIC_DRAW);
-    v.n = kugeln.length;
+    v.n = n;
+    v.bloecke = bloecke.slice();
   }
 }
 

@@ -2,18 +2,24 @@
 'use strict';
 
 // Das gezeichnete Netz: Stücke (Eckpunkte mit Indizes) in der Reihenfolge des Puffers, `an[i]`
-// sagt, ob Stück i gezeichnet wird, und die Kugeln der Schadenssymbole ({ c, r, farbe }) je
-// Feinheit 6 und 8. Es liest sich wie die schlichte Liste aller Dreiecksecken zu je neun Zahlen.
+// sagt, ob Stück i gezeichnet wird, und die Kugeln der Schadenssymbole je Feinheit 6 und 8 als
+// Blöcke (je Leitung einer) zu je sieben Zahlen: Mitte, Radius, Farbe. Es liest sich wie die
+// schlichte Liste aller Dreiecksecken zu je neun Zahlen.
 class Netz {
   constructor(stuecke, an, kugeln) {
     this.stuecke = stuecke;
     this.an = an;
     this.kugeln = kugeln;
   }
+  kugelZahl(N) {
+    let n = 0;
+    for (const block of this.kugeln[N]) n += block.length / 7;
+    return n;
+  }
   get length() {
     let n = 0;
     this.stuecke.forEach((s, i) => { if (this.an[i]) n += s.indizes.length; });
-    for (const N of [6, 8]) n += this.kugeln[N].length * 6 * N * N;
+    for (const N of [6, 8]) n += this.kugelZahl(N) * 6 * N * N;
     return n * 9;
   }
   *[Symbol.iterator]() {
@@ -28,7 +34,11 @@ class Netz {
       for (const k of s.indizes) { aus.set(s.ecken.subarray(k * 9, k * 9 + 9), o); o += 9; }
     });
     const bs = bausteine((p, n, c) => { aus[o++] = p[0]; aus[o++] = p[1]; aus[o++] = p[2]; aus[o++] = n[0]; aus[o++] = n[1]; aus[o++] = n[2]; aus[o++] = c[0]; aus[o++] = c[1]; aus[o++] = c[2]; });
-    for (const N of [6, 8]) for (const k of this.kugeln[N]) bs.ball(k.c, k.r, k.farbe, N);
+    for (const N of [6, 8]) {
+      for (const d of this.kugeln[N]) {
+        for (let k = 0; k < d.length; k += 7) bs.ball([d[k], d[k + 1], d[k + 2]], d[k + 3], [d[k + 4], d[k + 5], d[k + 6]], N);
+      }
+    }
     return aus;
   }
 }
@@ -53,17 +63,10 @@ function neuerNetzSpeicher() {
 // verglichen) dieselben sind; sonst neu gebaut.
 function teilHolen(speicher, name, schluessel, bauen) {
   const alt = speicher[name];
-  if (alt && alt.schluessel.length === schluessel.length && alt.schluessel.every((x, i) => x === schluessel[i])) return alt.wert;
+  if (alt && gleicheSchluessel(alt.schluessel, schluessel)) return alt.wert;
   const wert = bauen();
   speicher[name] = { schluessel, wert };
   return wert;
-}
-
-// Die Daten einer Leitung, die ins Netz eingehen. Bearbeitungen über die Haken ersetzen Listen oder
-// ändern Werte; beides ändert diesen Schlüssel.
-function leitungsDaten(l) {
-  return [l.achse, liste(l.achse).length, l.feststellungen, feststellungen(l).length,
-    JSON.stringify([l.dn, l.material, l.inspektionslaenge, l.fliessrichtung, l.wechsel, l.abzweige])];
 }
 
 // Baut das Netz aus den Teilen im Speicher; was fehlt oder andere Eingaben hat, wird neu gebaut.
@@ -91,14 +94,38 @@ function netzBauen(sp) {
     an.push(true);
   }
   if (ANS.modus === 'schaden' && ANS.symbole) {
+    const filter = JSON.stringify(ANS.sk);
     alle.forEach((l, i) => {
+      const t = sp.teile[i], g = i === sel;
       // Orte am Umfang je Feststellung, erst bei Bedarf berechnet; die Farbe folgt dem Filter.
-      const orte = teilHolen(sp.teile[i], 'orte', [ANS.rohre, ...daten[i]], () => []);
-      leitungSymbole(l, i === sel, (k, e, ra) => orte[k] || (orte[k] = markerPos(l, e, ra)),
-        (c, r, farbe, N) => kugeln[N].push({ c, r, farbe }));
+      const orte = teilHolen(t, 'orte', [ANS.rohre, ...daten[i]], () => []);
+      const symbole = teilHolen(t, 'symbole', [ANS.rohre, ...daten[i]], () => new Map());
+      const schluessel = g + '|' + filter;
+      let block = symbole.get(schluessel);
+      if (!block) {
+        block = symbolBlock(l, g, orte);
+        // Wenige Filterstände wechseln sich ab; ältere fallen heraus.
+        if (symbole.size >= SYMBOL_STAENDE) symbole.delete(symbole.keys().next().value);
+        symbole.set(schluessel, block);
+      }
+      if (block.daten.length) kugeln[block.N].push(block.daten);
     });
   }
   return new Netz(stuecke, an, kugeln);
+}
+
+const SYMBOL_STAENDE = 4;
+
+// Die Kugeln der Symbole einer Leitung als ein Block zu je sieben Zahlen (in doppelter Genauigkeit,
+// wie sie die schlichte Eckenliste braucht); alle in einer Feinheit N.
+function symbolBlock(l, gewaehlt, orte) {
+  const werte = [];
+  let N = gewaehlt ? 8 : 6;
+  leitungSymbole(l, gewaehlt, (k, e, ra) => orte[k] || (orte[k] = markerPos(l, e, ra)), (c, r, farbe, n) => {
+    N = n;
+    werte.push(c[0], c[1], c[2], r, farbe[0], farbe[1], farbe[2]);
+  });
+  return { N, daten: Float64Array.from(werte) };
 }
 
 // Ganzer Neubau aus dem Projekt: verwirft alle gespeicherten Teile. Er ist die Bezugsgröße, an der
