@@ -25,13 +25,17 @@ function netzLage(stuecke) {
   return { basis, start, ecken: e, indizes: i };
 }
 
-// Schreibt ein Stück an seinen Platz; seine Indizes zählen ab der ersten Ecke des Stücks.
+// Schreibt ein Stück an seinen Platz; seine Indizes zählen ab der ersten Ecke des Stücks. Die
+// verschobenen Indizes entstehen in einem Feld, das bleibt: sonst käme jedes Stück als neue Kopie.
+let indexFeld = new Uint32Array(0);
 function stueckSchreiben(s, basis, start) {
   gl.bufferSubData(gl.ARRAY_BUFFER, basis * 36, s.ecken);
+  const n = s.indizes.length;
   let idx = s.indizes;
   if (basis) {
-    idx = new Uint32Array(s.indizes.length);
-    for (let k = 0; k < idx.length; k++) idx[k] = s.indizes[k] + basis;
+    if (indexFeld.length < n) indexFeld = new Uint32Array(Math.max(n, indexFeld.length * 2));
+    idx = indexFeld.subarray(0, n);
+    for (let k = 0; k < n; k++) idx[k] = s.indizes[k] + basis;
   }
   gl.bufferSubData(gl.ELEMENT_ARRAY_BUFFER, start * 4, idx);
 }
@@ -72,7 +76,7 @@ function netzRest(netz) {
     const n = netz.kugelZahl(N);
     const d = new Float32Array(n * 7);
     let o = 0;
-    for (const block of bloecke) { d.set(block, o); o += block.length; }
+    for (const { gpu } of bloecke) { d.set(gpu, o); o += gpu.length; }
     gl.bindBuffer(gl.ARRAY_BUFFER, v.inst);
     gl.bufferData(gl.ARRAY_BUFFER, d, gl.STATIC_DRAW);
     v.n = n;

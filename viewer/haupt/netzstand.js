@@ -3,8 +3,9 @@
 
 // Das gezeichnete Netz: Stücke (Eckpunkte mit Indizes) in der Reihenfolge des Puffers, `an[i]`
 // sagt, ob Stück i gezeichnet wird, und die Kugeln der Schadenssymbole je Feinheit 6 und 8 als
-// Blöcke (je Leitung einer) zu je sieben Zahlen: Mitte, Radius, Farbe. Es liest sich wie die
-// schlichte Liste aller Dreiecksecken zu je neun Zahlen.
+// Blöcke (je Leitung einer) zu je sieben Zahlen: Mitte, Radius, Farbe, in `daten` doppelt genau und
+// in `gpu` als Floats für den Instanzpuffer. Es liest sich wie die schlichte Liste aller
+// Dreiecksecken zu je neun Zahlen.
 class Netz {
   constructor(stuecke, an, kugeln) {
     this.stuecke = stuecke;
@@ -13,7 +14,7 @@ class Netz {
   }
   kugelZahl(N) {
     let n = 0;
-    for (const block of this.kugeln[N]) n += block.length / 7;
+    for (const block of this.kugeln[N]) n += block.daten.length / 7;
     return n;
   }
   get length() {
@@ -35,7 +36,7 @@ class Netz {
     });
     const bs = bausteine((p, n, c) => { aus[o++] = p[0]; aus[o++] = p[1]; aus[o++] = p[2]; aus[o++] = n[0]; aus[o++] = n[1]; aus[o++] = n[2]; aus[o++] = c[0]; aus[o++] = c[1]; aus[o++] = c[2]; });
     for (const N of [6, 8]) {
-      for (const d of this.kugeln[N]) {
+      for (const { daten: d } of this.kugeln[N]) {
         for (let k = 0; k < d.length; k += 7) bs.ball([d[k], d[k + 1], d[k + 2]], d[k + 3], [d[k + 4], d[k + 5], d[k + 6]], N);
       }
     }
@@ -79,9 +80,15 @@ function netzBauen(sp) {
   an.push(true);
   const alle = leitungen(), daten = alle.map(leitungsDaten);
   alle.forEach((l, i) => {
-    const g = i === sel;
-    stuecke.push(teilHolen(sp.teile[i], 'koerper', [g, ANS.rohre, ANS.schnitt, ANS.real, ...daten[i]],
-      () => stueckVon((bs) => leitungKoerper(bs, l, g))));
+    const t = sp.teile[i], g = i === sel;
+    // Der Rohrkörper hängt an der Auswahl nur mit seiner Helligkeit: dann werden nur Farben neu geschrieben.
+    if (ANS.rohre) {
+      const grund = teilHolen(t, 'rohr', [ANS.schnitt, ANS.real, ...daten[i]], () => rohrGrund(l));
+      stuecke.push(teilHolen(t, 'rohrFarbe', [g, grund], () => rohrGefaerbt(grund, g ? 1.25 : 0.82)));
+      an.push(true);
+    }
+    stuecke.push(teilHolen(t, 'koerper', [g, ANS.rohre, ANS.schnitt, ANS.real, ...daten[i]],
+      () => stueckVon((bs) => leitungKoerper(bs, l, g, false))));
     an.push(true);
   });
   alle.forEach((l, i) => {
@@ -108,16 +115,37 @@ function netzBauen(sp) {
         if (symbole.size >= SYMBOL_STAENDE) symbole.delete(symbole.keys().next().value);
         symbole.set(schluessel, block);
       }
-      if (block.daten.length) kugeln[block.N].push(block.daten);
+      if (block.daten.length) kugeln[block.N].push(block);
     });
   }
   return new Netz(stuecke, an, kugeln);
 }
 
+// Rohrkörper einer Leitung mit der Helligkeit 1 und je Ecke der Nummer ihrer Grundfarbe.
+function rohrGrund(l) {
+  const puffer = new FarbPuffer();
+  rohrNetz(l, 1, puffer, wirksameWechsel(l));
+  return { stueck: puffer.fertig(), farbe: puffer.nummern.slice(0, puffer.ne), grundfarben: puffer.grundfarben };
+}
+
+// Der Rohrkörper mit der Helligkeit `hell`: Orte und Indizes bleiben, die Farben sind die Grundfarben
+// mal hell (dieselbe Rechnung wie in rohrNetz). Nur das zuletzt gefärbte Stück bleibt im Speicher.
+function rohrGefaerbt(grund, hell) {
+  const ecken = grund.stueck.ecken.slice();
+  const farben = grund.grundfarben.map((c) => mul(c, hell));
+  const nummern = grund.farbe;
+  for (let v = 0, o = 6; v < nummern.length; v++, o += 9) {
+    const f = farben[nummern[v]];
+    ecken[o] = f[0]; ecken[o + 1] = f[1]; ecken[o + 2] = f[2];
+  }
+  grund.stueck = { ecken, indizes: grund.stueck.indizes, an: true };
+  return grund.stueck;
+}
+
 const SYMBOL_STAENDE = 4;
 
-// Die Kugeln der Symbole einer Leitung als ein Block zu je sieben Zahlen (in doppelter Genauigkeit,
-// wie sie die schlichte Eckenliste braucht); alle in einer Feinheit N.
+// Die Kugeln der Symbole einer Leitung als ein Block zu je sieben Zahlen, alle in einer Feinheit N:
+// doppelt genau, wie sie die schlichte Eckenliste braucht, und als Floats zum Hochladen.
 function symbolBlock(l, gewaehlt, orte) {
   const werte = [];
   let N = gewaehlt ? 8 : 6;
@@ -125,7 +153,7 @@ function symbolBlock(l, gewaehlt, orte) {
     N = n;
     werte.push(c[0], c[1], c[2], r, farbe[0], farbe[1], farbe[2]);
   });
-  return { N, daten: Float64Array.from(werte) };
+  return { N, daten: Float64Array.from(werte), gpu: Float32Array.from(werte) };
 }
 
 // Ganzer Neubau aus dem Projekt: verwirft alle gespeicherten Teile. Er ist die Bezugsgröße, an der
