@@ -76,7 +76,7 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
         let b = 0;
         for (const s of gpuNetz.stuecke) b += s.ecken.byteLength + s.indizes.byteLength;
         for (const N of [6, 8]) {
-          b += netzAktuell.kugeln[N].length * 28;
+          b += netzAktuell.kugelZahl(N) * 28;
           if (kugelVorlagen[N]) b += ((N + 1) ** 2) * 36 + 6 * N * N * 2;
         }
         return { unser: b, schlicht: vertCount * 36, platz: gpuNetz.platzE * 36 + gpuNetz.platzI * 4 };

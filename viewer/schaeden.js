@@ -20,7 +20,10 @@ const skText = (x) => (x === undefined || x === null ? '' : String(x));
 
 // Klasse einer Feststellung: "A", "B", "C" oder null (Beobachtung).
 function skKlasse(e) {
-  const k = skText(e && e.klasse).trim().toUpperCase();
+  // Der übliche Fall ohne Textarbeit: Zähler und Symbole fragen jede Feststellung des Projekts.
+  const roh = e && e.klasse;
+  if (roh === 'A' || roh === 'B' || roh === 'C') return roh;
+  const k = skText(roh).trim().toUpperCase();
   return SK_KLASSEN.includes(k) ? k : null;
 }
 
@@ -161,7 +164,9 @@ function skFotoDa(name) {
 function skFotos() {
   const l = leitungen()[sel];
   if (!l) return [];
-  return feststellungen(l).map((e, i) => ({ l, e, i })).filter(({ e }) => skFotoDa(e.foto) && skSichtbar(e));
+  const aus = [];
+  feststellungen(l).forEach((e, i) => { if (skFotoDa(e.foto) && skSichtbar(e)) aus.push({ l, e, i }); });
+  return aus;
 }
 
 function skFotoText(e) {

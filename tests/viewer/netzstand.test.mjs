@@ -185,3 +185,86 @@ test('bahnPunkt mit binärer Suche gleich dem Lauf über alle Punkte', async () 
   assert.deepEqual(r.abweichend, []);
   assert.ok(r.geprueft > 3000);
 });
+
+test('pointAt und markerPos über die gemerkten Achsmaße gleich dem Lauf über alle Stücke; eine neue Achse gilt sofort', async () => {
+  const r = await page.evaluate(() => {
+    // Der Lauf über alle Stücke, wie die Station auf dem Polygonzug definiert ist.
+    const lauf = (l, station) => {
+      const pts = l.achse;
+      let G = 0;
+      for (let i = 1; i < pts.length; i++) G += abstand(pts[i - 1], pts[i]);
+      const L = stationsLaenge(l, G) || 1;
+      const t = clamp(station / L, 0, 1) * G;
+      let acc = 0;
+      for (let i = 1; i < pts.length; i++) {
+        const seg = abstand(pts[i - 1], pts[i]);
+        if (acc + seg >= t || i === pts.length - 1) return lerp(pts[i - 1], pts[i], seg > 0 ? clamp((t - acc) / seg, 0, 1) : 0);
+        acc += seg;
+      }
+      return pts[0].slice();
+    };
+    let saat = 11;
+    const zufall = () => ((saat = (saat * 1103515245 + 12345) % 2147483648) / 2147483648);
+    const achsen = [
+      [[0, 0, 0], [5, 0, 0], [5, 0, 0], [5, 4, 0], [9, 4, 1]],
+      [[1, 1, 1], [1, 1, 1]],
+      Array.from({ length: 300 }, (_, i) => [i * 0.4 + zufall() * 0.3, Math.cos(i / 7) * 3, -zufall()]),
+    ];
+    const gleich = (a, b) => a.length === b.length && a.every((x, k) => Object.is(x, b[k]));
+    let geprueft = 0;
+    const abweichend = [];
+    for (const achse of achsen) {
+      for (const inspektionslaenge of [undefined, 0, 6, 500]) {
+        const l = { achse, inspektionslaenge };
+        const G = geomLen(achse);
+        const stationen = [-2, 0, NaN, Infinity, G, 6, 500, ...Array.from({ length: 200 }, () => zufall() * (inspektionslaenge || G) * 1.1)];
+        for (const s of stationen) {
+          geprueft++;
+          if (!gleich(pointAt(l, s), lauf(l, s))) abweichend.push({ s, a: pointAt(l, s), e: lauf(l, s) });
+        }
+        // markerPos nimmt die Länge aus denselben Maßen.
+        const e = { station: 3.3, uhr: [2] };
+        const t = unit(sub(lauf(l, Math.min(e.station + 0.05, stationsLaenge(l, G))), lauf(l, Math.max(e.station - 0.05, 0))));
+        const oben = unit(sub([0, 0, 1], mul(t, t[2])));
+        const rechts = cross(t, oben), w = (2 / 12) * 2 * Math.PI;
+        const soll = add(lauf(l, 3.3), mul(add(mul(oben, Math.cos(w)), mul(rechts, Math.sin(w))), 0.2 * 1.05));
+        if (!gleich(markerPos(l, e, 0.2), soll)) abweichend.push({ markerPos: markerPos(l, e, 0.2), soll });
+      }
+    }
+    // Eine ersetzte oder verlängerte Achse wird neu vermessen.
+    const l = { achse: [[0, 0, 0], [10, 0, 0]] };
+    const vorher = pointAt(l, 5)[0];
+    l.achse.push([10, 10, 0]);
+    const verlaengert = pointAt(l, 15)[1];
+    l.achse = [[0, 0, 0], [2, 0, 0]];
+    return { geprueft, abweichend: abweichend.slice(0, 5), neu: [vorher, verlaengert, pointAt(l, 1)[0]] };
+  });
+  assert.deepEqual(r.abweichend, []);
+  assert.ok(r.geprueft > 2000);
+  assert.deepEqual(r.neu, [5, 5, 1]);
+});
+
+test('Wechsel, Texte und Revisionsöffnungen je Leitung folgen geänderten Daten', async () => {
+  const r = await page.evaluate(() => {
+    const l = { id: 'X', dn: 200, material: 'STZ', inspektionslaenge: 20, achse: [[0, 0, 0], [20, 0, 0]],
+      feststellungen: [{ station: 4, code: 'AEC', wert1: 300, text: 'Profil' }, { station: 6, code: 'BDB', text: 'Revisionsöffnung' }] };
+    const stand = () => [dnText(l), materialText(l), alleWechsel(l).length, wirksameWechsel(l).length, reviListe(l).length];
+    const aus = [stand()];
+    l.feststellungen = [...l.feststellungen, { station: 8, code: 'AED', text: 'Werkstoff, PVC' }];
+    aus.push(stand());
+    l.wechsel = [{ id: 'w1', autoId: 'auto-4-300', typ: 'dn', station: 4, wert: '300', status: 'verworfen' }];
+    aus.push(stand());
+    l.dn = 250;
+    aus.push(stand());
+    l.feststellungen.push({ station: 9, code: 'BDB', text: 'Reinigungsöffnung' });
+    aus.push(stand());
+    return aus;
+  });
+  assert.deepEqual(r, [
+    ['DN 200 → 300', 'Steinzeug', 1, 1, 1],
+    ['DN 200 → 300', 'Steinzeug → PVC', 2, 2, 1],
+    ['DN 200', 'Steinzeug → PVC', 1, 1, 1],
+    ['DN 250', 'Steinzeug → PVC', 1, 1, 1],
+    ['DN 250', 'Steinzeug → PVC', 1, 1, 2],
+  ]);
+});

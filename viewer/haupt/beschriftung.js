@@ -18,8 +18,7 @@ function planBeschriftungen(k) {
   const gewaehlt = alle[sel];
   if (ANS.schrift) {
     alle.forEach((l, i) => {
-      for (const e of feststellungen(l)) {
-        if (!istRevi(e)) continue;
+      for (const e of reviListe(l)) {
         const p = pointAt(l, e.station);
         teile.push(beschriftung([p[0], p[1], p[2] + 0.2], i === sel ? 'revi' : 'revi fern',
           'Revisionsöffnung' + (i === sel ? ' ' + meterText(e.station) : ''), k));

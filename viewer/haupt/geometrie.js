@@ -44,28 +44,25 @@ function stationsLaenge(l, G) {
   return n > 0 ? n : G;
 }
 
-// Station auf dem ungeglätteten Polygonzug (Beschriftungen, Marken, Picking).
+// Station auf dem ungeglätteten Polygonzug (Beschriftungen, Marken, Picking): das erste Stück, dessen
+// Ende die Strecke erreicht, über die gemerkten Summen binär gesucht; ohne Zahl das letzte Stück.
 function pointAt(l, station) {
   const pts = l.achse;
-  const G = geomLen(pts);
+  if (pts.length < 2) return pts[0].slice();
+  const { cum, len } = achsMass(pts);
+  const G = cum[cum.length - 1];
   const L = stationsLaenge(l, G) || 1;
   const t = clamp(station / L, 0, 1) * G;
-  let acc = 0;
-  for (let i = 1; i < pts.length; i++) {
-    const seg = abstand(pts[i - 1], pts[i]);
-    if (acc + seg >= t || i === pts.length - 1) {
-      return lerp(pts[i - 1], pts[i], seg > 0 ? clamp((t - acc) / seg, 0, 1) : 0);
-    }
-    acc += seg;
-  }
-  return pts[0].slice();
+  const i = t === t ? bahnIndex(cum, t) : pts.length - 1;
+  const seg = len[i - 1];
+  return lerp(pts[i - 1], pts[i], seg > 0 ? clamp((t - cum[i - 1]) / seg, 0, 1) : 0);
 }
 
 // Ort einer Feststellung auf dem Umfang: 12 Uhr oben, 3 Uhr rechts in Inspektionsrichtung.
 function markerPos(l, e, r) {
   const c = pointAt(l, e.station);
   if (!Array.isArray(e.uhr) || e.uhr.length === 0) return c;
-  const L = stationsLaenge(l, geomLen(l.achse));
+  const L = stationsLaenge(l, achsMass(l.achse).cum[l.achse.length - 1]);
   const t = unit(sub(pointAt(l, Math.min(e.station + 0.05, L)), pointAt(l, Math.max(e.station - 0.05, 0))));
   const oben = unit(sub([0, 0, 1], mul(t, t[2])));
   const rechts = cross(t, oben);
@@ -78,6 +75,11 @@ const REVI_MUSTER = [/revi(?:sions)?[\s.\-]*(?:ö|oe)ffnung/iu, /reinigungs[\s\-
 function istRevi(e) {
   const text = e && e.text !== undefined && e.text !== null ? String(e.text) : '';
   return REVI_MUSTER.some((m) => m.test(text));
+}
+
+// Die Revisionsöffnungen einer Leitung in ihrer Reihenfolge.
+function reviListe(l) {
+  return ableitung(l, 'revi', () => feststellungen(l).filter(istRevi));
 }
 
 const ROHR_FARBEN = [
@@ -99,11 +101,7 @@ function rohrFarben(material) {
 // Geglättete Bahn einer Leitung: Knicke werden zu kurzen Bézier-Bögen, Stationen bleiben.
 function rohrBahn(l) {
   const pts = l.achse;
-  const len = [], cum = [0];
-  for (let i = 1; i < pts.length; i++) {
-    len.push(abstand(pts[i - 1], pts[i]));
-    cum.push(cum[i - 1] + len[i - 1]);
-  }
+  const { len, cum } = achsMass(pts);
   const gezeichnet = cum[cum.length - 1];
   return { pts, len, cum, G: gezeichnet || 1, L: stationsLaenge(l, gezeichnet) || 1 };
 }

@@ -12,6 +12,14 @@ function rohrNetz(l, hell, v, wirksam = wirksameWechsel(l)) {
   const b = rohrBahn(l);
   const N = 20;
   const w0 = ANS.schnitt ? 0.22 * Math.PI : 0, w1 = ANS.schnitt ? 1.78 * Math.PI : 2 * Math.PI;
+  // Winkel des Rings einmal je Körper; die Ringpunkte komponentenweise ohne Zwischenvektoren (gleiche
+  // Rechnung wie mit add und mul): lange Achsen haben Zehntausende Querschnitte.
+  const cosW = [], sinW = [];
+  for (let k = 0; k <= N; k++) {
+    const w = w0 + ((w1 - w0) * k) / N;
+    cosW.push(Math.cos(w));
+    sinW.push(Math.sin(w));
+  }
   const L = b.L;
   const grenzen = [...new Set([0, ...wirksam.map((c) => Number(c.station)).filter((s) => s > 0 && s < L), L])]
     .sort((x, y) => x - y);
@@ -27,18 +35,24 @@ function rohrNetz(l, hell, v, wirksam = wirksameWechsel(l)) {
     const r = innenRadius(zustand.dn), ra = aussenRadius(r);
     const [aussen, innen] = rohrFarben(zustand.material).map((c) => mul(c, hell));
     const stationen = [a, ...bogen.filter((s) => s > a && s < e), e].sort((x, y) => x - y);
-    const ringe = stationen.map((s) => {
+    const ringe = stationen.map((s, nr) => {
       const c = bahnPunkt(b, s);
       const rahmen = bahnAchsen(b, s, oben);
       oben = rahmen.oben;
+      // Die Punkte selbst braucht nur ein Ring an einem Ende des Abschnitts oder mit Schnittkanten.
+      const behalten = ANS.schnitt || nr === 0 || nr === stationen.length - 1;
       const n = [], aus = [], ein = [], ia = [], ii = [];
-      for (let k = 0; k <= N; k++) {
-        const w = w0 + ((w1 - w0) * k) / N;
-        const d = add(mul(rahmen.oben, Math.cos(w)), mul(rahmen.rechts, Math.sin(w)));
-        n.push(d); aus.push(add(c, mul(d, ra))); ein.push(add(c, mul(d, r)));
-      }
+      const o = rahmen.oben, q = rahmen.rechts;
       // Nachbarvierecke teilen die Ecken eines Rings: jede steht nur einmal im Puffer.
-      for (let k = 0; k <= N; k++) { ia.push(senke.ecke(aus[k], n[k], aussen)); ii.push(senke.ecke(ein[k], n[k], innen)); }
+      for (let k = 0; k <= N; k++) {
+        const cw = cosW[k], sw = sinW[k];
+        const d0 = o[0] * cw + q[0] * sw, d1 = o[1] * cw + q[1] * sw, d2 = o[2] * cw + q[2] * sw;
+        const ax = c[0] + d0 * ra, ay = c[1] + d1 * ra, az = c[2] + d2 * ra;
+        const ex = c[0] + d0 * r, ey = c[1] + d1 * r, ez = c[2] + d2 * r;
+        ia.push(senke.eckeAus(ax, ay, az, d0, d1, d2, aussen));
+        ii.push(senke.eckeAus(ex, ey, ez, d0, d1, d2, innen));
+        if (behalten) { n.push([d0, d1, d2]); aus.push([ax, ay, az]); ein.push([ex, ey, ez]); }
+      }
       return { f: rahmen.f, n, aus, ein, ia, ii };
     });
     const dreieck = (x, y, z) => { senke.index(x); senke.index(y); senke.index(z); };
@@ -111,12 +125,12 @@ function pfeilStationen(L) {
 const SYMBOLE_HOECHSTENS = 2000;
 
 // Was von einer Leitung in jedem Modus gezeichnet wird: Rohr oder Achse, Abzweige, Wechselmarken
-// und Revisionsöffnungen.
-function leitungKoerper(bs, l, gewaehlt) {
+// und Revisionsöffnungen; ohne `mitRohr` alles außer dem Rohrkörper, der dann eigens kommt.
+function leitungKoerper(bs, l, gewaehlt, mitRohr = true) {
   const r = innenRadius(dnWert(l.dn));
   const ra = ANS.rohre ? aussenRadius(r) : 0.03;
   const alle = alleWechsel(l), wirksam = wirksameWechsel(l);
-  if (ANS.rohre) rohrNetz(l, gewaehlt ? 1.25 : 0.82, bs.senke, wirksam);
+  if (ANS.rohre) { if (mitRohr) rohrNetz(l, gewaehlt ? 1.25 : 0.82, bs.senke, wirksam); }
   else bs.line(l.achse, gewaehlt ? 0.035 : 0.02, gewaehlt ? [0.33, 0.91, 0.82] : [0.4, 0.56, 0.71]);
   for (const z of liste(l.abzweige)) {
     if (z && Array.isArray(z.basis) && Array.isArray(z.spitze)) bs.cyl(z.basis, z.spitze, ANS.rohre ? 0.8 * r : 0.015, [0.34, 0.85, 0.94], 14);
@@ -125,7 +139,7 @@ function leitungKoerper(bs, l, gewaehlt) {
     bs.ball(pointAt(l, Number(c.station)), ra * (gewaehlt ? 1.5 : 1.25),
       c.status === 'vorschlag' ? [1, 0.76, 0.42] : [0.27, 0.89, 0.71], 8);
   }
-  for (const e of feststellungen(l)) if (istRevi(e)) reviNetz(bs, l, e, gewaehlt, wirksam);
+  for (const e of reviListe(l)) reviNetz(bs, l, e, gewaehlt, wirksam);
 }
 
 // Fließpfeile einer Leitung (gezeichnet nur mit Beschriftungen).

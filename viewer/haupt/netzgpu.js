@@ -25,13 +25,17 @@ function netzLage(stuecke) {
   return { basis, start, ecken: e, indizes: i };
 }
 
-// Schreibt ein Stück an seinen Platz; seine Indizes zählen ab der ersten Ecke des Stücks.
+// Schreibt ein Stück an seinen Platz; seine Indizes zählen ab der ersten Ecke des Stücks. Die
+// verschobenen Indizes entstehen in einem Feld, das bleibt: sonst käme jedes Stück als neue Kopie.
+let indexFeld = new Uint32Array(0);
 function stueckSchreiben(s, basis, start) {
   gl.bufferSubData(gl.ARRAY_BUFFER, basis * 36, s.ecken);
+  const n = s.indizes.length;
   let idx = s.indizes;
   if (basis) {
-    idx = new Uint32Array(s.indizes.length);
-    for (let k = 0; k < idx.length; k++) idx[k] = s.indizes[k] + basis;
+    if (indexFeld.length < n) indexFeld = new Uint32Array(Math.max(n, indexFeld.length * 2));
+    idx = indexFeld.subarray(0, n);
+    for (let k = 0; k < n; k++) idx[k] = s.indizes[k] + basis;
   }
   gl.bufferSubData(gl.ELEMENT_ARRAY_BUFFER, start * 4, idx);
 }
@@ -64,14 +68,19 @@ function netzRest(netz) {
   });
   gpuNetz.bereiche = bereiche;
   for (const N of [6, 8]) {
-    const kugeln = netz.kugeln[N];
-    if (!kugeln.length && !kugelVorlagen[N]) continue;
+    const bloecke = netz.kugeln[N];
+    if (!bloecke.length && !kugelVorlagen[N]) continue;
     const v = kugelVorlage(N);
-    const d = new Float32Array(kugeln.length * 7);
-    kugeln.forEach((k, i) => d.set([k.c[0], k.c[1], k.c[2], k.r, k.farbe[0], k.farbe[1], k.farbe[2]], i * 7));
+    // Dieselben Blöcke wie zuletzt: die Instanzen im Puffer stimmen schon.
+    if (v.bloecke && gleicheSchluessel(v.bloecke, bloecke)) continue;
+    const n = netz.kugelZahl(N);
+    const d = new Float32Array(n * 7);
+    let o = 0;
+    for (const { gpu } of bloecke) { d.set(gpu, o); o += gpu.length; }
     gl.bindBuffer(gl.ARRAY_BUFFER, v.inst);
     gl.bufferData(gl.ARRAY_BUFFER, d, gl.STATIC_DRAW);
-    v.n = kugeln.length;
+    v.n = n;
+    v.bloecke = bloecke.slice();
   }
 }
 

@@ -12,6 +12,10 @@ class NetzPuffer {
     this.ni = 0;
   }
   ecke(p, n, c) {
+    return this.eckeAus(p[0], p[1], p[2], n[0], n[1], n[2], c);
+  }
+  // Dieselbe Ecke aus einzelnen Zahlen: Rohrringe legen so keine Vektoren je Ecke an.
+  eckeAus(px, py, pz, nx, ny, nz, c) {
     if ((this.ne + 1) * 9 > this.ecken.length) {
       const neu = new Float32Array(this.ecken.length * 2);
       neu.set(this.ecken);
@@ -19,8 +23,8 @@ class NetzPuffer {
     }
     const d = this.ecken;
     let i = this.ne * 9;
-    d[i++] = p[0]; d[i++] = p[1]; d[i++] = p[2];
-    d[i++] = n[0]; d[i++] = n[1]; d[i++] = n[2];
+    d[i++] = px; d[i++] = py; d[i++] = pz;
+    d[i++] = nx; d[i++] = ny; d[i++] = nz;
     d[i++] = c[0]; d[i++] = c[1]; d[i] = c[2];
     return this.ne++;
   }
@@ -38,11 +42,38 @@ class NetzPuffer {
   }
 }
 
+// Ein NetzPuffer, der je Ecke die Nummer ihrer Farbe (als Feld, nach Identität) festhält: so lässt
+// sich ein Stück später nur umfärben.
+class FarbPuffer extends NetzPuffer {
+  constructor() {
+    super();
+    this.grundfarben = [];
+    this.nummer = new Map();
+    this.nummern = new Uint16Array(64);
+  }
+  eckeAus(px, py, pz, nx, ny, nz, c) {
+    let nr = this.nummer.get(c);
+    if (nr === undefined) {
+      nr = this.grundfarben.length;
+      this.grundfarben.push(c);
+      this.nummer.set(c, nr);
+    }
+    if (this.ne >= this.nummern.length || nr > 0xffff && this.nummern instanceof Uint16Array) {
+      const neu = new (nr > 0xffff ? Uint32Array : this.nummern.constructor)(this.nummern.length * 2);
+      neu.set(this.nummern);
+      this.nummern = neu;
+    }
+    this.nummern[this.ne] = nr;
+    return super.eckeAus(px, py, pz, nx, ny, nz, c);
+  }
+}
+
 // Senke über einer Funktion v(p, n, c), die jede Dreiecksecke einzeln bekommt (so rufen Module
 // und Tests rohrNetz auf).
 class EbeneSenke {
   constructor(v) { this.v = v; this.liste = []; }
   ecke(p, n, c) { this.liste.push([p, n, c]); return this.liste.length - 1; }
+  eckeAus(px, py, pz, nx, ny, nz, c) { return this.ecke([px, py, pz], [nx, ny, nz], c); }
   index(i) { const [p, n, c] = this.liste[i]; this.v(p, n, c); }
 }
 

@@ -2,18 +2,25 @@
 'use strict';
 
 // Das gezeichnete Netz: Stücke (Eckpunkte mit Indizes) in der Reihenfolge des Puffers, `an[i]`
-// sagt, ob Stück i gezeichnet wird, und die Kugeln der Schadenssymbole ({ c, r, farbe }) je
-// Feinheit 6 und 8. Es liest sich wie die schlichte Liste aller Dreiecksecken zu je neun Zahlen.
+// sagt, ob Stück i gezeichnet wird, und die Kugeln der Schadenssymbole je Feinheit 6 und 8 als
+// Blöcke (je Leitung einer) zu je sieben Zahlen: Mitte, Radius, Farbe, in `daten` doppelt genau und
+// in `gpu` als Floats für den Instanzpuffer. Es liest sich wie die schlichte Liste aller
+// Dreiecksecken zu je neun Zahlen.
 class Netz {
   constructor(stuecke, an, kugeln) {
     this.stuecke = stuecke;
     this.an = an;
     this.kugeln = kugeln;
   }
+  kugelZahl(N) {
+    let n = 0;
+    for (const block of this.kugeln[N]) n += block.daten.length / 7;
+    return n;
+  }
   get length() {
     let n = 0;
     this.stuecke.forEach((s, i) => { if (this.an[i]) n += s.indizes.length; });
-    for (const N of [6, 8]) n += this.kugeln[N].length * 6 * N * N;
+    for (const N of [6, 8]) n += this.kugelZahl(N) * 6 * N * N;
     return n * 9;
   }
   *[Symbol.iterator]() {
@@ -28,7 +35,11 @@ class Netz {
       for (const k of s.indizes) { aus.set(s.ecken.subarray(k * 9, k * 9 + 9), o); o += 9; }
     });
     const bs = bausteine((p, n, c) => { aus[o++] = p[0]; aus[o++] = p[1]; aus[o++] = p[2]; aus[o++] = n[0]; aus[o++] = n[1]; aus[o++] = n[2]; aus[o++] = c[0]; aus[o++] = c[1]; aus[o++] = c[2]; });
-    for (const N of [6, 8]) for (const k of this.kugeln[N]) bs.ball(k.c, k.r, k.farbe, N);
+    for (const N of [6, 8]) {
+      for (const { daten: d } of this.kugeln[N]) {
+        for (let k = 0; k < d.length; k += 7) bs.ball([d[k], d[k + 1], d[k + 2]], d[k + 3], [d[k + 4], d[k + 5], d[k + 6]], N);
+      }
+    }
     return aus;
   }
 }
@@ -53,17 +64,10 @@ function neuerNetzSpeicher() {
 // verglichen) dieselben sind; sonst neu gebaut.
 function teilHolen(speicher, name, schluessel, bauen) {
   const alt = speicher[name];
-  if (alt && alt.schluessel.length === schluessel.length && alt.schluessel.every((x, i) => x === schluessel[i])) return alt.wert;
+  if (alt && gleicheSchluessel(alt.schluessel, schluessel)) return alt.wert;
   const wert = bauen();
   speicher[name] = { schluessel, wert };
   return wert;
-}
-
-// Die Daten einer Leitung, die ins Netz eingehen. Bearbeitungen über die Haken ersetzen Listen oder
-// ändern Werte; beides ändert diesen Schlüssel.
-function leitungsDaten(l) {
-  return [l.achse, liste(l.achse).length, l.feststellungen, feststellungen(l).length,
-    JSON.stringify([l.dn, l.material, l.inspektionslaenge, l.fliessrichtung, l.wechsel, l.abzweige])];
 }
 
 // Baut das Netz aus den Teilen im Speicher; was fehlt oder andere Eingaben hat, wird neu gebaut.
@@ -76,9 +80,15 @@ function netzBauen(sp) {
   an.push(true);
   const alle = leitungen(), daten = alle.map(leitungsDaten);
   alle.forEach((l, i) => {
-    const g = i === sel;
-    stuecke.push(teilHolen(sp.teile[i], 'koerper', [g, ANS.rohre, ANS.schnitt, ANS.real, ...daten[i]],
-      () => stueckVon((bs) => leitungKoerper(bs, l, g))));
+    const t = sp.teile[i], g = i === sel;
+    // Der Rohrkörper hängt an der Auswahl nur mit seiner Helligkeit: dann werden nur Farben neu geschrieben.
+    if (ANS.rohre) {
+      const grund = teilHolen(t, 'rohr', [ANS.schnitt, ANS.real, ...daten[i]], () => rohrGrund(l));
+      stuecke.push(teilHolen(t, 'rohrFarbe', [g, grund], () => rohrGefaerbt(grund, g ? 1.25 : 0.82)));
+      an.push(true);
+    }
+    stuecke.push(teilHolen(t, 'koerper', [g, ANS.rohre, ANS.schnitt, ANS.real, ...daten[i]],
+      () => stueckVon((bs) => leitungKoerper(bs, l, g, false))));
     an.push(true);
   });
   alle.forEach((l, i) => {
@@ -91,14 +101,59 @@ function netzBauen(sp) {
     an.push(true);
   }
   if (ANS.modus === 'schaden' && ANS.symbole) {
+    const filter = JSON.stringify(ANS.sk);
     alle.forEach((l, i) => {
+      const t = sp.teile[i], g = i === sel;
       // Orte am Umfang je Feststellung, erst bei Bedarf berechnet; die Farbe folgt dem Filter.
-      const orte = teilHolen(sp.teile[i], 'orte', [ANS.rohre, ...daten[i]], () => []);
-      leitungSymbole(l, i === sel, (k, e, ra) => orte[k] || (orte[k] = markerPos(l, e, ra)),
-        (c, r, farbe, N) => kugeln[N].push({ c, r, farbe }));
+      const orte = teilHolen(t, 'orte', [ANS.rohre, ...daten[i]], () => []);
+      const symbole = teilHolen(t, 'symbole', [ANS.rohre, ...daten[i]], () => new Map());
+      const schluessel = g + '|' + filter;
+      let block = symbole.get(schluessel);
+      if (!block) {
+        block = symbolBlock(l, g, orte);
+        // Wenige Filterstände wechseln sich ab; ältere fallen heraus.
+        if (symbole.size >= SYMBOL_STAENDE) symbole.delete(symbole.keys().next().value);
+        symbole.set(schluessel, block);
+      }
+      if (block.daten.length) kugeln[block.N].push(block);
     });
   }
   return new Netz(stuecke, an, kugeln);
+}
+
+// Rohrkörper einer Leitung mit der Helligkeit 1 und je Ecke der Nummer ihrer Grundfarbe.
+function rohrGrund(l) {
+  const puffer = new FarbPuffer();
+  rohrNetz(l, 1, puffer, wirksameWechsel(l));
+  return { stueck: puffer.fertig(), farbe: puffer.nummern.slice(0, puffer.ne), grundfarben: puffer.grundfarben };
+}
+
+// Der Rohrkörper mit der Helligkeit `hell`: Orte und Indizes bleiben, die Farben sind die Grundfarben
+// mal hell (dieselbe Rechnung wie in rohrNetz). Nur das zuletzt gefärbte Stück bleibt im Speicher.
+function rohrGefaerbt(grund, hell) {
+  const ecken = grund.stueck.ecken.slice();
+  const farben = grund.grundfarben.map((c) => mul(c, hell));
+  const nummern = grund.farbe;
+  for (let v = 0, o = 6; v < nummern.length; v++, o += 9) {
+    const f = farben[nummern[v]];
+    ecken[o] = f[0]; ecken[o + 1] = f[1]; ecken[o + 2] = f[2];
+  }
+  grund.stueck = { ecken, indizes: grund.stueck.indizes, an: true };
+  return grund.stueck;
+}
+
+const SYMBOL_STAENDE = 4;
+
+// Die Kugeln der Symbole einer Leitung als ein Block zu je sieben Zahlen, alle in einer Feinheit N:
+// doppelt genau, wie sie die schlichte Eckenliste braucht, und als Floats zum Hochladen.
+function symbolBlock(l, gewaehlt, orte) {
+  const werte = [];
+  let N = gewaehlt ? 8 : 6;
+  leitungSymbole(l, gewaehlt, (k, e, ra) => orte[k] || (orte[k] = markerPos(l, e, ra)), (c, r, farbe, n) => {
+    N = n;
+    werte.push(c[0], c[1], c[2], r, farbe[0], farbe[1], farbe[2]);
+  });
+  return { N, daten: Float64Array.from(werte), gpu: Float32Array.from(werte) };
 }
 
 // Ganzer Neubau aus dem Projekt: verwirft alle gespeicherten Teile. Er ist die Bezugsgröße, an der

@@ -53,18 +53,38 @@ function seitenleisteLeeren() {
   videoLeeren();
 }
 
+// Die Knöpfe der Leitungsliste bleiben, solange ihre Texte gleich sind; eine Auswahl setzt nur die
+// Markierung um (große Projekte haben Tausende Leitungen).
+let leitungsKnoepfe = { P: null, texte: [], knoepfe: [] };
+
+function leitungsText(l) {
+  const laenge = l.inspektionslaenge === undefined || l.inspektionslaenge === null ? '' : String(l.inspektionslaenge);
+  return '<b>' + esc(l.id) + '</b> · ' + esc(dnText(l)) + ' · ' + esc(materialText(l)) + ' · ' + esc(laenge) + ' m' +
+    (hatVideo(l) ? ' · 📹' : '');
+}
+
 function leitungsListe() {
   const ziel = $('#lines');
+  const texte = leitungen().map(leitungsText);
+  const alt = leitungsKnoepfe;
+  if (alt.P === P && alt.knoepfe.length === ziel.children.length && alt.knoepfe.every((b, i) => ziel.children[i] === b) &&
+      gleicheSchluessel(alt.texte, texte)) {
+    alt.knoepfe.forEach((b, i) => {
+      if (i === sel) b.className = 'sel';
+      else if (b.hasAttribute('class')) b.removeAttribute('class');
+    });
+    return;
+  }
   ziel.textContent = '';
-  leitungen().forEach((l, i) => {
+  const knoepfe = texte.map((text, i) => {
     const b = document.createElement('button');
     if (i === sel) b.className = 'sel';
-    const laenge = l.inspektionslaenge === undefined || l.inspektionslaenge === null ? '' : String(l.inspektionslaenge);
-    b.innerHTML = '<b>' + esc(l.id) + '</b> · ' + esc(dnText(l)) + ' · ' + esc(materialText(l)) + ' · ' + esc(laenge) + ' m' +
-      (hatVideo(l) ? ' · 📹' : '');
+    b.innerHTML = text;
     b.addEventListener('click', () => selectLine(i));
     ziel.appendChild(b);
+    return b;
   });
+  leitungsKnoepfe = { P, texte, knoepfe };
 }
 
 function fotoLeeren() {

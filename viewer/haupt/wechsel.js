@@ -94,6 +94,10 @@ function gespeicherteWechsel(l) {
 }
 
 function alleWechsel(l) {
+  return ableitung(l, 'alleWechsel', () => wechselListe(l));
+}
+
+function wechselListe(l) {
   const gespeichert = gespeicherteWechsel(l);
   const erledigt = new Set(gespeichert.map((w) => w.autoId).filter((a) => a !== undefined && a !== null));
   const kandidaten = wechselVorschlaege(l).filter((c) => !erledigt.has(c.id));
@@ -103,7 +107,7 @@ function alleWechsel(l) {
 }
 
 function wirksameWechsel(l) {
-  return alleWechsel(l).filter((c) => c.status !== 'vorschlag');
+  return ableitung(l, 'wirksameWechsel', () => alleWechsel(l).filter((c) => c.status !== 'vorschlag'));
 }
 
 // `wirksam`: die schon abgeleiteten wirksamen Wechsel der Leitung, wenn der Aufrufer viele Stationen
@@ -134,11 +138,19 @@ function wechselText(c) {
 }
 
 function dnText(l) {
+  return ableitung(l, 'dnText', () => dnFolge(l));
+}
+
+function dnFolge(l) {
   const werte = wirksameWechsel(l).filter((c) => c.typ === 'dn').map((c) => wechselFeld(c.wert));
   return 'DN ' + [wechselFeld(l.dn), ...werte].join(' → ');
 }
 
 function materialText(l) {
+  return ableitung(l, 'materialText', () => materialFolge(l));
+}
+
+function materialFolge(l) {
   const werte = wirksameWechsel(l).filter((c) => c.typ !== 'dn').map((c) => wechselFeld(c.wert));
   return [materialName(l.material), ...werte].join(' → ');
 }
