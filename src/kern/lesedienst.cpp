@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bereich.hpp"
+#include "hexziffer.hpp"
 #include "utf8.hpp"
 
 namespace vl {
@@ -35,13 +36,6 @@ Bytes alsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 // Der Range-Kopf zählt nur, wenn er aus sichtbarem ASCII (mit Leerzeichen) besteht.
 bool istSichtbaresAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return (c >= 0x20 && c <= 0x7E) || c == '\t'; });
-}
-
-int hexWert(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "curl_url.hpp"
+#include "hexziffer.hpp"
 #include "utf8.hpp"
 
 #ifndef VL_ORDOVAN_HOSTENDUNG
@@ -33,13 +34,6 @@ std::string kleinAscii(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
                  [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
   return s;
-}
-
-int hexWert(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Leerraum im Sinn von Unicode (White_Space), damit auch ein geschütztes

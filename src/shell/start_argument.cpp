@@ -1,18 +1,12 @@
 // start_argument.cpp – Startargument aus der Befehlszeile: file://-URIs als Pfad, Pfade Byte für Byte.
 #include "start_argument.hpp"
 
+#include "hexziffer.hpp"
 #include "utf8.hpp"
 
 namespace vl::shell {
 
 namespace {
-
-int hexWert(char z) {
-  if (z >= '0' && z <= '9') return z - '0';
-  if (z >= 'a' && z <= 'f') return z - 'a' + 10;
-  if (z >= 'A' && z <= 'F') return z - 'A' + 10;
-  return -1;
-}
 
 bool beginntOhneFall(std::string_view text, std::string_view anfang) {
   if (text.size() < anfang.size()) return false;
