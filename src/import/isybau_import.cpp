@@ -197,7 +197,7 @@ class Import {
   void feststellungVollenden(json& f, const std::string& haltung, const FilmSatz& film) {
     std::optional<std::int64_t> frame;
     if (f.contains("_timecode")) frame = timecodeFrame(f["_timecode"].get<std::string>(), film.fps);
-    else if (f.contains("_frame")) frame = static_cast<std::int64_t>(f["_frame"].get<double>());
+    else if (f.contains("_frame")) frame = f["_frame"].get<std::int64_t>();
     if (frame) {
       const double sek = gerundet(filmSekunden(film, *frame), 0.01);
       f["xmlZeit"] = zeitText(sek);

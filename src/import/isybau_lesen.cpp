@@ -1,6 +1,8 @@
 // isybau_lesen.cpp – einzelne Sätze (Anlage, Inspektion, Film) aus ihrem Teilbaum lesen.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "isybau_daten.hpp"
 #include "isybau_kodes.hpp"
@@ -17,8 +19,18 @@ LandPunkt punktLesen(const XmlElement& p) {
 
 std::optional<int> ganzzahl(const XmlElement& e, std::string_view name) {
   const auto z = e.zahl(name);
-  if (!z || std::floor(*z) != *z) return std::nullopt;
+  // Außerhalb von int wäre die Umwandlung undefiniert; solche Werte sind ohnehin keine Klasse oder Uhrzeit.
+  if (!z || std::floor(*z) != *z || *z < std::numeric_limits<int>::min() || *z > std::numeric_limits<int>::max())
+    return std::nullopt;
   return static_cast<int>(*z);
+}
+
+// Bildnummern nur, soweit double sie genau trägt (2^53): Differenzen und Summen bleiben in int64.
+constexpr double kGroessteBildnummer = 9007199254740992.0;
+
+std::optional<std::int64_t> bildNummer(std::optional<double> z) {
+  if (!z || !(std::fabs(*z) <= kGroessteBildnummer)) return std::nullopt;
+  return static_cast<std::int64_t>(*z);
 }
 
 // Größtes der beiden Maße (mm) als Radius in Metern.
@@ -81,7 +93,11 @@ HaltungSatz haltungLesen(const XmlElement& anlage, const XmlElement& kante) {
   return h;
 }
 
-int uhrStunde(int h) { return h % 12 == 0 ? 12 : h % 12; }
+// Stunde 1–12 am Umfang; 0, 12, 24 … und negative Angaben landen auf dem Zifferblatt.
+int uhrStunde(int h) {
+  const int rest = ((h % 12) + 12) % 12;
+  return rest == 0 ? 12 : rest;
+}
 
 json feststellungLesen(const XmlElement& z) {
   json f = json::object();
@@ -143,7 +159,7 @@ json feststellungLesen(const XmlElement& z) {
   if (q1) f["wert1"] = *q1;
   if (!ch1.empty()) f["kennzeichen"] = ch1;
   if (const auto tc = z.text("Timecode"); !tc.empty()) f["_timecode"] = tc;
-  else if (const auto fr = z.zahl("Frame")) f["_frame"] = *fr;
+  else if (const auto fr = bildNummer(z.zahl("Frame"))) f["_frame"] = *fr;
   if (const auto foto = z.text("Fotodatei"); !foto.empty()) f["_foto"] = foto;
   return f;
 }
@@ -190,11 +206,11 @@ FilmSatz filmLesen(const XmlElement& film) {
   FilmSatz f;
   f.name = film.text("Filmname");
   const XmlElement frame = film.kind("Frame");
-  if (const auto fps = frame.zahl("fps"); fps && *fps > 0) f.fps = *fps;
-  if (const auto start = frame.zahl("Start")) f.start = static_cast<std::int64_t>(*start);
+  if (const auto fps = frame.zahl("fps"); fps && *fps > 0 && std::isfinite(*fps)) f.fps = *fps;
+  if (const auto start = bildNummer(frame.zahl("Start"))) f.start = *start;
   for (const auto& o : film.kind("Offsets").kinder("Offset")) {
-    const auto tc = o.zahl("TcFrameNr"), mpeg = o.zahl("MPEGFrameNr");
-    if (tc && mpeg) f.offsets.emplace_back(static_cast<std::int64_t>(*tc), static_cast<std::int64_t>(*mpeg));
+    const auto tc = bildNummer(o.zahl("TcFrameNr")), mpeg = bildNummer(o.zahl("MPEGFrameNr"));
+    if (tc && mpeg) f.offsets.emplace_back(*tc, *mpeg);
   }
   std::sort(f.offsets.begin(), f.offsets.end());
   for (const auto& o : film.kind("FilmObjekte").kinder("FilmObjekt"))
@@ -210,7 +226,9 @@ std::optional<std::int64_t> timecodeFrame(std::string_view timecode, double fps)
     wert = wert * 10 + (c - '0');
   }
   const std::int64_t ff = wert % 100, ss = wert / 100 % 100, mm = wert / 10000 % 100, hh = wert / 1000000;
-  return static_cast<std::int64_t>(std::llround(static_cast<double>((hh * 60 + mm) * 60 + ss) * fps)) + ff;
+  const double bild = std::round(static_cast<double>((hh * 60 + mm) * 60 + ss) * fps);
+  if (!(bild <= kGroessteBildnummer)) return std::nullopt;
+  return static_cast<std::int64_t>(bild) + ff;
 }
 
 double filmSekunden(const FilmSatz& film, std::int64_t frame) {
@@ -230,7 +248,8 @@ std::string kommaZahl(const char* muster, double x) {
 }
 
 std::string zeitText(double sekunden) {
-  const auto s = static_cast<long long>(std::floor(std::max(0.0, sekunden)));
+  // Mehr als 10^15 s (oder unendlich bei winziger Bildrate) ist keine Filmzeit; die Grenze hält die Umwandlung definiert.
+  const auto s = static_cast<long long>(std::floor(sekunden > 0 ? std::min(sekunden, 1e15) : 0.0));
   char puffer[32];
   std::snprintf(puffer, sizeof puffer, "%02lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
   return puffer;

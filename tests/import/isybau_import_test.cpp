@@ -285,6 +285,47 @@ TEST(IsybauInspektionen, JuengsteZaehltUndSchaechteGebenDieLage) {
   punktNahe(h7["achse"][1], {-24.9, 0.2, -2.6});
 }
 
+// Zahlen außerhalb jedes sinnvollen Bereichs (Uhr, Klasse, Bildnummer, Bildrate) bleiben ohne Wirkung,
+// statt über eine Umwandlung in ganze Zahlen Unsinn zu ergeben; Uhrzeiten landen auf dem Zifferblatt.
+TEST(IsybauZahlen, AusserhalbDesBereichsOhneWirkung) {
+  struct Fall {
+    std::string zeit, rest;
+    json uhr;
+    bool mitKlasse, mitZeit;
+  };
+  const Fall faelle[] = {
+      {"<Frame>1e300</Frame>", "<PositionVon>1e300</PositionVon>", nullptr, false, false},
+      {"<Frame>50</Frame>", "<PositionVon>-3</PositionVon><PositionBis>15</PositionBis>", json::array({9, 3}), false, true},
+      {"<Frame>-1e19</Frame>", "<PositionVon>inf</PositionVon>" + klassifizierung("Dichtheit", "D", "4e9"), nullptr,
+       false, false},
+      {"<Timecode>99595999</Timecode>", "<PositionVon>24</PositionVon>" + klassifizierung("Dichtheit", "D", "2"),
+       json::array({12}), true, false},
+  };
+  std::string zustaende;
+  for (std::size_t i = 0; i < std::size(faelle); ++i)
+    zustaende += test::zustand(std::to_string(i + 1) + ".00", faelle[i].zeit, "BAB", faelle[i].rest);
+  const std::string schaechte = test::schacht("S2", 32512375.1, 5700100.2, "100.300", "97.700") +
+                                test::schacht("S3", 32512375.1, 5700140.2, "100.100", "97.200");
+  // Bildrate 10^300: jeder Timecode läge jenseits jeder Bildnummer; Start 10^300 gilt nicht.
+  const std::string film = test::film("H7.MP4", "<Frame><fps>1e300</fps><Start>1e300</Start></Frame>", "", "H7");
+  test::TempOrdner tmp;
+  schreibe(tmp.pfad() / "a.xml", test::dokument(test::kNs2017, "2017-07", "UTF-8", "X", schaechte,
+                                                test::inspektion("H7", "U", "40.00", "S2", "S3", zustaende), film));
+  const auto bericht = imp::isybauImportieren({{tmp.pfad() / "a.xml"}, std::nullopt, tmp.pfad() / "p.vl3d", {}});
+  ASSERT_TRUE(bericht) << bericht.error();
+  auto v = dateiOeffnen((tmp.pfad() / "p.vl3d").string());
+  ASSERT_TRUE(v) << v.error();
+  const json f = leitung(json::parse(eintragText(**v, "project.json")), "H7")["feststellungen"];
+  ASSERT_EQ(f.size(), std::size(faelle));
+  for (std::size_t i = 0; i < std::size(faelle); ++i) {
+    SCOPED_TRACE(f[i].dump());
+    EXPECT_EQ(f[i].value("uhr", json(nullptr)), faelle[i].uhr);
+    EXPECT_EQ(f[i].contains("klasse"), faelle[i].mitKlasse);
+    EXPECT_EQ(f[i].contains("xmlZeit"), faelle[i].mitZeit);
+  }
+  EXPECT_EQ(f[1]["xmlZeit"], "00:00:00");
+}
+
 TEST(IsybauAblehnung, KlareMeldungUndKeineDatei) {
   test::TempOrdner tmp;
   const fs::path fremd = tmp.pfad() / "fremd.xml", text = tmp.pfad() / "text.xml", kaputt = tmp.pfad() / "kaputt.xml",
