@@ -1,6 +1,7 @@
 // seite_pruefen.mjs – Prüfung einer Projektdatei mit einem Eintrag von 1 GiB in der Seite:
-// verify im Dateimodus und im App-Modus (über vl-serve) gegen sha256sum auf denselben Bytes, dazu
-// dieselben Blöcke strikt nacheinander gelesen und gehasht und nur gelesen.
+// verify im Dateimodus und im App-Modus (über vl-serve) in Chromium und im App-Modus der echten
+// Shell (WebKitGTK unter Xvfb) gegen sha256sum auf denselben Bytes, dazu dieselben Blöcke strikt
+// nacheinander in der Seite gelesen und gehasht und nur gelesen.
 // Gibt Zahlen aus; es gibt kein Zeitlimit.
 //
 // Aufruf: node bench/seite_pruefen.mjs [-n WIEDERHOLUNGEN] [-m MIB]
@@ -12,6 +13,7 @@ import { join } from 'node:path';
 import { loadavg, cpus } from 'node:os';
 import { performance } from 'node:perf_hooks';
 import { VL3D_PACK, arbeitsordner, browserStarten, vlServe, warteAufLog, aufraeumen } from '../tests/viewer/hilfe.mjs';
+import { mitShell, bisDa } from '../tests/shell/fenster.mjs';
 import { ergebnis } from './ergebnis.mjs';
 
 const MiB = 1048576;
@@ -108,6 +110,29 @@ function digestMessen(page, bytes) {
   }, [bytes, BLOCK]);
 }
 
+// verify in der echten Shell, `n` Mal nach einer Aufwärmrunde. Die Prüfung läuft in der Seite
+// und legt ihr Ergebnis ab; WebDriver fragt danach, weil ein Skript dort nur 30 s warten darf.
+async function shellMessen(container, n) {
+  const laeufe = [];
+  await mitShell([container], async (_treiber, s) => {
+    await bisDa(async () => ((await s.ausfuehren('return !!(window.__vl && window.__vl.state().P)')) || undefined),
+      'Projekt in der Shell offen');
+    for (let r = -1; r < n; r++) {
+      await s.ausfuehren(`window.__messung = null;
+        const { VL } = window.__vl.state();
+        let meldungen = 0, letzte = 0;
+        const t0 = performance.now();
+        verify(VL, (anteil) => { meldungen++; letzte = anteil; })
+          .then((fehler) => { window.__messung = { ms: performance.now() - t0, fehler, meldungen, letzte }; },
+            (e) => { window.__messung = { ms: 0, fehler: [String(e)], meldungen, letzte }; });`);
+      let m;
+      while (!(m = await s.ausfuehren('return window.__messung'))) await new Promise((w) => setTimeout(w, 100));
+      if (r >= 0) laeufe.push(m);
+    }
+  });
+  return laeufe;
+}
+
 async function main() {
   const arg = argumente();
   const ordner = arbeitsordner();
@@ -191,9 +216,21 @@ async function main() {
       }
     }
 
+    // Chromium ist fertig; die Shell misst allein auf der Maschine.
+    await browser.close();
+    browser = null;
+    dienst.beenden();
+    dienst = null;
+    zeiten.shell = [];
+    for (const m of await shellMessen(container, arg.n)) {
+      pruefe('Shell', m);
+      zeiten.shell.push(m.ms);
+    }
+
     const zeilen = [
       ['verify im Dateimodus (Scheiben der Datei)', 'datei', gesamt],
-      ['verify im App-Modus (Bereiche über vl-serve)', 'app', gesamt],
+      ['verify im App-Modus (Summen von vl-serve)', 'app', gesamt],
+      ['verify in der Shell (Summen vom Loopback-Dienst)', 'shell', gesamt],
       ['  zum Vergleich: nacheinander, Dateimodus', 'dateiNacheinander', gesamt],
       ['  zum Vergleich: nacheinander, App-Modus', 'appNacheinander', gesamt],
       ['  nur Lesen (nacheinander), Dateimodus', 'dateiLesen', gesamt],
@@ -212,9 +249,12 @@ async function main() {
     const rate = (art, bytes) => mbs(bytes, median(zeiten[art]));
     console.log('Verhältnis verify Dateimodus/sha256sum (MB/s): ' + (rate('datei', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
     console.log('Verhältnis verify App-Modus/sha256sum (MB/s):  ' + (rate('app', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
+    console.log('Verhältnis verify Shell/sha256sum (MB/s):      ' + (rate('shell', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
+    console.log('Obergrenze im Dateimodus: nur Lesen/sha256sum ' + (rate('dateiLesen', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2) +
+      ', nur digest/sha256sum ' + (rate('digest', bytesVideo) / rate('sha256sum', bytesVideo)).toFixed(2));
     console.log('Verhältnis verify/nacheinander (Zeit), Dateimodus: ' + (median(zeiten.datei) / median(zeiten.dateiNacheinander)).toFixed(2) +
       ', App-Modus: ' + (median(zeiten.app) / median(zeiten.appNacheinander)).toFixed(2));
-    for (const [art, text] of [['datei', 'Dateimodus'], ['app', 'App-Modus']]) {
+    for (const [art, text] of [['datei', 'Dateimodus'], ['app', 'App-Modus'], ['shell', 'App-Modus der Shell']]) {
       ergebnis(`Prüfen: verify im ${text} (MB/s, Median)`, rate(art, gesamt).toFixed(0),
         rate('sha256sum', bytesVideo).toFixed(0) + ' (sha256sum)', rate(art, gesamt) / rate('sha256sum', bytesVideo));
     }

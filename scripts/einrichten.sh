@@ -6,7 +6,7 @@ set -euo pipefail
 pakete=(
   # Bau
   g++ cmake ninja-build pkg-config ccache
-  nlohmann-json3-dev libmicrohttpd-dev libsodium-dev zlib1g-dev libbrotli-dev libcurl4-openssl-dev
+  nlohmann-json3-dev libmicrohttpd-dev libsodium-dev zlib1g-dev libbrotli-dev libcurl4-openssl-dev libssl-dev
   # Tests und Messungen (ps aus procps, sha256sum und timeout aus coreutils)
   googletest libgtest-dev libzip-dev zip unzip python3 curl chromium fonts-dejavu-core fonts-noto-color-emoji
   procps coreutils

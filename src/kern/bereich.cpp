@@ -36,7 +36,7 @@ std::optional<std::uint64_t> gesamtAusContentRange(std::string_view wert) {
   return dezimalLesen(getrimmt(wert));
 }
 
-std::optional<Bereich> bereichLesen(std::string_view kopf, std::uint64_t groesse) {
+std::optional<Bereich> bereichLesen(std::string_view kopf, std::uint64_t groesse, Fenster kuerzen) {
   kopf = getrimmt(kopf);
   constexpr std::string_view kEinheit = "bytes=";
   if (!kopf.starts_with(kEinheit)) return std::nullopt;
@@ -69,7 +69,7 @@ std::optional<Bereich> bereichLesen(std::string_view kopf, std::uint64_t groesse
     b.letztes = groesse - 1;
   }
   // Als Abstand verglichen: erstes + fenster liefe bei Größen nahe 2^64 über.
-  if (b.letztes - b.erstes >= fenster) b.letztes = b.erstes + fenster - 1;
+  if (kuerzen == Fenster::kuerzen && b.letztes - b.erstes >= fenster) b.letztes = b.erstes + fenster - 1;
   return b;
 }
 

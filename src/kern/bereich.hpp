@@ -15,9 +15,14 @@ struct Bereich {
   std::uint64_t letztes;  // einschließlich
 };
 
+// Bytes gehen höchstens ein Fenster weit am Stück hinaus (der Client liest weiter); eine
+// Prüfsumme dagegen gilt genau dem angefragten Bereich.
+enum class Fenster { kuerzen, ganz };
+
 // Nur der erste Bereich einer Liste zählt. Ein leeres Optional heißt 416.
-// Das Ergebnis ist auf das Fenster der Form gekürzt; der Client liest weiter.
-std::optional<Bereich> bereichLesen(std::string_view kopf, std::uint64_t groesse);
+// Mit Fenster::kuerzen ist das Ergebnis auf das Fenster der Form gekürzt.
+std::optional<Bereich> bereichLesen(std::string_view kopf, std::uint64_t groesse,
+                                    Fenster fenster = Fenster::kuerzen);
 
 // Vorzeichenlose Dezimalzahl mit höchstens einem führenden „+“, ohne Überlauf.
 std::optional<std::uint64_t> dezimalLesen(std::string_view text);

@@ -1,4 +1,4 @@
-// lesedienst.cpp – beantwortet index und e/<Name> aus dem Projekt des Prozesses.
+// lesedienst.cpp – beantwortet index, e/<Name> und sha256/<Name> aus dem Projekt des Prozesses.
 #include "lesedienst.hpp"
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 
 #include "bereich.hpp"
 #include "hexziffer.hpp"
+#include "pruefsumme.hpp"
 #include "utf8.hpp"
 
 namespace vl {
@@ -146,26 +147,54 @@ Antwort Lesedienst::beschreibenOhneSchutz(const Anfrage& anfrage) const {
     return a;
   }
   if (pfad.starts_with("/e/")) return eintrag(anfrage, v, prozentDekodiert(pfad.substr(3)));
+  if (pfad.starts_with("/sha256/")) return pruefsumme(anfrage, v, prozentDekodiert(pfad.substr(8)));
   return fehlerAntwort(404, "Unbekannte Adresse");
 }
 
-Antwort Lesedienst::eintrag(const Anfrage& anfrage, const Verzeichnis& v, const std::string& name) const {
+std::variant<Lesedienst::Ziel, Antwort> Lesedienst::ziel(const Anfrage& anfrage, const Verzeichnis& v,
+                                                        const std::string& name, Fenster fenster) {
   const Eintrag* e = v.suche(name);
   if (!e) return fehlerAntwort(404, "Fehlt in Projektdatei: " + name);
-
   std::optional<Bereich> bereich;
   const std::string* range = anfrage.kopf("Range");
-  const bool mitBereich = range && istSichtbaresAscii(*range);
-  if (mitBereich) {
-    bereich = bereichLesen(*range, e->groesse);
+  if (range && istSichtbaresAscii(*range)) {
+    bereich = bereichLesen(*range, e->groesse, fenster);
     if (!bereich) {
       Antwort a{416, basisKoepfe(), {}, {}};
       a.kopfzeilen.emplace_back("Content-Range", "bytes */" + std::to_string(e->groesse));
       return a;
     }
-  } else if (e->groesse > kGanzerEintragGrenze) {
-    return fehlerAntwort(400, "Großer Eintrag: bitte Byte-Bereich anfragen");
   }
+  return Ziel{e, bereich};
+}
+
+Antwort Lesedienst::pruefsumme(const Anfrage& anfrage, const Verzeichnis& v, const std::string& name) const {
+  auto z = ziel(anfrage, v, name, Fenster::ganz);
+  if (auto* a = std::get_if<Antwort>(&z)) return std::move(*a);
+  const auto& [e, bereich] = std::get<Ziel>(z);
+  const std::uint64_t erstes = bereich ? bereich->erstes : 0;
+  const std::uint64_t laenge = bereich ? bereich->letztes - bereich->erstes + 1 : e->groesse;
+  Ausschnitt ausschnitt{v.quelle, 0, laenge};
+  if (laenge > 0) {
+    auto offset = datenOffset(v, *e);
+    if (!offset) return fehlerAntwort(500, offset.error());
+    ausschnitt.offset = *offset + erstes;
+  }
+  auto hex = sha256Hex(ausschnitt);
+  if (!hex) return fehlerAntwort(500, hex.error());
+  Antwort a{200, basisKoepfe(), {}, {}};
+  a.kopfzeilen.emplace_back("Content-Type", "text/plain");
+  a.kopfzeilen.emplace_back("Content-Length", std::to_string(hex->size()));
+  if (anfrage.methode != "HEAD") a.inhalt = alsBytes(*hex);
+  return a;
+}
+
+Antwort Lesedienst::eintrag(const Anfrage& anfrage, const Verzeichnis& v, const std::string& name) const {
+  auto z = ziel(anfrage, v, name, Fenster::kuerzen);
+  if (auto* a = std::get_if<Antwort>(&z)) return std::move(*a);
+  const auto& [e, bereich] = std::get<Ziel>(z);
+  if (!bereich && e->groesse > kGanzerEintragGrenze)
+    return fehlerAntwort(400, "Großer Eintrag: bitte Byte-Bereich anfragen");
   const std::uint64_t erstes = bereich ? bereich->erstes : 0;
   const std::uint64_t laenge =
       bereich ? bereich->letztes - bereich->erstes + 1 : e->groesse;

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "ausschnitt.hpp"
+#include "bereich.hpp"
 #include "ergebnis.hpp"
 #include "projektplatz.hpp"
 
@@ -76,7 +78,17 @@ class Lesedienst {
 
  private:
   Antwort beschreibenOhneSchutz(const Anfrage& anfrage) const;
+  // Eintrag und angefragter Bereich (ohne Range-Kopf: keiner), oder schon die Antwort (404, 416).
+  struct Ziel {
+    const Eintrag* eintrag;
+    std::optional<Bereich> bereich;
+  };
+  static std::variant<Ziel, Antwort> ziel(const Anfrage& anfrage, const Verzeichnis& v, const std::string& name,
+                                          Fenster fenster);
   Antwort eintrag(const Anfrage& anfrage, const Verzeichnis& v, const std::string& name) const;
+  // SHA-256 des Eintrags oder des angefragten Bereichs als 64 Hexziffern: so prüft die Seite
+  // eine Datei, ohne jedes Byte selbst zu lesen und zu hashen.
+  Antwort pruefsumme(const Anfrage& anfrage, const Verzeichnis& v, const std::string& name) const;
 
   Projektplatz& platz_;
   std::vector<std::string> argumente_;

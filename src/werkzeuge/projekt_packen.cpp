@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "hexziffer.hpp"
 #include "projekt_pruefung.hpp"
 #include "zip_schreiber.hpp"
 
@@ -30,16 +31,6 @@ struct Datei {
   std::uint32_t crc32 = 0;
   std::vector<std::string> digests;  // einer für die ganze Datei oder einer je Block
 };
-
-std::string hex(const unsigned char* d, std::size_t n) {
-  static const char* z = "0123456789abcdef";
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    s.push_back(z[d[i] >> 4]);
-    s.push_back(z[d[i] & 15]);
-  }
-  return s;
-}
 
 // Liest eine Datei stückweise und gibt jedes Stück an `nimm`.
 template <class F>
@@ -78,7 +69,7 @@ Ergebnis<void> vermessen(Datei& d) {
       n -= teil;
       if (imBlock == kBlockGroesse) {
         crypto_hash_sha256_final(&block, digest);
-        bloecke.push_back(hex(digest, sizeof digest));
+        bloecke.push_back(hexText(digest, sizeof digest));
         crypto_hash_sha256_init(&block);
         imBlock = 0;
       }
@@ -89,13 +80,13 @@ Ergebnis<void> vermessen(Datei& d) {
   d.groesse = *groesse;
   if (imBlock > 0) {
     crypto_hash_sha256_final(&block, digest);
-    bloecke.push_back(hex(digest, sizeof digest));
+    bloecke.push_back(hexText(digest, sizeof digest));
   }
   if (d.groesse > kBlockGroesse) {
     d.digests = std::move(bloecke);
   } else {
     crypto_hash_sha256_final(&ganz, digest);
-    d.digests = {hex(digest, sizeof digest)};
+    d.digests = {hexText(digest, sizeof digest)};
   }
   return {};
 }

@@ -10,6 +10,8 @@
 #include "fehlerserver.hpp"
 #include "lesedienst.hpp"
 #include "ordovan_quelle.hpp"
+#include "pruefsumme.hpp"
+#include "speicher_quelle.hpp"
 #include "verzeichnis.hpp"
 #include "zip_bau.hpp"
 
@@ -495,13 +497,22 @@ TEST(OrdovanQuelle, LesedienstMitLink) {
   EXPECT_TRUE(std::equal(a.inhalt.begin(), a.inhalt.end(), z.bytes.begin() + static_cast<std::ptrdiff_t>(z.daten[2] + 5)));
   EXPECT_EQ(index()["eintraege"]["video/L1.mp4"]["offset"], z.daten[2]);
 
+  // Die Prüfsumme eines Blocks über den Link gleicht der über dieselben Bytes im Speicher.
+  const auto summe = dienst.beantworten({"GET", "/sha256/video%2FL1.mp4", {{"Range", "bytes=8388608-16777215"}}});
+  ASSERT_EQ(summe.status, 200);
+  const auto erwartet = vl::sha256Hex({std::make_shared<vl::SpeicherQuelle>(z.bytes), z.daten[2] + 8 * MiB, 8 * MiB});
+  ASSERT_TRUE(erwartet);
+  EXPECT_EQ(std::string(summe.inhalt.begin(), summe.inhalt.end()), *erwartet);
+
   // Läuft der Link ab, meldet jede Eintragsanfrage das; geöffnet wird nicht noch einmal.
   server.verhalten([](const HttpAnfrage&) { return textAntwort(403, ""); });
   server.vergessen();
-  const auto b = dienst.beantworten({"GET", "/e/video%2FL1.mp4", {{"Range", "bytes=0-99"}}});
-  EXPECT_EQ(b.status, 500);
-  EXPECT_EQ(nlohmann::json::parse(b.inhalt.begin(), b.inhalt.end())["fehler"], m::kLinkAbgelaufen);
-  EXPECT_EQ(server.anfragen().size(), 1u);
+  for (const char* pfad : {"/e/video%2FL1.mp4", "/sha256/video%2FL1.mp4"}) {
+    const auto b = dienst.beantworten({"GET", pfad, {{"Range", "bytes=0-99"}}});
+    EXPECT_EQ(b.status, 500) << pfad;
+    EXPECT_EQ(nlohmann::json::parse(b.inhalt.begin(), b.inhalt.end())["fehler"], m::kLinkAbgelaufen) << pfad;
+  }
+  EXPECT_EQ(server.anfragen().size(), 2u);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { readFileSync, rmSync, statSync } from 'node:fs';
+import { readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { join } from 'node:path';
 import {
@@ -131,6 +131,21 @@ test('Demoprojekt: geöffnet, ein Video kommt über den Loopback-Dienst, spielt 
       v.src = VL.urlOf(name);`);
     assert.deepEqual(video, [true, true, 1]);
     assert.ok(statSync(await bildschirmfoto(treiber, s, 'fenster-demo.png')).size > 10000);
+  });
+});
+
+test('Datei prüfen: die Summen kommen vom Loopback-Dienst, ein beschädigter Block wird genannt', async () => {
+  const video = Buffer.alloc(20 * 1048576);
+  for (let i = 0; i < video.length; i++) video[i] = (i * 13 + (i >> 16)) & 255;
+  const datei = packen(ordner, 'pruefen.vl3d', { 'project.json': PROJEKT, 'video/L1.mp4': video });
+  const b = readFileSync(datei);
+  b[b.indexOf(video.subarray(0, 64)) + 8 * 1048576 + 99] ^= 0xff;
+  writeFileSync(datei, b);
+  await mitShell([datei], async (treiber, s) => {
+    await logMit(s, /Quelle: App .* pruefen\.vl3d /);
+    await s.ausfuehren("document.querySelector('#check').click()");
+    const log = await logMit(s, /BESCHÄDIGT|unversehrt|abgebrochen/);
+    assert.match(log.at(-1), /\] BESCHÄDIGT: video\/L1\.mp4: Block 2 beschädigt$/);
   });
 });
 

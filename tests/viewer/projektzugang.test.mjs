@@ -124,13 +124,14 @@ test('Beschädigter zweiter Block: genau diese Meldung, nur der schon vorausgele
 
   const { page, meldungen, dienst } = await appModus(datei);
   const anfragen = [];
-  page.on('request', (r) => { if (r.url().includes('/vl/e/video%2FL1.mp4')) anfragen.push(r.headers().range); });
+  // Die Summen rechnet der Lesedienst: die Seite fragt je Block nach seiner Summe.
+  page.on('request', (r) => { if (r.url().includes('/vl/sha256/video%2FL1.mp4')) anfragen.push(r.headers().range); });
   try {
     await warteAufLog(page, /Quelle: /);
     await page.click('#check');
     const zeile = await warteAufLog(page, /BESCHÄDIGT|unversehrt/);
     assert.match(zeile, /BESCHÄDIGT: video\/L1\.mp4: Block 2 beschädigt$/);
-    // Block 3 war schon unterwegs, während Block 2 gehasht wurde; gehasht wird er nicht mehr.
+    // Block 3 war schon unterwegs, während Block 2 verglichen wurde; danach wird nichts mehr angefragt.
     assert.deepEqual(anfragen, ['bytes=0-8388607', 'bytes=8388608-16777215', 'bytes=16777216-20971519']);
     assert.deepEqual(meldungen, []);
   } finally {

@@ -29,9 +29,10 @@ after(async () => {
 // Eintrag), Größe laut Manifest (Vorgabe: tatsächliche)]. `schaden`: beschädigte Bereiche "pfad#block"
 // (ganzer Eintrag: "pfad#1"); `fehlschlag`: Bereiche, deren Lesung scheitert; `verzoegert`: ms je Bereich.
 // Ergebnis: Fehler (oder Abbruchmeldung), Fortschritte und das Ereignisprotokoll (L = Lesung beginnt,
-// H = Hash beginnt), alles in der Reihenfolge der Seite.
-function pruefen(saetze, { schaden = [], fehlschlag = [], verzoegert = {} } = {}) {
-  return page.evaluate(async ({ saetze, schaden, fehlschlag, verzoegert }) => {
+// H = Hash beginnt), alles in der Reihenfolge der Seite. Mit `summe` liefert der Handle wie im
+// App-Modus die Prüfsumme selbst (L: Anfrage beginnt); die Seite hasht dann nichts.
+function pruefen(saetze, { schaden = [], fehlschlag = [], verzoegert = {}, summe = false } = {}) {
+  return page.evaluate(async ({ saetze, schaden, fehlschlag, verzoegert, summe }) => {
     const B = 4;
     const inhalt = {}, dateien = [], kennung = new Map();
     for (const [pfad, bloecke, manifestGroesse] of saetze) {
@@ -63,6 +64,15 @@ function pruefen(saetze, { schaden = [], fehlschlag = [], verzoegert = {} } = {}
         return stueck;
       },
     };
+    if (summe) {
+      const lesen = handle.range;
+      delete handle.range;
+      handle.pruefsumme = async (pfad, a, b) => {
+        const stueck = await lesen(pfad, a, b);
+        kennung.delete(stueck);
+        return sha256hex(stueck);
+      };
+    }
     const original = crypto.subtle.digest;
     crypto.subtle.digest = function (alg, bytes) {
       if (kennung.has(bytes)) ereignisse.push('H ' + kennung.get(bytes));
@@ -77,7 +87,7 @@ function pruefen(saetze, { schaden = [], fehlschlag = [], verzoegert = {} } = {}
     } finally {
       delete crypto.subtle.digest;
     }
-  }, { saetze, schaden, fehlschlag, verzoegert });
+  }, { saetze, schaden, fehlschlag, verzoegert, summe });
 }
 
 // Die Hashes in ihrer Reihenfolge und, je Hash, welche Lesungen schon begonnen hatten.
@@ -135,6 +145,12 @@ test('Meldungen, Fortschritt und Abbruch eines Satzes wie beim Lesen nacheinande
   ];
   for (const f of faelle) {
     const r = await pruefen(f.saetze, f);
+    // Mit Summen vom Handle: dieselben Ergebnisse und Anfragen, und kein Hash in der Seite.
+    const s = await pruefen(f.saetze, { ...f, summe: true });
+    assert.deepEqual(f.abbruch ? s.abbruch : s.fehler, f.abbruch ?? f.fehler, f.name + ' (Summen)');
+    assert.deepEqual(s.fortschritte, f.fortschritte, f.name + ' (Summen)');
+    assert.deepEqual(hashes(s.ereignisse), [], f.name + ' (Summen)');
+    assert.deepEqual(gelesen(s.ereignisse), gelesen(r.ereignisse), f.name + ' (Summen)');
     assert.deepEqual(f.abbruch ? r.abbruch : r.fehler, f.abbruch ?? f.fehler, f.name);
     assert.deepEqual(r.fortschritte, f.fortschritte, f.name);
     assert.deepEqual(hashes(r.ereignisse), f.hashes, f.name);

@@ -2,12 +2,14 @@
 #include "lesedienst.hpp"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <atomic>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "hexziffer.hpp"
 #include "speicher_quelle.hpp"
 #include "speicher_zip.hpp"
 
@@ -266,6 +268,48 @@ TEST_F(LesedienstTest, UnbekannteNamenUndAdressen) {
   }
 }
 
+// Die Summen rechnet hier libsodium nach, eine andere Umsetzung als die des Dienstes.
+std::string sha256Von(const Bytes& b, std::uint64_t ab, std::uint64_t n) {
+  unsigned char h[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(h, b.data() + ab, n);
+  return hexText(h, sizeof h);
+}
+
+TEST_F(LesedienstTest, PruefsummenGanzUndInBereichen) {
+  const struct {
+    const char* pfad;
+    const char* range;
+    const char* methode;
+    std::uint64_t ab, laenge;
+  } faelle[] = {
+      {"/sha256/a.txt", "", "GET", 0, 10},
+      {"/sha256/a.txt", "bytes=2-5", "GET", 2, 4},
+      {"/sha256/a.txt", "bytes=-3", "GET", 7, 3},
+      {"/sha256/leer.json", "", "GET", 0, 0},
+      // Über der Grenze für ganze Einträge: die Summe braucht keinen Speicher für die Bytes.
+      {"/sha256/gross.bin", "", "GET", 0, 100 * MiB},
+      {"/sha256/gross.bin", "bytes=8388608-16777215", "GET", 8 * MiB, 8 * MiB},
+      {"/sha256/gross.bin", "bytes=100000000-", "GET", 100000000, 100 * MiB - 100000000},
+      {"/sha256/gro%C3%9F%2Fbild.jpg", "", "GET", 0, 300},
+      {"/sha256/a.txt", "", "HEAD", 0, 10},
+  };
+  auto v = oeffnen("", Kopfmodus::sofort);
+  ASSERT_TRUE(v);
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(std::string(f.methode) + " " + f.pfad + " " + f.range);
+    const Antwort a = frage(f.pfad, f.range, f.methode);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.kopfzeilen, mitBasis({{"Content-Type", "text/plain"}, {"Content-Length", "64"}}));
+    const Eintrag* e = (*v)->suche(prozentDekodiert(std::string(f.pfad).substr(8)));
+    ASSERT_NE(e, nullptr);
+    const std::string erwartet = sha256Von(*container_, e->bekannterDatenOffset() + f.ab, f.laenge);
+    EXPECT_EQ(text(a.inhalt), std::string(f.methode) == "HEAD" ? "" : erwartet);
+  }
+  EXPECT_EQ(frage("/sha256/a.txt", "bytes=10-").status, 416);
+  EXPECT_EQ(frage("/sha256/a.txt", "bytes=10-").kopfzeilen, mitBasis({{"Content-Range", "bytes */10"}}));
+  EXPECT_EQ(text(frage("/sha256/A.TXT").inhalt), R"({"fehler":"Fehlt in Projektdatei: A.TXT"})");
+}
+
 TEST(Inhaltstyp, NachEndung) {
   const std::pair<const char*, const char*> faelle[] = {
       {"x.json", "application/json"}, {"a/b.JPG", "image/jpeg"},   {"c.jpeg", "image/jpeg"},
@@ -292,10 +336,10 @@ TEST(Lesedienst, LesefehlerUndBeschaedigterKopfImBedarfsmodus) {
     Lesedienst d(platz, {"x"});
     const char* erwartet = lauf == 0 ? R"({"fehler":"Lesefehler: Input/output error"})"
                                      : R"({"fehler":"Eintrag beschädigt: b.bin"})";
-    for (int wiederholung = 0; wiederholung < 2; ++wiederholung) {
-      const Antwort a = d.beantworten({"GET", "/e/b.bin", {}});
-      EXPECT_EQ(a.status, 500);
-      EXPECT_EQ(text(a.inhalt), erwartet);
+    for (const char* pfad : {"/e/b.bin", "/e/b.bin", "/sha256/b.bin"}) {
+      const Antwort a = d.beantworten({"GET", pfad, {}});
+      EXPECT_EQ(a.status, 500) << pfad;
+      EXPECT_EQ(text(a.inhalt), erwartet) << pfad;
     }
     EXPECT_EQ(d.beantworten({"GET", "/e/a.bin", {}}).status, 200);
     // Vor der ersten Nutzung nennt der Index den Kopfoffset, danach den Datenoffset.

@@ -82,8 +82,21 @@ async function openFromApp() {
     blobUrls: false,
     urlOf,
     range: (name, a, b) => appBereich(urlOf(name), name, a, b),
+    pruefsumme: (name, a, b) => appPruefsumme(name, a, b),
     groesse: (name) => (entries[name] ? entries[name].size : undefined),
   };
+}
+
+// SHA-256 der Bytes a … b − 1 eines Eintrags, gerechnet vom Lesedienst, der die Bytes ohnehin hat:
+// so läuft die Prüfung so schnell, wie die Datei gelesen werden kann, statt so schnell, wie die
+// Web-Ansicht Bytes herüberreicht.
+async function appPruefsumme(name, a, b) {
+  if (b <= a) return sha256hex(new Uint8Array(0));
+  const antwort = await fetch(APP_BASIS + 'sha256/' + encodeURIComponent(name),
+    { headers: { Range: 'bytes=' + a + '-' + (b - 1) } });
+  const hex = antwort.ok ? await antwort.text() : '';
+  if (!/^[0-9a-f]{64}$/.test(hex)) throw new Error('Lesefehler in Projektdatei: ' + name);
+  return hex;
 }
 
 // Der Dienst antwortet höchstens 32 MiB am Stück; es wird nachgefragt, bis alles da ist.

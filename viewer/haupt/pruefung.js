@@ -31,13 +31,15 @@ function pruefPlan(handle, dateien) {
 }
 
 // Liest den Plan der Reihe nach und hält dabei die nächsten Bereiche unterwegs. Ein Lesefehler
-// zählt erst, wenn sein Bereich gebraucht wird; übersprungene Bereiche werden verworfen.
+// zählt erst, wenn sein Bereich gebraucht wird; übersprungene Bereiche werden verworfen. Ein Handle
+// mit eigener Prüfsumme (App-Modus) liefert statt der Bytes gleich ihre Summe.
 function vorleser(handle, plan) {
   const unterwegs = new Map();
   let naechster = 0;
   const laenge = (k) => Math.max(0, plan[k].b - plan[k].a) || 0;
   const starten = (k) => {
-    const p = Promise.resolve().then(() => handle.range(plan[k].pfad, plan[k].a, plan[k].b));
+    const { pfad, a, b } = plan[k];
+    const p = Promise.resolve().then(() => (handle.pruefsumme ? handle.pruefsumme(pfad, a, b) : handle.range(pfad, a, b)));
     p.catch(() => {});
     unterwegs.set(k, p);
   };
@@ -70,6 +72,7 @@ async function verify(handle, fortschritt) {
   const fehler = [];
   const melde = () => fortschritt(gesamt > 0 ? fertig / gesamt : 1);
   const leser = vorleser(handle, pruefPlan(handle, dateien));
+  const summe = handle.pruefsumme ? (k) => leser.holen(k) : async (k) => sha256hex(await leser.holen(k));
   let k = 0;
   for (const d of dateien) {
     const groesse = handle.groesse(d.pfad);
@@ -81,8 +84,7 @@ async function verify(handle, fortschritt) {
       const B = handle.manifest.blockGroesse;
       const ende = k + d.bloecke.length;
       for (let i = 0; i < d.bloecke.length; i++) {
-        const bytes = await leser.holen(k++);
-        if ((await sha256hex(bytes)) !== d.bloecke[i]) {
+        if ((await summe(k++)) !== d.bloecke[i]) {
           fehler.push(d.pfad + ': Block ' + (i + 1) + ' beschädigt');
           break;
         }
@@ -91,8 +93,7 @@ async function verify(handle, fortschritt) {
       }
       k = ende;
     } else {
-      const bytes = await leser.holen(k++);
-      if ((await sha256hex(bytes)) !== d.sha256) fehler.push(d.pfad + ': Prüfsumme falsch');
+      if ((await summe(k++)) !== d.sha256) fehler.push(d.pfad + ': Prüfsumme falsch');
       fertig += d.groesse;
       melde();
     }
