@@ -193,8 +193,9 @@ struct ErwarteterBereich {
   bool offen;  // Form „bytes=a-“ (Fenster 4 MiB)
 };
 
-// Regeln des Range-Kopfes einer Eintragsanfrage; kein Ergebnis heißt 416.
-inline std::optional<ErwarteterBereich> bereich(std::string_view kopf, std::uint64_t groesse) {
+// Regeln des Range-Kopfes einer Eintragsanfrage; kein Ergebnis heißt 416. Ohne `kuerzen` (Prüfsummen)
+// gilt der Bereich ganz.
+inline std::optional<ErwarteterBereich> bereich(std::string_view kopf, std::uint64_t groesse, bool kuerzen = true) {
   kopf = ohneLeerraum(kopf);
   if (kopf.substr(0, 6) != "bytes=") return std::nullopt;
   std::string_view erster = kopf.substr(6);
@@ -227,7 +228,7 @@ inline std::optional<ErwarteterBereich> bereich(std::string_view kopf, std::uint
       fenster = 32 * kMiB;
     }
   }
-  if (letztes - erstes + 1 > fenster) letztes = erstes + fenster - 1;
+  if (kuerzen && letztes - erstes + 1 > fenster) letztes = erstes + fenster - 1;
   return ErwarteterBereich{static_cast<std::uint64_t>(erstes), static_cast<std::uint64_t>(letztes), offen};
 }
 

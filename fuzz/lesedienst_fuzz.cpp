@@ -15,7 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include <sodium.h>
+
 #include "gegenprobe.hpp"
+#include "hexziffer.hpp"
 #include "lesedienst.hpp"
 #include "speicher_quelle.hpp"
 #include "zip_bau.hpp"
@@ -213,6 +216,24 @@ Erwartung fehlerErwartung(int status, std::string meldung) {
   return {status, k, {}, std::move(meldung)};
 }
 
+// Die Prüfsumme eines Bereichs, nachgerechnet mit libsodium über die Bytes des Projektbilds; auch
+// HEAD rechnet, so dass ein kaputter Eintrag dort ebenso 500 gibt.
+Erwartung summenErwartung(const Projektbild& p, const Inhalt& e, const std::string& name, std::uint64_t erstes,
+                          std::uint64_t laenge, bool head) {
+  if (laenge > 0 && e.kopfKaputt) return fehlerErwartung(500, std::string(vl::meldung::kEintragBeschaedigt) + name);
+  if (laenge > 0 && e.ueberEnde) return fehlerErwartung(500, std::string(vl::meldung::kUeberDateiende) + name);
+  Erwartung erw{200, kBasis, {}, {}};
+  erw.koepfe.emplace_back("Content-Type", "text/plain");
+  erw.koepfe.emplace_back("Content-Length", "64");
+  if (!head) {
+    unsigned char h[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(h, p.bytes.data() + e.daten + erstes, laenge);
+    const std::string hex = vl::hexText(h, sizeof h);
+    erw.inhalt.assign(hex.begin(), hex.end());
+  }
+  return erw;
+}
+
 Erwartung erwarten(const Projektbild* p, const std::string& kaputtMeldung, const vl::Anfrage& a) {
   if (a.methode == "OPTIONS" || p == nullptr) return {204, kBasis, {}, {}};
   if (p->kennung == "kaputt.vl3d") return fehlerErwartung(500, kaputtMeldung);
@@ -222,8 +243,9 @@ Erwartung erwarten(const Projektbild* p, const std::string& kaputtMeldung, const
     e.koepfe.emplace_back("Content-Type", "application/json");
     return e;
   }
-  if (pfad.substr(0, 3) != "/e/") return fehlerErwartung(404, "Unbekannte Adresse");
-  const std::string name = gegenprobe::browserDekodiert(gegenprobe::prozentRoh(pfad.substr(3)));
+  const bool summe = pfad.starts_with("/sha256/");
+  if (!summe && pfad.substr(0, 3) != "/e/") return fehlerErwartung(404, "Unbekannte Adresse");
+  const std::string name = gegenprobe::browserDekodiert(gegenprobe::prozentRoh(pfad.substr(summe ? 8 : 3)));
   const auto it = p->eintraege.find(name);
   if (it == p->eintraege.end()) return fehlerErwartung(404, "Fehlt in Projektdatei: " + name);
   const Inhalt& e = it->second;
@@ -231,17 +253,18 @@ Erwartung erwarten(const Projektbild* p, const std::string& kaputtMeldung, const
   const std::string* range = ersterKopf(a.kopfzeilen, "Range");
   std::optional<gegenprobe::ErwarteterBereich> b;
   if (range && sichtbar(*range)) {
-    b = gegenprobe::bereich(*range, e.groesse);
+    b = gegenprobe::bereich(*range, e.groesse, !summe);
     if (!b) {
       vl::Kopfzeilen k = kBasis;
       k.emplace_back("Content-Range", "bytes */" + std::to_string(e.groesse));
       return {416, k, {}, {}};
     }
-  } else if (e.groesse > 64 * kMiB) {
+  } else if (!summe && e.groesse > 64 * kMiB) {
     return fehlerErwartung(400, "Großer Eintrag: bitte Byte-Bereich anfragen");
   }
   const std::uint64_t erstes = b ? b->erstes : 0;
   const std::uint64_t laenge = b ? b->letztes - b->erstes + 1 : e.groesse;
+  if (summe) return summenErwartung(*p, e, name, erstes, laenge, a.methode == "HEAD");
   Erwartung erw{b ? 206 : 200, kBasis, {}, {}};
   if (a.methode != "HEAD" && laenge > 0) {
     if (e.kopfKaputt) return fehlerErwartung(500, std::string(vl::meldung::kEintragBeschaedigt) + name);

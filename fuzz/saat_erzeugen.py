@@ -166,6 +166,15 @@ def anfragen(ziel):
     a(5, "HEAD", e("video/gross.mp4"), "Range: bytes=0-99999999")
     a(6, "GET", "/index")
     a(7, "GET", "/index")
+    # Prüfsummen: ganze Einträge, Bereiche ohne Fenster, kaputte Köpfe, HEAD
+    s = lambda name: "/sha256/" + urllib.parse.quote(name, safe="")
+    a(0, "GET", s(KLEIN[0]))
+    a(2, "GET", s(KLEIN[0]), "Range: bytes=1-3")
+    a(0, "GET", s("leer.json"))
+    a(4, "GET", s("kaputt.jpg"))
+    a(4, "HEAD", s("riesig.mp4"), "Range: bytes=-1")
+    a(5, "GET", s("video/gross.mp4"), "Range: bytes=0-40000000")
+    a(5, "HEAD", s("video/gross.mp4"))
     schreiben(ziel, b"0GET /e/ohne\nRange: bytes=\xff0-1")
 
 
