@@ -64,6 +64,7 @@ struct InspektionSatz {
 struct Anlage {
   std::optional<KnotenSatz> knoten;
   std::optional<HaltungSatz> haltung;
+  std::optional<std::string> anschlussleitung;  // Name einer Kante mit Leitung statt Haltung; nicht übernommen
 };
 Anlage anlageLesen(const XmlElement& anlage);
 
@@ -71,6 +72,7 @@ Anlage anlageLesen(const XmlElement& anlage);
 struct Inspektion {
   std::optional<InspektionSatz> rohr;
   bool schacht = false;
+  std::optional<std::string> anschlussleitung;  // Name bei Anlagentyp 2; die Inspektion wird nicht übernommen
 };
 Inspektion inspektionLesen(const XmlElement& anlage);
 

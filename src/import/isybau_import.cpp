@@ -80,6 +80,7 @@ class Import {
       if (auto ok = s.dateiLesen(d); !ok) return fehler(ok.error());
     if (auto ok = s.zwischendateiSchliessen(); !ok) return fehler(ok.error());
     bericht_.schachtInspektionen = s.schachtInspektionen;
+    bericht_.anschlussleitungen = s.anschlussleitungen.size();
     if (o_.medienOrdner) medien_.emplace(*o_.medienOrdner);
 
     ursprungFestlegen(s);

@@ -20,7 +20,8 @@ struct ImportOptionen {
 };
 
 struct ImportBericht {
-  std::size_t leitungen = 0, schaechte = 0, feststellungen = 0, fotos = 0, filme = 0, schachtInspektionen = 0;
+  std::size_t leitungen = 0, schaechte = 0, feststellungen = 0, fotos = 0, filme = 0, schachtInspektionen = 0,
+              anschlussleitungen = 0;
   std::vector<std::string> warnungen;                      // fertige deutsche Sätze
   std::string ursprung;                                    // Text des lokalen Ursprungs mit CRSLage
 };

@@ -170,6 +170,7 @@ Anlage anlageLesen(const XmlElement& anlage) {
   Anlage a;
   if (const auto knoten = anlage.kind("Knoten")) a.knoten = knotenLesen(anlage, knoten);
   else if (const auto kante = anlage.kind("Kante"); kante && kante.kind("Haltung")) a.haltung = haltungLesen(anlage, kante);
+  else if (kante && kante.kind("Leitung")) a.anschlussleitung = anlage.text("Objektbezeichnung");
   return a;
 }
 
@@ -182,7 +183,11 @@ Inspektion inspektionLesen(const XmlElement& anlage) {
   }
   const XmlElement rohr = optisch.kind("Rohrleitung");
   // Anlagentyp 2 sind Anschlussleitungen: sie haben keinen Platz im Netz der Haltungen.
-  if (!rohr || anlage.text("Anlagentyp") == "2") return ins;
+  if (!rohr) return ins;
+  if (anlage.text("Anlagentyp") == "2") {
+    ins.anschlussleitung = anlage.text("Objektbezeichnung");
+    return ins;
+  }
   InspektionSatz s;
   s.haltung = anlage.text("Objektbezeichnung");
   s.datum = optisch.text("Inspektionsdatum");

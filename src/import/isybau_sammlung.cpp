@@ -68,10 +68,13 @@ Ergebnis<void> Sammlung::dateiLesen(const fs::path& datei) {
         if (crsLage.empty()) crsLage = a.haltung->crsLage;
         const std::string k = a.haltung->name;
         if (haltungen.insert_or_assign(k, std::move(*a.haltung)).second) haltungsFolge.push_back(k);
+      } else if (a.anschlussleitung) {
+        anschlussleitungen.insert(*a.anschlussleitung);
       }
     } else if (n == "InspizierteAbwassertechnischeAnlage") {
       Inspektion ins = inspektionLesen(e);
       if (ins.schacht) ++schachtInspektionen;
+      if (ins.anschlussleitung) anschlussleitungen.insert(*ins.anschlussleitung);
       if (ins.rohr)
         if (auto ok = inspektionAblegen(std::move(*ins.rohr)); !ok) return ok;
     } else if (n == "Filme") {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ class Sammlung {
   std::map<std::string, std::vector<Verweis>> inspektionen;
   std::vector<FilmSatz> filme;
   std::size_t schachtInspektionen = 0, gelesenFeststellungen = 0;
+  std::set<std::string> anschlussleitungen;  // Namen aus Stamm- und Zustandsdaten, nicht übernommen
 
   // Die Inspektion einer Haltung, die übernommen wird: die mit dem jüngsten Datum, bei gleichem
   // die spätere. `anzahl` sagt, wie viele es gab.

@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
             << "Fotos: " << bericht->fotos << "\n"
             << "Filme: " << bericht->filme << "\n"
             << "Schachtinspektionen (nicht übernommen): " << bericht->schachtInspektionen << "\n"
+            << "Anschlussleitungen (nicht übernommen): " << bericht->anschlussleitungen << "\n"
             << "Warnungen: " << bericht->warnungen.size() << "\n"
             << "Ursprung: " << bericht->ursprung << "\n";
   return 0;

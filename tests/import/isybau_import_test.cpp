@@ -26,6 +26,16 @@ std::string kanteH1() {
          test::punkt("Mitte", 32512360.1, 5700098.2, "", "LHP") + "</Kante>";
 }
 
+// Eine Anschlussleitung: eine Kante mit Leitung statt Haltung, bzw. eine Inspektion mit Anlagentyp 2.
+std::string anschlussleitung(const std::string& name) {
+  std::string s = test::haltung(name, "S2", "", "", "", "STZ", "150", "");
+  return s.replace(s.find("<Haltung/>"), 10, "<Leitung/>");
+}
+std::string anschlussInspektion(const std::string& name) {
+  std::string s = test::inspektion(name, "U", "6.00", "S2", "", test::zustand("1.00", "", "BAB", ""));
+  return s.replace(s.find("<Anlagentyp>1</Anlagentyp>"), 26, "<Anlagentyp>2</Anlagentyp>");
+}
+
 std::string stammdaten() {
   const std::string unterteil = "<Unterteil><LaengeUnterteil>1200</LaengeUnterteil><BreiteUnterteil>1000"
                                 "</BreiteUnterteil></Unterteil>";
@@ -34,7 +44,7 @@ std::string stammdaten() {
          test::schacht("S3", 32512375.1, 5700140.2, "100.100", "97.200") +
          test::haltung("H1", "Bühl 1", "S2", "98.000", "97.700", "B", "300", kanteH1()) +
          test::haltung("H2", "S2", "S3", "", "", "STZ", "200", "") +
-         test::haltung("H3", "S2", "S9", "", "", "B", "300", "");
+         test::haltung("H3", "S2", "S9", "", "", "B", "300", "") + anschlussleitung("A1");
 }
 
 std::string klassifizierung(const std::string& kriterium, const std::string& a, const std::string& klasse) {
@@ -60,7 +70,7 @@ std::string zustandsdaten() {
                                        "<Quantifizierung1Numerisch>150</Quantifizierung1Numerisch>"
                                        "<PositionVon>9</PositionVon><PositionBis>9</PositionBis>");
   return test::inspektion("H1", "O", "29.80", "Bühl 1", "S2", h1) + test::inspektion("H2", "U", "40.00", "S2", "S3", h2) +
-         test::schachtInspektion("S2");
+         test::schachtInspektion("S2") + anschlussInspektion("A1") + anschlussInspektion("A2");
 }
 
 std::string filme() {
@@ -121,6 +131,7 @@ TEST_F(IsybauImport, ProjektMitLageRichtungenZeitenUndMedien) {
   EXPECT_EQ(bericht->fotos, 1u);
   EXPECT_EQ(bericht->filme, 1u);
   EXPECT_EQ(bericht->schachtInspektionen, 1u);
+  EXPECT_EQ(bericht->anschlussleitungen, 2u);  // A1 in Stamm- und Zustandsdaten, A2 nur inspiziert
   EXPECT_EQ(bericht->warnungen,
             (std::vector<std::string>{
                 "Haltung H3: keine Lage (weder Kantengeometrie noch Koordinaten beider Schächte) – nicht übernommen",
@@ -218,7 +229,7 @@ TEST_F(IsybauImport, WerkzeugGibtZusammenfassungAus) {
   ASSERT_EQ(lauf.exitCode, 0) << lauf.err;
   EXPECT_EQ(lauf.aus,
             "Leitungen: 2\nSchächte: 3\nFeststellungen: 6\nFotos: 1\nFilme: 1\n"
-            "Schachtinspektionen (nicht übernommen): 1\nWarnungen: 3\n"
+            "Schachtinspektionen (nicht übernommen): 1\nAnschlussleitungen (nicht übernommen): 2\nWarnungen: 3\n"
             "Ursprung: Rechtswert 32512400 · Hochwert 5700100 · Höhe 100,30 m (ETRS89/UTM32, DHHN2016)\n");
   EXPECT_NE(lauf.err.find("Warnung: Film nicht gefunden: H2.MP4\n"), std::string::npos) << lauf.err;
   EXPECT_NE(lauf.err.find("Lese " + stamm().string() + "\n"), std::string::npos) << lauf.err;
