@@ -171,6 +171,23 @@ test('Meldungen, Fortschritt und Abbruch eines Satzes wie beim Lesen nacheinande
   assert.deepEqual(meldungen, []);
 });
 
+test('ein Satz in „dateien“, der kein Objekt ist, bricht mit verständlicher Meldung ab, bevor gelesen wird', async () => {
+  const r = await page.evaluate(async () => {
+    const gelesen = [];
+    const handle = {
+      manifest: { format: 'vl3d', blockGroesse: 4, dateien: [{ pfad: 'a', groesse: 1, sha256: '' }, null, 7] },
+      groesse: () => 1,
+      range: async (pfad) => { gelesen.push(pfad); return new Uint8Array(1); },
+    };
+    try {
+      return { fehler: await verify(handle, () => {}), gelesen };
+    } catch (e) {
+      return { abbruch: e.message, gelesen };
+    }
+  });
+  assert.deepEqual(r, { abbruch: 'manifest.json: Satz 2 in „dateien“ ist kein Objekt', gelesen: [] });
+});
+
 // 20 MiB in drei Blöcken, der zweite beschädigt, dazu ein Foto danach im Manifest.
 function beschaedigtesProjekt(name) {
   const video = Buffer.alloc(20 * MiB);

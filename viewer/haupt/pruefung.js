@@ -67,6 +67,8 @@ function vorleser(handle, plan) {
 async function verify(handle, fortschritt) {
   const dateien = handle.manifest && handle.manifest.dateien;
   if (!Array.isArray(dateien)) throw new Error('manifest.json nennt keine Dateien („dateien“ fehlt oder ist keine Liste)');
+  const unlesbar = dateien.findIndex((d) => d === null || typeof d !== 'object');
+  if (unlesbar >= 0) throw new Error('manifest.json: Satz ' + (unlesbar + 1) + ' in „dateien“ ist kein Objekt');
   const gesamt = dateien.reduce((s, d) => s + (Number(d.groesse) || 0), 0);
   let fertig = 0;
   const fehler = [];
