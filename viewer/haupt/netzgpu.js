@@ -90,11 +90,20 @@ function netzVoll(netz) {
   const lage = netzLage(netz.stuecke);
   const platzE = Math.ceil(lage.ecken * 1.125) + 1024, platzI = Math.ceil(lage.indizes * 1.125) + 1024;
   if (!ibuf) ibuf = gl.createBuffer();
+  // Erst alles in zwei Feldern, dann je Puffer ein Hochladen: Tausende kleine bufferSubData kosten
+  // beim Öffnen großer Projekte mehr als das Zusammenlegen. Der Platz dahinter bleibt 0 wie bei
+  // bufferData mit einer Größe.
+  const ecken = new Float32Array(platzE * 9), indizes = new Uint32Array(platzI);
+  netz.stuecke.forEach((s, i) => {
+    const basis = lage.basis[i], start = lage.start[i], n = s.indizes.length;
+    ecken.set(s.ecken, basis * 9);
+    if (!basis) { indizes.set(s.indizes, start); return; }
+    for (let k = 0; k < n; k++) indizes[start + k] = s.indizes[k] + basis;
+  });
   gl.bindBuffer(gl.ARRAY_BUFFER, buf);
-  gl.bufferData(gl.ARRAY_BUFFER, platzE * 36, gl.STATIC_DRAW);
+  gl.bufferData(gl.ARRAY_BUFFER, ecken, gl.STATIC_DRAW);
   gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, ibuf);
-  gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, platzI * 4, gl.STATIC_DRAW);
-  netz.stuecke.forEach((s, i) => stueckSchreiben(s, lage.basis[i], lage.start[i]));
+  gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, indizes, gl.STATIC_DRAW);
   gpuNetz = { stuecke: netz.stuecke.slice(), ...lage, platzE, platzI };
   netzRest(netz);
 }
