@@ -328,3 +328,30 @@ test('Zylinder komponentenweise gleich der Vektorrechnung; weiterbenutzte Puffer
   assert.ok(r.rohrGleich, 'Rohrkörper über weiterbenutzte Puffer');
   assert.ok(r.festEcken > 1000);
 });
+
+test('Netz in vielen kleinen Abschnitten: dasselbe Bild wie in einem, Nachführen gleich Neubau', async () => {
+  await demoNeu();
+  const vergleich = await page.evaluate(() => {
+    const aus = {};
+    for (const modus of ['bestand', 'schaden', 'sanierung']) {
+      ANS.modus = modus;
+      NETZ_ABSCHNITT_ECKEN = 1 << 22; buildMesh();
+      const eins = window.__bild();
+      const einer = gpuNetz.abschnitte.length;
+      NETZ_ABSCHNITT_ECKEN = 1000; buildMesh();
+      aus[modus] = { ...window.__pixelAnders(eins, window.__bild()), einer, viele: gpuNetz.abschnitte.length };
+    }
+    ANS.modus = 'bestand';
+    return aus;
+  });
+  for (const [modus, v] of Object.entries(vergleich)) {
+    assert.equal(v.einer, 1, modus + ': ' + JSON.stringify(v));
+    assert.ok(v.viele > 5, modus + ': ' + JSON.stringify(v));
+    assert.equal(v.anders, 0, modus + ': ' + JSON.stringify(v));
+    assert.ok(v.gemalt > 1000, modus + ': Bild leer');
+  }
+  // Die ganze Folge mit Abschnitten, die sich beim Wachsen und Schrumpfen von Stücken verschieben.
+  await folgeVergleichen(true);
+  await page.evaluate(() => { NETZ_ABSCHNITT_ECKEN = 1 << 22; });
+  assert.deepEqual(fehler, []);
+});
