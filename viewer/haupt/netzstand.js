@@ -44,10 +44,11 @@ class Netz {
   }
 }
 
-// Ein Stück aus dem, was `zeichnen(bs)` mit den Bausteinen ausgibt.
-// Der Puffer wird von Stück zu Stück weiterbenutzt: Tausende Leitungen legten sonst je Stück neue
+// Die Puffer werden von Stück zu Stück weiterbenutzt: Tausende Leitungen legten sonst je Stück neue
 // Felder an und ließen sie wachsen; fertig() kopiert genau das Stück heraus.
 const werkPuffer = { netz: null, farbe: null };
+
+// Ein Stück aus dem, was `zeichnen(bs)` mit den Bausteinen ausgibt.
 function stueckVon(zeichnen) {
   const puffer = werkPuffer.netz ? werkPuffer.netz.leeren() : new NetzPuffer(1 << 14);
   werkPuffer.netz = null;
