@@ -268,3 +268,90 @@ test('Wechsel, Texte und Revisionsöffnungen je Leitung folgen geänderten Daten
     ['DN 250', 'Steinzeug → PVC', 1, 1, 2],
   ]);
 });
+
+test('Zylinder komponentenweise gleich der Vektorrechnung; weiterbenutzte Puffer geben dieselben Stücke wie frische', async () => {
+  await demoNeu();
+  const r = await page.evaluate(() => {
+    // Der Zylinder mit Vektoren je Ringpunkt, wie er definiert ist: je Dreiecksecke Ort, Normale, Farbe.
+    const soll = (a, b, rad, col, N) => {
+      const t = unit(sub(b, a));
+      const bezug = Math.abs(t[2]) > 0.9 ? [1, 0, 0] : [0, 0, 1];
+      const u = unit(cross(t, bezug)), w = cross(t, u);
+      const ra = [], rb = [];
+      for (let k = 0; k <= N; k++) {
+        const wk = (2 * Math.PI * k) / N;
+        const p = add(mul(u, Math.cos(wk)), mul(w, Math.sin(wk)));
+        ra.push([add(a, mul(p, rad)), p, col]);
+        rb.push([add(b, mul(p, rad)), p, col]);
+      }
+      const aus = [];
+      for (let k = 0; k < N; k++) aus.push(ra[k], rb[k], rb[k + 1], ra[k], rb[k + 1], ra[k + 1]);
+      return aus.flatMap(([p, n, c]) => [...p, ...n, ...c]);
+    };
+    const ist = (a, b, rad, col, N) => {
+      const werte = [];
+      bausteine((p, n, c) => werte.push(...p, ...n, ...c)).cyl(a, b, rad, col, N);
+      return werte;
+    };
+    const faelle = [
+      [[0, 0, 0], [3, 1, 0.5], 0.05, [0.5, 0.6, 0.7], 6],
+      [[1.5, -2, 3], [1.5, -2, 7.25], 0.018, [0.9, 0.7, 0.85], 5],        // senkrecht: anderer Bezug
+      [[1e5 + 0.1, 2e5 - 0.3, 12], [1e5 + 4.7, 2e5 + 0.9, 11.2], 0.3, [1, 0.84, 0.25], 12],
+      [[0, 0, 0], [0, 0, 0], 0.1, [0.3, 0.3, 0.3], 14],                  // entartet
+      [[2, 2, 2], [2.5, 2, 2], 0.2, [0.1, 0.2, 0.3], 6],                  // nach einem größeren N: Ringe wiederbenutzt
+    ];
+    const abweichend = [];
+    for (const f of faelle) {
+      const a = ist(...f), e = soll(...f);
+      if (a.length !== e.length || !a.every((x, k) => Object.is(x, e[k]))) abweichend.push({ fall: f, ist: a.slice(0, 9), soll: e.slice(0, 9) });
+    }
+    // Das feste Netz und ein Rohrkörper über den weiterbenutzten Puffern, nachdem größere Stücke
+    // darin standen, gegen frische Puffer.
+    const frisch = (zeichnen) => { const p = new NetzPuffer(); zeichnen(bausteine(p)); return p.fertig(); };
+    const gleich = (x, y) => x.ecken.length === y.ecken.length && x.indizes.length === y.indizes.length &&
+      x.ecken.every((v, k) => Object.is(v, y.ecken[k])) && x.indizes.every((v, k) => v === y.indizes[k]);
+    const l = leitungen()[0];
+    const gross = { id: 'G', dn: 300, achse: Array.from({ length: 60 }, (_, i) => [i, Math.sin(i), 0]) };
+    rohrGrund(gross);
+    stueckVon((bs) => bs.line(gross.achse, 0.2, [1, 1, 1]));
+    const festGleich = gleich(stueckVon(festesNetz), frisch(festesNetz));
+    const grund = rohrGrund(l);
+    const fp = new FarbPuffer();
+    rohrNetz(l, 1, fp, wirksameWechsel(l));
+    const rohrGleich = gleich(grund.stueck, fp.fertig()) && grund.farbe.every((v, k) => v === fp.nummern[k]) &&
+      grund.farbe.length === fp.ne && grund.grundfarben.length === fp.grundfarben.length &&
+      grund.grundfarben.every((c, k) => c.every((x, j) => Object.is(x, fp.grundfarben[k][j])));
+    return { abweichend, festGleich, rohrGleich, festEcken: stueckVon(festesNetz).ecken.length };
+  });
+  assert.deepEqual(r.abweichend, []);
+  assert.ok(r.festGleich, 'festes Netz über weiterbenutzte Puffer');
+  assert.ok(r.rohrGleich, 'Rohrkörper über weiterbenutzte Puffer');
+  assert.ok(r.festEcken > 1000);
+});
+
+test('Netz in vielen kleinen Abschnitten: dasselbe Bild wie in einem, Nachführen gleich Neubau', async () => {
+  await demoNeu();
+  const vergleich = await page.evaluate(() => {
+    const aus = {};
+    for (const modus of ['bestand', 'schaden', 'sanierung']) {
+      ANS.modus = modus;
+      NETZ_ABSCHNITT_ECKEN = 1 << 22; buildMesh();
+      const eins = window.__bild();
+      const einer = gpuNetz.abschnitte.length;
+      NETZ_ABSCHNITT_ECKEN = 1000; buildMesh();
+      aus[modus] = { ...window.__pixelAnders(eins, window.__bild()), einer, viele: gpuNetz.abschnitte.length };
+    }
+    ANS.modus = 'bestand';
+    return aus;
+  });
+  for (const [modus, v] of Object.entries(vergleich)) {
+    assert.equal(v.einer, 1, modus + ': ' + JSON.stringify(v));
+    assert.ok(v.viele > 5, modus + ': ' + JSON.stringify(v));
+    assert.equal(v.anders, 0, modus + ': ' + JSON.stringify(v));
+    assert.ok(v.gemalt > 1000, modus + ': Bild leer');
+  }
+  // Die ganze Folge mit Abschnitten, die sich beim Wachsen und Schrumpfen von Stücken verschieben.
+  await folgeVergleichen(true);
+  await page.evaluate(() => { NETZ_ABSCHNITT_ECKEN = 1 << 22; });
+  assert.deepEqual(fehler, []);
+});

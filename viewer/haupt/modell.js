@@ -30,28 +30,37 @@ function startLeitung() {
 // eines anderen Werkzeugs kann es verletzen; er wird dann beim Öffnen abgelehnt, statt später beim
 // Zeichnen mit einer unverständlichen Ausnahme abzubrechen.
 function projektPruefen(projekt) {
-  const istPunkt = (p) => Array.isArray(p) && p.length === 3 && p.every((k) => typeof k === 'number' && isFinite(k));
+  const istZahl = (k) => typeof k === 'number' && isFinite(k);
+  const istPunkt = (p) => Array.isArray(p) && p.length === 3 && istZahl(p[0]) && istZahl(p[1]) && istZahl(p[2]);
   if (!projekt || typeof projekt !== 'object' || Array.isArray(projekt)) {
     throw new Error('project.json muss ein JSON-Objekt sein');
   }
   if (!Array.isArray(projekt.leitungen) || !projekt.leitungen.length) {
     throw new Error('project.json: „leitungen“ muss mindestens eine Leitung enthalten');
   }
-  projekt.leitungen.forEach((l, i) => {
-    const wo = 'project.json: leitungen[' + i + ']';
-    if (!l || typeof l !== 'object' || Array.isArray(l)) throw new Error(wo + ' ist kein Objekt');
-    if (!Array.isArray(l.achse) || l.achse.length < 2) throw new Error(wo + '.achse braucht mindestens zwei Punkte');
-    l.achse.forEach((p, k) => {
-      if (!istPunkt(p)) throw new Error(wo + '.achse[' + k + '] ist kein Punkt [x, y, z]');
-    });
-    if (l.feststellungen === undefined || l.feststellungen === null) return;
-    if (!Array.isArray(l.feststellungen)) throw new Error(wo + '.feststellungen ist keine Liste');
-    l.feststellungen.forEach((e, k) => {
-      const fwo = wo + '.feststellungen[' + k + ']';
-      if (!e || typeof e !== 'object' || typeof e.station !== 'number') throw new Error(fwo + ' hat keine Zahl als Station');
-      if (e.xmlZeitSek !== undefined && e.xmlZeitSek !== null && typeof e.xmlZeit !== 'string') {
-        throw new Error(fwo + ' hat xmlZeitSek ohne xmlZeit');
+  // Schleifen ohne Rückrufe und Ortstexte erst im Fehlerfall: große Projekte haben Hunderttausende
+  // Achspunkte und Feststellungen.
+  const L = projekt.leitungen;
+  for (let i = 0; i < L.length; i++) {
+    const l = L[i];
+    const wo = () => 'project.json: leitungen[' + i + ']';
+    if (!l || typeof l !== 'object' || Array.isArray(l)) throw new Error(wo() + ' ist kein Objekt');
+    const achse = l.achse;
+    if (!Array.isArray(achse) || achse.length < 2) throw new Error(wo() + '.achse braucht mindestens zwei Punkte');
+    for (let k = 0; k < achse.length; k++) {
+      if (!istPunkt(achse[k])) throw new Error(wo() + '.achse[' + k + '] ist kein Punkt [x, y, z]');
+    }
+    const fs = l.feststellungen;
+    if (fs === undefined || fs === null) continue;
+    if (!Array.isArray(fs)) throw new Error(wo() + '.feststellungen ist keine Liste');
+    for (let k = 0; k < fs.length; k++) {
+      const e = fs[k];
+      if (!e || typeof e !== 'object' || typeof e.station !== 'number') {
+        throw new Error(wo() + '.feststellungen[' + k + '] hat keine Zahl als Station');
       }
-    });
-  });
+      if (e.xmlZeitSek !== undefined && e.xmlZeitSek !== null && typeof e.xmlZeit !== 'string') {
+        throw new Error(wo() + '.feststellungen[' + k + '] hat xmlZeitSek ohne xmlZeit');
+      }
+    }
+  }
 }

@@ -1,11 +1,17 @@
-// netzgpu.js – bringt das Netz in die Puffer des Plans und zeichnet es: alle Stücke in einem
-// Eckpunktpuffer mit 32-Bit-Indexliste, die Schadenssymbole als Instanzen zweier Kugelvorlagen.
-// Fehlt eine der beiden Erweiterungen, bleibt die schlichte Eckenliste mit drawArrays.
+// netzgpu.js – bringt das Netz in die Puffer des Plans und zeichnet es: die Stücke der Reihe nach in
+// Abschnitten aus Eckpunktpuffer mit 32-Bit-Indexliste, die Schadenssymbole als Instanzen zweier
+// Kugelvorlagen. Fehlt eine der beiden Erweiterungen, bleibt die schlichte Eckenliste mit drawArrays.
 'use strict';
 
 let planErw = null;     // { inst } mit OES_element_index_uint und ANGLE_instanced_arrays, sonst null
-let ibuf = null;
-let gpuNetz = null;     // was in buf und ibuf steht: Stücke, ihre Lage, Platz und Zeichenbereiche
+// Was in den Puffern steht: alle Stücke, je Abschnitt seine Puffer, Stücke, ihre Lage, Platz und
+// Zeichenbereiche; platzE und platzI zählen über alle Abschnitte.
+let gpuNetz = null;
+// Höchstens so viele Ecken je Abschnitt (ein Stück, das allein mehr hat, bekommt einen für sich).
+// Einen Puffer über etwa 1 GB lehnt WebGL ab (SwiftShader: INVALID_VALUE); Hausanschlüsse mit
+// Tausenden Achspunkten bringen ein großes Projekt auf über 30 Millionen Ecken, und ohne Abschnitte
+// fehlte dann der ganze Plan. 2^22 Ecken sind 151 MB.
+let NETZ_ABSCHNITT_ECKEN = 1 << 22;
 const kugelVorlagen = {};   // Feinheit N → Puffer der Vorlage und der Instanzen
 
 function planErweiterungen(g) {
@@ -25,8 +31,9 @@ function netzLage(stuecke) {
   return { basis, start, ecken: e, indizes: i };
 }
 
-// Schreibt ein Stück an seinen Platz; seine Indizes zählen ab der ersten Ecke des Stücks. Die
-// verschobenen Indizes entstehen in einem Feld, das bleibt: sonst käme jedes Stück als neue Kopie.
+// Schreibt ein Stück an seinen Platz in den gebundenen Puffern; seine Indizes zählen ab der ersten
+// Ecke des Stücks. Die verschobenen Indizes entstehen in einem Feld, das bleibt: sonst käme jedes
+// Stück als neue Kopie.
 let indexFeld = new Uint32Array(0);
 function stueckSchreiben(s, basis, start) {
   gl.bufferSubData(gl.ARRAY_BUFFER, basis * 36, s.ecken);
@@ -38,6 +45,71 @@ function stueckSchreiben(s, basis, start) {
     for (let k = 0; k < n; k++) idx[k] = s.indizes[k] + basis;
   }
   gl.bufferSubData(gl.ELEMENT_ARRAY_BUFFER, start * 4, idx);
+}
+
+// Die Stücke der Reihe nach in Abschnitte zu höchstens NETZ_ABSCHNITT_ECKEN Ecken: je Abschnitt
+// [von, bis). Ohne Stücke ein leerer Abschnitt.
+function netzAbschnitte(stuecke) {
+  const aus = [];
+  let von = 0, e = 0;
+  stuecke.forEach((s, i) => {
+    const n = s.ecken.length / 9;
+    if (i > von && e + n > NETZ_ABSCHNITT_ECKEN) { aus.push([von, i]); von = i; e = 0; }
+    e += n;
+  });
+  aus.push([von, stuecke.length]);
+  return aus;
+}
+
+// Ein Abschnitt ganz neu in seine Puffer, mit etwas Platz, damit angehängte Stücke (Pfeile,
+// Maßnahmen) ihn nicht gleich wieder neu anlegen. Erst alles in zwei Feldern, dann je Puffer ein
+// Hochladen: Tausende kleine bufferSubData kosten beim Öffnen großer Projekte mehr als das
+// Zusammenlegen. Der Platz dahinter bleibt 0 wie bei bufferData mit einer Größe.
+function abschnittVoll(puffer, stuecke, von, bis) {
+  const teil = stuecke.slice(von, bis);
+  const lage = netzLage(teil);
+  const platzE = Math.ceil(lage.ecken * 1.125) + 1024, platzI = Math.ceil(lage.indizes * 1.125) + 1024;
+  const ecken = new Float32Array(platzE * 9), indizes = new Uint32Array(platzI);
+  teil.forEach((s, i) => {
+    const basis = lage.basis[i], start = lage.start[i], n = s.indizes.length;
+    ecken.set(s.ecken, basis * 9);
+    if (!basis) { indizes.set(s.indizes, start); return; }
+    for (let k = 0; k < n; k++) indizes[start + k] = s.indizes[k] + basis;
+  });
+  gl.bindBuffer(gl.ARRAY_BUFFER, puffer.buf);
+  gl.bufferData(gl.ARRAY_BUFFER, ecken, gl.STATIC_DRAW);
+  gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, puffer.ibuf);
+  gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, indizes, gl.STATIC_DRAW);
+  return { buf: puffer.buf, ibuf: puffer.ibuf, von, bis, stuecke: teil, ...lage, platzE, platzI };
+}
+
+// Schreibt nur, was sich im Abschnitt geändert hat: Stücke am selben Platz werden überschrieben; ab
+// dem ersten, dessen Größe sich ändert, rücken die folgenden nach. Reicht der Platz nicht, neu.
+function abschnittNachladen(a, stuecke, von, bis) {
+  const teil = stuecke.slice(von, bis);
+  const lage = netzLage(teil);
+  if (lage.ecken > a.platzE || lage.indizes > a.platzI) return abschnittVoll(a, stuecke, von, bis);
+  gl.bindBuffer(gl.ARRAY_BUFFER, a.buf);
+  gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, a.ibuf);
+  let verschoben = false;
+  teil.forEach((s, i) => {
+    const alt = a.stuecke[i];
+    if (!verschoben && alt === s) return;
+    stueckSchreiben(s, lage.basis[i], lage.start[i]);
+    if (!alt || alt.ecken.length !== s.ecken.length || alt.indizes.length !== s.indizes.length) verschoben = true;
+  });
+  return { buf: a.buf, ibuf: a.ibuf, von, bis, stuecke: teil, ...lage, platzE: a.platzE, platzI: a.platzI };
+}
+
+const neuePuffer = () => ({ buf: gl.createBuffer(), ibuf: gl.createBuffer() });
+
+// Der neue Stand aus den Abschnitten; Puffer nicht mehr gebrauchter Abschnitte werden freigegeben.
+function netzStand(netz, abschnitte, alte) {
+  for (const a of alte.slice(abschnitte.length)) { gl.deleteBuffer(a.buf); gl.deleteBuffer(a.ibuf); }
+  let platzE = 0, platzI = 0;
+  for (const a of abschnitte) { platzE += a.platzE; platzI += a.platzI; }
+  gpuNetz = { stuecke: netz.stuecke.slice(), abschnitte, platzE, platzI };
+  netzRest(netz);
 }
 
 function kugelVorlage(N) {
@@ -59,14 +131,16 @@ function kugelVorlage(N) {
 // Zeichenbereiche aus den gezeichneten Stücken (benachbarte zusammengefasst) und die Instanzen der
 // Kugeln: je Kugel Mitte, Radius und Farbe, sieben Zahlen.
 function netzRest(netz) {
-  const bereiche = [];
-  netz.stuecke.forEach((s, i) => {
-    if (!netz.an[i] || !s.indizes.length) return;
-    const a = gpuNetz.start[i], letzter = bereiche[bereiche.length - 1];
-    if (letzter && letzter[0] + letzter[1] === a) letzter[1] += s.indizes.length;
-    else bereiche.push([a, s.indizes.length]);
-  });
-  gpuNetz.bereiche = bereiche;
+  for (const a of gpuNetz.abschnitte) {
+    const bereiche = [];
+    a.stuecke.forEach((s, i) => {
+      if (!netz.an[a.von + i] || !s.indizes.length) return;
+      const anfang = a.start[i], letzter = bereiche[bereiche.length - 1];
+      if (letzter && letzter[0] + letzter[1] === anfang) letzter[1] += s.indizes.length;
+      else bereiche.push([anfang, s.indizes.length]);
+    });
+    a.bereiche = bereiche;
+  }
   for (const N of [6, 8]) {
     const bloecke = netz.kugeln[N];
     if (!bloecke.length && !kugelVorlagen[N]) continue;
@@ -84,49 +158,34 @@ function netzRest(netz) {
   }
 }
 
-// Alles neu in die Puffer, mit etwas Platz, damit angehängte Stücke (Pfeile, Maßnahmen) sie nicht
-// gleich wieder neu anlegen.
+// Alles neu in die Puffer; vorhandene Puffer werden weiterbenutzt.
 function netzVoll(netz) {
-  const lage = netzLage(netz.stuecke);
-  const platzE = Math.ceil(lage.ecken * 1.125) + 1024, platzI = Math.ceil(lage.indizes * 1.125) + 1024;
-  if (!ibuf) ibuf = gl.createBuffer();
-  gl.bindBuffer(gl.ARRAY_BUFFER, buf);
-  gl.bufferData(gl.ARRAY_BUFFER, platzE * 36, gl.STATIC_DRAW);
-  gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, ibuf);
-  gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, platzI * 4, gl.STATIC_DRAW);
-  netz.stuecke.forEach((s, i) => stueckSchreiben(s, lage.basis[i], lage.start[i]));
-  gpuNetz = { stuecke: netz.stuecke.slice(), ...lage, platzE, platzI };
-  netzRest(netz);
+  const alte = gpuNetz ? gpuNetz.abschnitte : [];
+  const abschnitte = netzAbschnitte(netz.stuecke).map(([von, bis], k) => abschnittVoll(alte[k] || neuePuffer(), netz.stuecke, von, bis));
+  netzStand(netz, abschnitte, alte);
 }
 
 function netzHochladen(netz) {
   vertCount = netz.length / 9;
   if (!gl) return;
   if (planErw) { netzVoll(netz); return; }
+  if (gpuNetz) for (const a of gpuNetz.abschnitte) { gl.deleteBuffer(a.buf); gl.deleteBuffer(a.ibuf); }
   gpuNetz = null;
   gl.bindBuffer(gl.ARRAY_BUFFER, buf);
   gl.bufferData(gl.ARRAY_BUFFER, netz.eben(), gl.STATIC_DRAW);
 }
 
-// Schreibt nur, was sich geändert hat: Stücke am selben Platz werden überschrieben; ab dem ersten,
-// dessen Größe sich ändert, rücken die folgenden nach. Reicht der Platz nicht, alles neu.
+// Schreibt je Abschnitt nur, was sich geändert hat. Die Einteilung bleibt gleich, solange die
+// Stücke ihre Größe behalten (Auswahl, Filter, Beschriftung); sonst ändern sich nur die
+// Abschnitte ab der ersten Verschiebung.
 function netzNachladen(alt, neu) {
   vertCount = neu.length / 9;
   if (!gl) return;
   if (!planErw || !gpuNetz) { netzHochladen(neu); return; }
-  const lage = netzLage(neu.stuecke);
-  if (lage.ecken > gpuNetz.platzE || lage.indizes > gpuNetz.platzI) { netzVoll(neu); return; }
-  gl.bindBuffer(gl.ARRAY_BUFFER, buf);
-  gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, ibuf);
-  let verschoben = false;
-  neu.stuecke.forEach((s, i) => {
-    const a = gpuNetz.stuecke[i];
-    if (!verschoben && a === s) return;
-    stueckSchreiben(s, lage.basis[i], lage.start[i]);
-    if (!a || a.ecken.length !== s.ecken.length || a.indizes.length !== s.indizes.length) verschoben = true;
-  });
-  gpuNetz = { stuecke: neu.stuecke.slice(), ...lage, platzE: gpuNetz.platzE, platzI: gpuNetz.platzI };
-  netzRest(neu);
+  const alte = gpuNetz.abschnitte;
+  const abschnitte = netzAbschnitte(neu.stuecke).map(([von, bis], k) =>
+    (alte[k] ? abschnittNachladen(alte[k], neu.stuecke, von, bis) : abschnittVoll(neuePuffer(), neu.stuecke, von, bis)));
+  netzStand(neu, abschnitte, alte);
 }
 
 function attributZeigen(name, groesse, schritt, offset, teiler) {
@@ -145,8 +204,13 @@ function netzZeichnen() {
     return;
   }
   if (!gpuNetz) return;
-  gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, ibuf);
-  for (const [a, n] of gpuNetz.bereiche) gl.drawElements(gl.TRIANGLES, n, gl.UNSIGNED_INT, a * 4);
+  for (const a of gpuNetz.abschnitte) {
+    if (!a.bereiche.length) continue;
+    gl.bindBuffer(gl.ARRAY_BUFFER, a.buf);
+    for (const [name, offset] of [['p', 0], ['n', 12], ['c', 24]]) attributZeigen(name, 3, 36, offset, 0);
+    gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, a.ibuf);
+    for (const [anfang, n] of a.bereiche) gl.drawElements(gl.TRIANGLES, n, gl.UNSIGNED_INT, anfang * 4);
+  }
   for (const N of [6, 8]) {
     const v = kugelVorlagen[N];
     if (!v || !v.n) continue;

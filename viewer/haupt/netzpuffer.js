@@ -11,6 +11,12 @@ class NetzPuffer {
     this.ne = 0;
     this.ni = 0;
   }
+  // Leer für das nächste Stück; die Felder bleiben in ihrer Größe.
+  leeren() {
+    this.ne = 0;
+    this.ni = 0;
+    return this;
+  }
   ecke(p, n, c) {
     return this.eckeAus(p[0], p[1], p[2], n[0], n[1], n[2], c);
   }
@@ -47,17 +53,27 @@ class NetzPuffer {
 class FarbPuffer extends NetzPuffer {
   constructor() {
     super();
+    this.nummern = new Uint16Array(64);
+    this.leeren();
+  }
+  leeren() {
+    super.leeren();
     this.grundfarben = [];
     this.nummer = new Map();
-    this.nummern = new Uint16Array(64);
+    this.letzte = null;
+    this.letzteNr = 0;
+    return this;
   }
   eckeAus(px, py, pz, nx, ny, nz, c) {
-    let nr = this.nummer.get(c);
+    // Meist dieselbe Farbe wie die Ecke davor: dann ohne Nachschlagen.
+    let nr = c === this.letzte ? this.letzteNr : this.nummer.get(c);
     if (nr === undefined) {
       nr = this.grundfarben.length;
       this.grundfarben.push(c);
       this.nummer.set(c, nr);
     }
+    this.letzte = c;
+    this.letzteNr = nr;
     if (this.ne >= this.nummern.length || nr > 0xffff && this.nummern instanceof Uint16Array) {
       const neu = new (nr > 0xffff ? Uint32Array : this.nummern.constructor)(this.nummern.length * 2);
       neu.set(this.nummern);
@@ -102,6 +118,24 @@ function kugelDreiecke(N, k, index) {
   }
 }
 
+// Cosinus und Sinus von 2πk/N für k = 0 … N, je N einmal gerechnet.
+const kreisWinkelSpeicher = new Map();
+function kreisWinkel(N) {
+  let w = kreisWinkelSpeicher.get(N);
+  if (!w) {
+    w = { cos: [], sin: [] };
+    for (let k = 0; k <= N; k++) {
+      const wk = (2 * Math.PI * k) / N;
+      w.cos.push(Math.cos(wk));
+      w.sin.push(Math.sin(wk));
+    }
+    kreisWinkelSpeicher.set(N, w);
+  }
+  return w;
+}
+// Eckennummern der beiden Ringe eines Zylinders, wiederverwendet.
+let zylinderIa = [], zylinderIb = [];
+
 // Die Zeichenbausteine über einer Senke (NetzPuffer, EbeneSenke oder Funktion v); Module bekommen
 // sie von buildMesh.
 function bausteine(senke) {
@@ -113,16 +147,20 @@ function bausteine(senke) {
     s.index(a); s.index(b); s.index(c);
     s.index(a); s.index(c); s.index(d);
   };
+  // Ringpunkte komponentenweise (dieselbe Rechnung wie add(mul(u, cos), mul(w, sin))): Umrisse und
+  // Stockwerke großer Projekte sind Zehntausende Zylinder.
   const cyl = (a, b, r, col, N = 14) => {
     const t = unit(sub(b, a));
     const bezug = Math.abs(t[2]) > 0.9 ? [1, 0, 0] : [0, 0, 1];
     const u = unit(cross(t, bezug)), w = cross(t, u);
-    const ia = [], ib = [];
+    const { cos, sin } = kreisWinkel(N);
+    const ia = zylinderIa.length > N ? zylinderIa : (zylinderIa = new Array(2 * N + 2));
+    const ib = zylinderIb.length > N ? zylinderIb : (zylinderIb = new Array(2 * N + 2));
     for (let k = 0; k <= N; k++) {
-      const wk = (2 * Math.PI * k) / N;
-      const p = add(mul(u, Math.cos(wk)), mul(w, Math.sin(wk)));
-      ia.push(s.ecke(add(a, mul(p, r)), p, col));
-      ib.push(s.ecke(add(b, mul(p, r)), p, col));
+      const c = cos[k], sn = sin[k];
+      const p0 = u[0] * c + w[0] * sn, p1 = u[1] * c + w[1] * sn, p2 = u[2] * c + w[2] * sn;
+      ia[k] = s.eckeAus(a[0] + p0 * r, a[1] + p1 * r, a[2] + p2 * r, p0, p1, p2, col);
+      ib[k] = s.eckeAus(b[0] + p0 * r, b[1] + p1 * r, b[2] + p2 * r, p0, p1, p2, col);
     }
     for (let k = 0; k < N; k++) {
       s.index(ia[k]); s.index(ib[k]); s.index(ib[k + 1]);

@@ -44,11 +44,20 @@ class Netz {
   }
 }
 
+// Die Puffer werden von Stück zu Stück weiterbenutzt: Tausende Leitungen legten sonst je Stück neue
+// Felder an und ließen sie wachsen; fertig() kopiert genau das Stück heraus.
+const werkPuffer = { netz: null, farbe: null };
+
 // Ein Stück aus dem, was `zeichnen(bs)` mit den Bausteinen ausgibt.
 function stueckVon(zeichnen) {
-  const puffer = new NetzPuffer();
-  zeichnen(bausteine(puffer));
-  return puffer.fertig();
+  const puffer = werkPuffer.netz ? werkPuffer.netz.leeren() : new NetzPuffer(1 << 14);
+  werkPuffer.netz = null;
+  try {
+    zeichnen(bausteine(puffer));
+    return puffer.fertig();
+  } finally {
+    werkPuffer.netz = puffer;
+  }
 }
 
 // Teile des Projekts P: das feste Netz und je Leitung Körper, Pfeile und die Orte der Symbole.
@@ -123,9 +132,14 @@ function netzBauen(sp) {
 
 // Rohrkörper einer Leitung mit der Helligkeit 1 und je Ecke der Nummer ihrer Grundfarbe.
 function rohrGrund(l) {
-  const puffer = new FarbPuffer();
-  rohrNetz(l, 1, puffer, wirksameWechsel(l));
-  return { stueck: puffer.fertig(), farbe: puffer.nummern.slice(0, puffer.ne), grundfarben: puffer.grundfarben };
+  const puffer = werkPuffer.farbe ? werkPuffer.farbe.leeren() : new FarbPuffer();
+  werkPuffer.farbe = null;
+  try {
+    rohrNetz(l, 1, puffer, wirksameWechsel(l));
+    return { stueck: puffer.fertig(), farbe: puffer.nummern.slice(0, puffer.ne), grundfarben: puffer.grundfarben };
+  } finally {
+    werkPuffer.farbe = puffer;
+  }
 }
 
 // Der Rohrkörper mit der Helligkeit `hell`: Orte und Indizes bleiben, die Farben sind die Grundfarben

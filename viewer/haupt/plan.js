@@ -1,4 +1,4 @@
-// plan.js – zeichnet den Plan mit WebGL 1: ein Programm, ein statischer Puffer mit Indexliste,
+// plan.js – zeichnet den Plan mit WebGL 1: ein Programm, statische Puffer mit Indexlisten,
 // die Schadenssymbole als Instanzen einer Kugel, Bilder nur auf Anforderung.
 'use strict';
 
