@@ -33,6 +33,8 @@ function anfrageErwartet(url, ursprung) {
   const pfad = new URL(url).pathname;
   if (pfad === '/vl/index') return true;
   if (pfad.startsWith('/vl/e/')) return ERLAUBTE_EINTRAEGE.has(decodeURIComponent(pfad.slice(6)));
+  // „Datei prüfen“ fragt den Dienst nach den Summen derselben Einträge.
+  if (pfad.startsWith('/vl/sha256/')) return ERLAUBTE_EINTRAEGE.has(decodeURIComponent(pfad.slice(11)));
   return SEITENDATEIEN.test(pfad);
 }
 
