@@ -121,14 +121,15 @@ test('Datei prüfen: Manifest ohne Dateiliste und Ergebniszeile des geprüften P
     assert.deepEqual(meldungen, []);
     await page.close();
 
-    // Die Prüfung des Projekts der App läuft noch, als der Nutzer ein anderes öffnet.
+    // Die Prüfung des Projekts der App läuft noch (die Summe von foto/b.jpg steht aus), als der
+    // Nutzer ein anderes öffnet.
     ({ page, meldungen } = await neueSeite(dienst.url + '#app'));
     await warteAufLog(page, /3D: /);
     const dateien = await page.evaluate(() => window.__vl.state().VL.manifest.dateien.length);
     let freigeben, angehalten;
     const halt = new Promise((r) => { freigeben = r; });
     const erreicht = new Promise((r) => { angehalten = r; });
-    await page.route((url) => url.pathname.endsWith('/vl/e/foto%2Fb.jpg'), async (route) => {
+    await page.route((url) => url.pathname.endsWith('/vl/sha256/foto%2Fb.jpg'), async (route) => {
       angehalten();
       await halt;
       await route.continue();
