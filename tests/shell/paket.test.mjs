@@ -65,7 +65,7 @@ test('Debian-Paket: Inhalt, Abhängigkeiten, lintian, Installation mit Dateityp 
   assert.equal(feld('Architecture'), 'amd64');
   const abhaengig = feld('Depends').split(/,\s*/).map((d) => d.split(' ')[0]);
   // Aus den Programmen (dpkg-shlibdeps) und was H.264 im Fenster abspielt.
-  for (const p of ['libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libcurl4', 'libsodium23', 'libmicrohttpd12', 'libxml2',
+  for (const p of ['libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libcurl4', 'libsodium23', 'libssl3', 'libmicrohttpd12', 'libxml2',
     'gstreamer1.0-libav', 'gstreamer1.0-plugins-good']) {
     assert.ok(abhaengig.includes(p), p + ' fehlt in ' + feld('Depends'));
   }
