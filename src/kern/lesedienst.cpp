@@ -165,22 +165,23 @@ std::variant<Lesedienst::Ziel, Antwort> Lesedienst::ziel(const Anfrage& anfrage,
       return a;
     }
   }
-  return Ziel{e, bereich};
+  const std::uint64_t erstes = bereich ? bereich->erstes : 0;
+  return Ziel{e, bereich, erstes, bereich ? bereich->letztes - erstes + 1 : e->groesse};
+}
+
+Ergebnis<Ausschnitt> Lesedienst::bytes(const Verzeichnis& v, const Ziel& z) {
+  if (z.laenge == 0) return Ausschnitt{v.quelle, 0, 0};
+  auto offset = datenOffset(v, *z.eintrag);
+  if (!offset) return fehler(offset.error());
+  return Ausschnitt{v.quelle, *offset + z.erstes, z.laenge};
 }
 
 Antwort Lesedienst::pruefsumme(const Anfrage& anfrage, const Verzeichnis& v, const std::string& name) const {
   auto z = ziel(anfrage, v, name, Fenster::ganz);
   if (auto* a = std::get_if<Antwort>(&z)) return std::move(*a);
-  const auto& [e, bereich] = std::get<Ziel>(z);
-  const std::uint64_t erstes = bereich ? bereich->erstes : 0;
-  const std::uint64_t laenge = bereich ? bereich->letztes - bereich->erstes + 1 : e->groesse;
-  Ausschnitt ausschnitt{v.quelle, 0, laenge};
-  if (laenge > 0) {
-    auto offset = datenOffset(v, *e);
-    if (!offset) return fehlerAntwort(500, offset.error());
-    ausschnitt.offset = *offset + erstes;
-  }
-  auto hex = sha256Hex(ausschnitt);
+  auto ausschnitt = bytes(v, std::get<Ziel>(z));
+  if (!ausschnitt) return fehlerAntwort(500, ausschnitt.error());
+  auto hex = sha256Hex(*ausschnitt);
   if (!hex) return fehlerAntwort(500, hex.error());
   Antwort a{200, basisKoepfe(), {}, {}};
   a.kopfzeilen.emplace_back("Content-Type", "text/plain");
@@ -192,18 +193,16 @@ Antwort Lesedienst::pruefsumme(const Anfrage& anfrage, const Verzeichnis& v, con
 Antwort Lesedienst::eintrag(const Anfrage& anfrage, const Verzeichnis& v, const std::string& name) const {
   auto z = ziel(anfrage, v, name, Fenster::kuerzen);
   if (auto* a = std::get_if<Antwort>(&z)) return std::move(*a);
-  const auto& [e, bereich] = std::get<Ziel>(z);
+  const Ziel& ziel = std::get<Ziel>(z);
+  const auto& [e, bereich, erstes, laenge] = ziel;
   if (!bereich && e->groesse > kGanzerEintragGrenze)
     return fehlerAntwort(400, "Großer Eintrag: bitte Byte-Bereich anfragen");
-  const std::uint64_t erstes = bereich ? bereich->erstes : 0;
-  const std::uint64_t laenge =
-      bereich ? bereich->letztes - bereich->erstes + 1 : e->groesse;
 
   Antwort a{bereich ? 206 : 200, basisKoepfe(), {}, {}};
   if (anfrage.methode != "HEAD" && laenge > 0) {
-    auto offset = datenOffset(v, *e);
-    if (!offset) return fehlerAntwort(500, offset.error());
-    a.ausschnitt = Ausschnitt{v.quelle, *offset + erstes, laenge};
+    auto ausschnitt = bytes(v, ziel);
+    if (!ausschnitt) return fehlerAntwort(500, ausschnitt.error());
+    a.ausschnitt = std::move(*ausschnitt);
   }
   a.kopfzeilen.emplace_back("Content-Type", inhaltstyp(name));
   a.kopfzeilen.emplace_back("Accept-Ranges", "bytes");

@@ -78,13 +78,17 @@ class Lesedienst {
 
  private:
   Antwort beschreibenOhneSchutz(const Anfrage& anfrage) const;
-  // Eintrag und angefragter Bereich (ohne Range-Kopf: keiner), oder schon die Antwort (404, 416).
+  // Eintrag und angefragter Bereich (ohne Range-Kopf: keiner, dann der ganze Eintrag), oder schon
+  // die Antwort (404, 416).
   struct Ziel {
     const Eintrag* eintrag;
     std::optional<Bereich> bereich;
+    std::uint64_t erstes, laenge;  // im Eintrag
   };
   static std::variant<Ziel, Antwort> ziel(const Anfrage& anfrage, const Verzeichnis& v, const std::string& name,
                                           Fenster fenster);
+  // Wo die Bytes des Ziels in der Projektdatei liegen; scheitert, wenn der lokale Kopf kaputt ist.
+  static Ergebnis<Ausschnitt> bytes(const Verzeichnis& v, const Ziel& z);
   Antwort eintrag(const Anfrage& anfrage, const Verzeichnis& v, const std::string& name) const;
   // SHA-256 des Eintrags oder des angefragten Bereichs als 64 Hexziffern: so prüft die Seite
   // eine Datei, ohne jedes Byte selbst zu lesen und zu hashen.

@@ -82,7 +82,7 @@ async function openFromApp() {
     blobUrls: false,
     urlOf,
     range: (name, a, b) => appBereich(urlOf(name), name, a, b),
-    pruefsumme: (name, a, b) => appPruefsumme(name, a, b),
+    pruefsumme: appPruefsumme,
     groesse: (name) => (entries[name] ? entries[name].size : undefined),
   };
 }
