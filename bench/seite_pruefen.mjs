@@ -228,12 +228,12 @@ async function main() {
     }
 
     const zeilen = [
-      ['verify im Dateimodus (Scheiben der Datei)', 'datei', gesamt],
+      ['verify im Dateimodus (Strom, Hashen in Workern)', 'datei', gesamt],
       ['verify im App-Modus (Summen von vl-serve)', 'app', gesamt],
       ['verify in der Shell (Summen vom Loopback-Dienst)', 'shell', gesamt],
       ['  zum Vergleich: nacheinander, Dateimodus', 'dateiNacheinander', gesamt],
       ['  zum Vergleich: nacheinander, App-Modus', 'appNacheinander', gesamt],
-      ['  nur Lesen (nacheinander), Dateimodus', 'dateiLesen', gesamt],
+      ['  nur Lesen (Scheiben, nacheinander), Dateimodus', 'dateiLesen', gesamt],
       ['  nur Lesen (nacheinander), App-Modus', 'appLesen', gesamt],
       ['sha256sum der Quelldatei (eigener Prozess)', 'sha256sum', bytesVideo],
       ['nur crypto.subtle.digest, 8 MiB im Speicher', 'digest', bytesVideo],
@@ -250,7 +250,7 @@ async function main() {
     console.log('Verhältnis verify Dateimodus/sha256sum (MB/s): ' + (rate('datei', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
     console.log('Verhältnis verify App-Modus/sha256sum (MB/s):  ' + (rate('app', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
     console.log('Verhältnis verify Shell/sha256sum (MB/s):      ' + (rate('shell', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
-    console.log('Obergrenze im Dateimodus: nur Lesen/sha256sum ' + (rate('dateiLesen', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2) +
+    console.log('Ein Kern im Dateimodus: nur Lesen (Scheiben)/sha256sum ' + (rate('dateiLesen', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2) +
       ', nur digest/sha256sum ' + (rate('digest', bytesVideo) / rate('sha256sum', bytesVideo)).toFixed(2));
     console.log('Verhältnis verify/nacheinander (Zeit), Dateimodus: ' + (median(zeiten.datei) / median(zeiten.dateiNacheinander)).toFixed(2) +
       ', App-Modus: ' + (median(zeiten.app) / median(zeiten.appNacheinander)).toFixed(2));

@@ -30,9 +30,11 @@ after(async () => {
 // (ganzer Eintrag: "pfad#1"); `fehlschlag`: Bereiche, deren Lesung scheitert; `verzoegert`: ms je Bereich.
 // Ergebnis: Fehler (oder Abbruchmeldung), Fortschritte und das Ereignisprotokoll (L = Lesung beginnt,
 // H = Hash beginnt), alles in der Reihenfolge der Seite. Mit `summe` liefert der Handle wie im
-// App-Modus die Prüfsumme selbst (L: Anfrage beginnt); die Seite hasht dann nichts.
-function pruefen(saetze, { schaden = [], fehlschlag = [], verzoegert = {}, summe = false } = {}) {
-  return page.evaluate(async ({ saetze, schaden, fehlschlag, verzoegert, summe }) => {
+// App-Modus die Prüfsumme selbst (L: Anfrage beginnt); die Seite hasht dann nichts. Mit `strom` liest
+// er wie im Dateimodus je Eintrag einen Strom (S: Strom geöffnet, L: Block beginnt, C: Strom
+// abgebrochen); 'ohneWorker' lässt keinen Worker zu, dann hasht die Seite selbst.
+function pruefen(saetze, { schaden = [], fehlschlag = [], verzoegert = {}, summe = false, strom = false } = {}) {
+  return page.evaluate(async ({ saetze, schaden, fehlschlag, verzoegert, summe, strom }) => {
     const B = 4;
     const inhalt = {}, dateien = [], kennung = new Map();
     for (const [pfad, bloecke, manifestGroesse] of saetze) {
@@ -73,9 +75,55 @@ function pruefen(saetze, { schaden = [], fehlschlag = [], verzoegert = {}, summe
         return sha256hex(stueck);
       };
     }
+    if (strom) {
+      delete handle.range;
+      const ganz = new Set(saetze.filter((x) => x[1] === undefined).map((x) => x[0]));
+      handle.strom = (pfad, a, b) => {
+        ereignisse.push('S ' + pfad);
+        let pos = a;
+        return new ReadableStream({
+          type: 'bytes',
+          async pull(c) {
+            if (pos >= b) {
+              c.close();
+              if (c.byobRequest) c.byobRequest.respond(0);
+              return;
+            }
+            const nr = Math.floor(pos / B) + 1;
+            const name = pfad + '#' + nr;
+            if (pos % B === 0) {
+              ereignisse.push('L ' + name);
+              if (verzoegert[name]) await new Promise((r) => setTimeout(r, verzoegert[name]));
+              if (fehlschlag.includes(name)) {
+                c.error(new Error('Lesefehler in Projektdatei: ' + pfad));
+                return;
+              }
+            }
+            // Ein ganzer Eintrag kommt in einem Stück, Blöcke einzeln.
+            const stueck = inhalt[pfad].slice(pos, ganz.has(pfad) ? b : Math.min(b, nr * B));
+            if (schaden.includes(name) && pos % B === 0) stueck[0] ^= 0xff;
+            if (pos % B === 0) kennung.set(stueck, name);
+            const v = c.byobRequest.view;
+            const n = Math.min(v.byteLength, stueck.length);
+            new Uint8Array(v.buffer, v.byteOffset, n).set(stueck.subarray(0, n));
+            c.byobRequest.respond(n);
+            pos += n;
+          },
+          cancel() { ereignisse.push('C ' + pfad); },
+        });
+      };
+    }
+    const worker = window.Worker;
+    if (strom === 'ohneWorker') window.Worker = function () { throw new Error('verboten'); };
     const original = crypto.subtle.digest;
+    const hasht = (bytes) => {
+      for (const [stueck, name] of kennung) {
+        if (stueck.length === bytes.length && stueck.every((x, i) => x === bytes[i])) return name;
+      }
+    };
     crypto.subtle.digest = function (alg, bytes) {
       if (kennung.has(bytes)) ereignisse.push('H ' + kennung.get(bytes));
+      else if (strom && bytes.length && hasht(bytes)) ereignisse.push('H ' + hasht(bytes));
       return original.call(this, alg, bytes);
     };
     const fortschritte = [];
@@ -86,8 +134,9 @@ function pruefen(saetze, { schaden = [], fehlschlag = [], verzoegert = {}, summe
       return { abbruch: e.message, fortschritte, ereignisse };
     } finally {
       delete crypto.subtle.digest;
+      window.Worker = worker;
     }
-  }, { saetze, schaden, fehlschlag, verzoegert, summe });
+  }, { saetze, schaden, fehlschlag, verzoegert, summe, strom });
 }
 
 // Die Hashes in ihrer Reihenfolge und, je Hash, welche Lesungen schon begonnen hatten.
@@ -151,6 +200,34 @@ test('Meldungen, Fortschritt und Abbruch eines Satzes wie beim Lesen nacheinande
     assert.deepEqual(s.fortschritte, f.fortschritte, f.name + ' (Summen)');
     assert.deepEqual(hashes(s.ereignisse), [], f.name + ' (Summen)');
     assert.deepEqual(gelesen(s.ereignisse), gelesen(r.ereignisse), f.name + ' (Summen)');
+    // Mit Strömen (Dateimodus): dieselben Ergebnisse, je Eintrag ein Strom, der nach einem Schaden
+    // abgebrochen wird; mit Workern hasht die Seite nichts, ohne hasht sie in der Reihenfolge des Plans.
+    for (const art of ['worker', 'ohneWorker']) {
+      const t = await pruefen(f.saetze, { ...f, strom: art });
+      const wie = `${f.name} (Strom, ${art})`;
+      assert.deepEqual(f.abbruch ? t.abbruch : t.fehler, f.abbruch ?? f.fehler, wie);
+      assert.deepEqual(t.fortschritte, f.fortschritte, wie);
+      // Vorausgelesene Blöcke werden schon gehasht, bevor feststeht, ob sie gebraucht werden.
+      const gehasht = hashes(t.ereignisse);
+      if (art === 'worker') assert.deepEqual(gehasht, [], wie);
+      else {
+        assert.deepEqual(gehasht.filter((h) => f.hashes.includes(h)), f.hashes, wie);
+        assert.ok(gehasht.every((h) => gelesen(t.ereignisse).includes(h)), wie);
+      }
+      const stroeme = t.ereignisse.filter((e) => e.startsWith('S ')).map((e) => e.slice(2));
+      assert.deepEqual(stroeme, [...new Set(stroeme)], `${wie}: ein Strom je Eintrag`);
+      for (const s of f.schaden ?? []) {
+        const [pfad, block] = s.split('#');
+        const bloecke = f.saetze.find((x) => x[0] === pfad)[1];
+        const spaeter = gelesen(t.ereignisse).filter((n) => n.startsWith(pfad + '#') && Number(n.split('#')[1]) > Number(block));
+        assert.ok(spaeter.length <= voraus, `${wie}: ${spaeter} nach dem Schaden gelesen`);
+        // Ein gescheiterter Strom ist schon zu und wird nicht mehr abgebrochen.
+        const gescheitert = (f.fehlschlag ?? []).some((n) => n.startsWith(pfad + '#'));
+        if (bloecke !== undefined && Number(block) + spaeter.length < bloecke && !gescheitert) {
+          assert.ok(t.ereignisse.includes('C ' + pfad), `${wie}: Strom von ${pfad} abgebrochen`);
+        }
+      }
+    }
     assert.deepEqual(f.abbruch ? r.abbruch : r.fehler, f.abbruch ?? f.fehler, f.name);
     assert.deepEqual(r.fortschritte, f.fortschritte, f.name);
     assert.deepEqual(hashes(r.ereignisse), f.hashes, f.name);

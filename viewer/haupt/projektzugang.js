@@ -41,6 +41,8 @@ async function openVl3d(file) {
       const blob = blobOf(name);
       return b > a ? readBytes(blob, a, b - a) : new Uint8Array(0);
     },
+    // Ein Strom über einen Bereich: die Prüfung liest so einen Eintrag am Stück.
+    strom: (name, a, b) => blobOf(name).slice(a, b).stream(),
     groesse: (name) => (entries[name] ? entries[name].size : undefined),
   };
 }

@@ -6,11 +6,14 @@
 const VORAUS_ANZAHL = 2;
 const VORAUS_BYTES = 32 * 1048576;
 
-async function sha256hex(bytes) {
-  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+function hexVon(summe) {
   let hex = '';
-  for (const b of digest) hex += b.toString(16).padStart(2, '0');
+  for (const b of new Uint8Array(summe)) hex += b.toString(16).padStart(2, '0');
   return hex;
+}
+
+async function sha256hex(bytes) {
+  return hexVon(await crypto.subtle.digest('SHA-256', bytes));
 }
 
 // Die Lesungen der Prüfung in ihrer Reihenfolge: je Satz mit passender Größe seine Blöcke oder
@@ -62,6 +65,239 @@ function vorleser(handle, plan) {
   };
 }
 
+// Hashen in Workern (pruefworker.js), damit mehrere Blöcke zugleich auf verschiedenen Kernen
+// gehasht werden, während die Seite den nächsten liest. Lässt sich kein Worker starten (etwa bei
+// einer aus dem Dateisystem geöffneten Seite), hasht die Seite selbst.
+async function hashPool(anzahl) {
+  const selbst = {
+    hashen: async (puffer, laenge) => ({ hex: await sha256hex(new Uint8Array(puffer, 0, laenge)), puffer }),
+    beenden() {},
+  };
+  const worker = [];
+  const offen = new Map();
+  let nr = 0;
+  const beenden = () => {
+    for (const w of worker) w.terminate();
+    for (const { nein } of offen.values()) nein(new Error('Prüfung beendet'));
+    offen.clear();
+  };
+  try {
+    const url = new URL('pruefworker.js', document.baseURI).href;
+    for (let i = 0; i < anzahl; i++) {
+      const w = new Worker(url);
+      w.onmessage = (e) => {
+        const auftrag = offen.get(e.data.nr);
+        if (!auftrag) return;
+        offen.delete(e.data.nr);
+        if (e.data.fehler !== undefined) auftrag.nein(new Error(e.data.fehler));
+        else auftrag.ja({ hex: hexVon(e.data.summe), puffer: e.data.puffer });
+      };
+      // Ein abgestürzter Worker lässt seine Aufträge nicht hängen.
+      w.onerror = (e) => {
+        e.preventDefault();
+        for (const [k, auftrag] of offen) {
+          if (auftrag.worker !== w) continue;
+          offen.delete(k);
+          auftrag.nein(new Error('Prüfsummen-Worker: ' + (e.message || 'abgestürzt')));
+        }
+      };
+      worker.push(w);
+    }
+    const pool = {
+      hashen: (puffer, laenge) => new Promise((ja, nein) => {
+        const w = worker[nr % worker.length];
+        offen.set(nr, { ja, nein, worker: w });
+        w.postMessage({ nr: nr++, puffer, laenge }, [puffer]);
+      }),
+      beenden,
+    };
+    // Ein leerer Auftrag zeigt, dass die Worker laufen und hashen können.
+    await Promise.all(worker.map(() => pool.hashen(new ArrayBuffer(0), 0)));
+    return pool;
+  } catch (_) {
+    beenden();
+    return selbst;
+  }
+}
+
+// Füllt Blöcke nacheinander aus einem Strom; mit BYOB liest der Strom direkt in den Puffer.
+function blockLeser(strom) {
+  let byob = null, leser = null, rest = null;
+  try {
+    byob = strom.getReader({ mode: 'byob' });
+  } catch (_) {
+    leser = strom.getReader();
+  }
+  return {
+    // Liefert den gefüllten Puffer; bei BYOB ist es ein neues ArrayBuffer-Objekt derselben Bytes.
+    async fuellen(puffer, laenge, pfad) {
+      let voll = 0;
+      while (voll < laenge) {
+        if (byob) {
+          const { done, value } = await byob.read(new Uint8Array(puffer, voll, laenge - voll));
+          if (value) puffer = value.buffer;
+          if (done) throw Object.assign(new Error('Lesefehler in Projektdatei: ' + pfad), { puffer });
+          voll += value.byteLength;
+        } else {
+          if (!rest || rest.length === 0) {
+            const { done, value } = await leser.read();
+            if (done) throw Object.assign(new Error('Lesefehler in Projektdatei: ' + pfad), { puffer });
+            rest = new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+          }
+          const n = Math.min(rest.length, laenge - voll);
+          new Uint8Array(puffer, voll, n).set(rest.subarray(0, n));
+          rest = rest.subarray(n);
+          voll += n;
+        }
+      }
+      return puffer;
+    },
+    abbrechen() {
+      (byob || leser).cancel().catch(() => {});
+    },
+  };
+}
+
+// Ein Versprechen mit seinen beiden Ausgängen; ein Ablehnen ohne Abnehmer bleibt still.
+function aufgeschoben() {
+  const e = {};
+  e.versprechen = new Promise((ja, nein) => { e.ja = ja; e.nein = nein; });
+  e.versprechen.catch(() => {});
+  return e;
+}
+
+// Wie vorleser, aber für einen Handle mit Strömen (Dateimodus): ein Eintrag wird am Stück gelesen,
+// Block für Block in wiederverwendete Puffer, und der Pool hasht die vorausgelesenen Blöcke
+// nebeneinander. holen(k) liefert die Summe. Im Speicher sind höchstens der gebrauchte und die
+// vorausgelesenen Blöcke; der übersprungene Rest eines Eintrags wird nicht mehr gelesen.
+function stromPruefer(handle, plan, pool) {
+  const B = handle.manifest.blockGroesse;
+  const laenge = (k) => Math.max(0, plan[k].b - plan[k].a) || 0;
+  const summen = new Map();
+  const platz = (k) => {
+    if (!summen.has(k)) summen.set(k, aufgeschoben());
+    return summen.get(k);
+  };
+  let gebraucht = -1, naechster = 0, lauf = null, pumpt = false, beendet = false, wecker = null;
+  // Nur die Pumpe wartet, also genügt ein Wecker.
+  const warten = () => new Promise((w) => { wecker = w; });
+  const wecken = () => {
+    const w = wecker;
+    wecker = null;
+    if (w) w();
+  };
+  // Puffer zu einer Blockgröße, einer je gebrauchtem und vorausgelesenem Block; ein beim Abbruch
+  // eines Stroms verlorener wird neu angelegt. Größere Bereiche bekommen einen eigenen.
+  const frei = [];
+  let vorhanden = 0;
+  const pufferHolen = async (n) => {
+    if (!(n <= B)) return new ArrayBuffer(n);
+    while (!frei.length && vorhanden > VORAUS_ANZAHL) await warten();
+    if (frei.length) return frei.pop();
+    vorhanden++;
+    return new ArrayBuffer(B);
+  };
+  const pufferZurueck = (puffer, n) => {
+    if (!(n <= B)) return;
+    if (puffer && puffer.byteLength === B) frei.push(puffer);
+    else vorhanden--;
+    wecken();
+  };
+  // Bis zum gebrauchten Bereich immer, danach wie vorleser: so viele und so viele Bytes voraus.
+  const darf = (j) => {
+    if (j <= gebraucht + 1) return true;
+    if (j - gebraucht > VORAUS_ANZAHL) return false;
+    let bytes = 0;
+    for (let i = gebraucht + 1; i <= j; i++) bytes += laenge(i);
+    return bytes <= VORAUS_BYTES;
+  };
+  const laufSchliessen = () => {
+    if (lauf && lauf.leser) lauf.leser.abbrechen();
+    lauf = null;
+  };
+  // Ein Lauf: die aneinander anschließenden Bereiche eines Eintrags ab k, in einem Strom.
+  const laufOeffnen = (k) => {
+    let ende = k + 1;
+    while (ende < plan.length && plan[ende].pfad === plan[k].pfad && plan[ende].a === plan[ende - 1].b) ende++;
+    lauf = { naechster: k, ende, leser: null, fehler: null };
+    try {
+      lauf.leser = blockLeser(handle.strom(plan[k].pfad, plan[k].a, plan[ende - 1].b));
+    } catch (err) {
+      lauf.fehler = err;
+    }
+  };
+  // Liest Bereich k in einen Puffer und gibt ihn dem Pool; `gelesen` löst, sobald der Strom frei ist.
+  const starten = (k, ziel) => {
+    const gelesen = aufgeschoben();
+    (async () => {
+      const n = laenge(k);
+      let puffer;
+      try {
+        if (!lauf || lauf.naechster !== k || k >= lauf.ende) {
+          laufSchliessen();
+          laufOeffnen(k);
+        }
+        const eigener = lauf;
+        eigener.naechster = k + 1;
+        if (eigener.fehler) throw eigener.fehler;
+        puffer = await pufferHolen(n);
+        try {
+          puffer = await eigener.leser.fuellen(puffer, n, plan[k].pfad);
+        } catch (err) {
+          // Nach einem Lesefehler liefert der Strom nichts Verlässliches mehr.
+          eigener.fehler = err;
+          pufferZurueck(err && err.puffer, n);
+          throw err;
+        }
+      } finally {
+        gelesen.ja();
+      }
+      let ergebnis;
+      try {
+        ergebnis = await pool.hashen(puffer, n);
+      } catch (err) {
+        pufferZurueck(null, n);
+        throw err;
+      }
+      pufferZurueck(ergebnis.puffer, n);
+      return ergebnis.hex;
+    })().then(ziel.ja, ziel.nein);
+    return gelesen.versprechen;
+  };
+  const pumpe = async () => {
+    if (pumpt) return;
+    pumpt = true;
+    while (!beendet && naechster < plan.length) {
+      if (!darf(naechster)) {
+        await warten();
+        continue;
+      }
+      const k = naechster++;
+      await starten(k, platz(k));
+    }
+    pumpt = false;
+  };
+  return {
+    holen(k) {
+      gebraucht = Math.max(gebraucht, k);
+      for (const j of summen.keys()) if (j < k) summen.delete(j);
+      if (naechster < k) {
+        naechster = k;
+        if (lauf && lauf.naechster !== k) laufSchliessen();
+      }
+      const ziel = platz(k);
+      wecken();
+      pumpe();
+      return ziel.versprechen;
+    },
+    beenden() {
+      beendet = true;
+      laufSchliessen();
+      wecken();
+    },
+  };
+}
+
 // Prüft Satz für Satz, Block für Block. Im Speicher sind der Bereich, der gerade gehasht wird, und
 // die vorausgelesenen; Meldungen, Fortschritt und Abbruch eines Satzes folgen der Plan-Reihenfolge.
 async function verify(handle, fortschritt) {
@@ -69,12 +305,32 @@ async function verify(handle, fortschritt) {
   if (!Array.isArray(dateien)) throw new Error('manifest.json nennt keine Dateien („dateien“ fehlt oder ist keine Liste)');
   const unlesbar = dateien.findIndex((d) => d === null || typeof d !== 'object');
   if (unlesbar >= 0) throw new Error('manifest.json: Satz ' + (unlesbar + 1) + ' in „dateien“ ist kein Objekt');
+  const plan = pruefPlan(handle, dateien);
+  let leser, summe, pool = null;
+  if (handle.pruefsumme) {
+    leser = vorleser(handle, plan);
+    summe = (k) => leser.holen(k);
+  } else if (handle.strom) {
+    pool = await hashPool(Math.max(1, Math.min(VORAUS_ANZAHL, navigator.hardwareConcurrency || 1)));
+    leser = stromPruefer(handle, plan, pool);
+    summe = (k) => leser.holen(k);
+  } else {
+    leser = vorleser(handle, plan);
+    summe = async (k) => sha256hex(await leser.holen(k));
+  }
+  try {
+    return await pruefenNachPlan(handle, dateien, summe, fortschritt);
+  } finally {
+    if (leser.beenden) leser.beenden();
+    if (pool) pool.beenden();
+  }
+}
+
+async function pruefenNachPlan(handle, dateien, summe, fortschritt) {
   const gesamt = dateien.reduce((s, d) => s + (Number(d.groesse) || 0), 0);
   let fertig = 0;
   const fehler = [];
   const melde = () => fortschritt(gesamt > 0 ? fertig / gesamt : 1);
-  const leser = vorleser(handle, pruefPlan(handle, dateien));
-  const summe = handle.pruefsumme ? (k) => leser.holen(k) : async (k) => sha256hex(await leser.holen(k));
   let k = 0;
   for (const d of dateien) {
     const groesse = handle.groesse(d.pfad);
