@@ -3,8 +3,9 @@
 //    Klassenfilter klicken; Median aus 20) gegen den ganzen Neubau (buildMesh) im selben Lauf, das
 //    Zeichnen danach getrennt gemessen;
 //  - Bytes der Puffer gegen die schlichte Eckenliste desselben Bilds (36 Bytes je Dreiecksecke);
-//  - Bau des Rohrkörpers einer Achse mit 5.000 Punkten gegen 25 Achsen mit 200 Punkten derselben
-//    Art (gleich viele Querschnitte, jede Suche auf kurzer Achse).
+//  - Bau des Rohrkörpers der längsten Achse des Projekts und derselben Achse, fortgesetzt auf 5.000
+//    Punkte, gegen 25 Achsen mit 200 Punkten derselben Art (gleich viele Querschnitte, jede Suche
+//    auf kurzer Achse).
 // Gibt Zahlen aus; scheitert nur, wenn die Seite einen Fehler meldet oder das nachgeführte Netz
 // vom Neubau abweicht.
 //
@@ -97,20 +98,32 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
       const schritt = Math.floor((lang.achse.length - 200) / 24);
       for (let k = 0; k < 25; k++) kurze.push({ ...lang, achse: lang.achse.slice(k * schritt, k * schritt + 200), inspektionslaenge: undefined, wechsel: [] });
       const langKopie = { ...lang, inspektionslaenge: undefined, wechsel: [] };
+      // Dieselbe Achse, Stück an Stück fortgesetzt, bis sie 5.000 Punkte hat (das Längste des Erzeugers).
+      const fuenftausend = [];
+      for (let versatz = [0, 0, 0]; fuenftausend.length < 5000;) {
+        for (const p of lang.achse.slice(fuenftausend.length ? 1 : 0)) {
+          if (fuenftausend.length < 5000) fuenftausend.push([p[0] + versatz[0], p[1] + versatz[1], p[2] + versatz[2]]);
+        }
+        const a0 = lang.achse[0], a1 = lang.achse.at(-1);
+        versatz = [versatz[0] + a1[0] - a0[0], versatz[1] + a1[1] - a0[1], versatz[2] + a1[2] - a0[2]];
+      }
       const ringe = (l) => l.achse.length - 2;
       const koerper = (l) => rohrNetz(l, 1, new NetzPuffer());
-      const achsZeit = [], kurzZeit = [];
-      for (let k = 0; k < 3; k++) {
-        let t = performance.now();
-        koerper(langKopie);
-        achsZeit.push(performance.now() - t);
-        t = performance.now();
-        for (const l of kurze) koerper(l);
-        kurzZeit.push(performance.now() - t);
-      }
-      const innenLang = ringe(langKopie), innenKurz = kurze.reduce((s, l) => s + ringe(l), 0);
-      aus.achse = { punkte: lang.achse.length, lang: median(achsZeit), kurz: median(kurzZeit) * innenLang / innenKurz,
-        kurzRoh: median(kurzZeit), innenLang, innenKurz };
+      const innenKurz = kurze.reduce((s, l) => s + ringe(l), 0);
+      aus.achsen = [langKopie, { ...langKopie, achse: fuenftausend }].map((l) => {
+        const achsZeit = [], kurzZeit = [];
+        for (let k = 0; k < 3; k++) {
+          let t = performance.now();
+          koerper(l);
+          achsZeit.push(performance.now() - t);
+          t = performance.now();
+          for (const kurz of kurze) koerper(kurz);
+          kurzZeit.push(performance.now() - t);
+        }
+        const innenLang = ringe(l);
+        return { punkte: l.achse.length, lang: median(achsZeit), kurz: median(kurzZeit) * innenLang / innenKurz,
+          kurzRoh: median(kurzZeit), innenLang, innenKurz };
+      });
 
       // Das nachgeführte Netz muss dem Neubau gleichen.
       selectLine(normale[5]);
@@ -139,11 +152,12 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
       ergebnis('Plan groß: Bytes der Eckdaten, ' + modus + ' (Ziel ≤ 0,5)', mbText(b.unser),
         mbText(b.schlicht) + ' (schlichte Eckenliste)', b.unser / b.schlicht);
     }
-    const a = r.achse;
-    zeile('Achse mit ' + a.punkte + ' Punkten: Rohrkörper', msText(a.lang) + ' (' + a.innenLang + ' Knicke)');
-    zeile('25 Achsen mit 200 Punkten, hochgerechnet', msText(a.kurz) + ' (gemessen ' + msText(a.kurzRoh) + ' für ' + a.innenKurz + ' Knicke)');
-    ergebnis('Plan: Rohrkörper einer Achse mit ' + a.punkte + ' Punkten (Ziel ≤ 2)', msText(a.lang),
-      msText(a.kurz) + ' (kurze Achsen, gleich viele Querschnitte)', a.lang / a.kurz);
+    for (const a of r.achsen) {
+      zeile('Achse mit ' + a.punkte + ' Punkten: Rohrkörper', msText(a.lang) + ' (' + a.innenLang + ' Knicke)');
+      zeile('25 Achsen mit 200 Punkten, hochgerechnet', msText(a.kurz) + ' (gemessen ' + msText(a.kurzRoh) + ' für ' + a.innenKurz + ' Knicke)');
+      ergebnis('Plan: Rohrkörper einer Achse mit ' + a.punkte + ' Punkten (Ziel ≤ 2)', msText(a.lang),
+        msText(a.kurz) + ' (kurze Achsen, gleich viele Querschnitte)', a.lang / a.kurz);
+    }
     if (!r.gleich) {
       console.error('Nachgeführtes Netz weicht vom Neubau ab');
       return false;
