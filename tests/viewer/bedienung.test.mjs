@@ -686,13 +686,16 @@ test('Vorrang beim Entzerren: Rang je Klasse', async () => {
     ['sel', 0], ['w ok', 0], ['w frage', 0], ['w ende', 0], ['schacht', 1], ['w ok fern', 3], ['w frage fern', 3], ['', 2]]);
 });
 
-test('Entzerren: gesetzte Kästen zählen 4 px breiter und 1 px höher; Rang 0 zeigt sich immer', async () => {
+test('Entzerren: gesetzte Kästen zählen 4 px breiter und 1 px höher; Rang 0 zeigt sich immer, ein Ende auf dem Start weicht', async () => {
   // Zwei Kästen 40 × 10 px; der zweite steht um (dx, dy) versetzt.
   const faelle = [
     { dx: 43, dy: 0, zu: false }, { dx: 45, dy: 0, zu: true }, { dx: -43, dy: 0, zu: false }, { dx: -45, dy: 0, zu: true },
     { dx: 0, dy: 10.5, zu: false }, { dx: 0, dy: 11.5, zu: true }, { dx: 0, dy: -11.5, zu: true }, { dx: 20, dy: 5, zu: false },
     // Rang 0 kommt zuerst: der erste Kasten weicht, obwohl er früher im Layer steht.
     { dx: 20, dy: 5, zu: true, rang0: true, erster: false },
+    // Start und Ende der gewählten Leitung: beide stehen, nur ein Ende auf dem Start weicht.
+    { dx: 20, dy: 5, zu: false, klasse: 'w ende' }, { dx: 45, dy: 0, zu: true, klasse: 'w ende' },
+    { dx: 0, dy: 11.5, zu: true, klasse: 'w ende' },
   ];
   const ist = await page.evaluate((faelle) => faelle.map((f) => {
     const probe = document.createElement('div');
@@ -704,7 +707,7 @@ test('Entzerren: gesetzte Kästen zählen 4 px breiter und 1 px höher; Rang 0 z
       probe.appendChild(e);
       return e;
     };
-    const erster = kasten(200, 200, ''), zweiter = kasten(200 + f.dx, 200 + f.dy, f.rang0 ? 'w ok' : '');
+    const erster = kasten(200, 200, f.klasse || ''), zweiter = kasten(200 + f.dx, 200 + f.dy, f.klasse || (f.rang0 ? 'w ok' : ''));
     document.querySelector('#stage').appendChild(probe);
     entzerren(probe);
     const zu = (e) => getComputedStyle(e).visibility !== 'hidden';

@@ -67,20 +67,29 @@ const ENTZERR_ZELLE = 64;
 // Weiter außen liegende Kästen teilen sich die Randzellen; geprüft wird trotzdem genau.
 const ENTZERR_RAND = 1 << 12;
 
+// Überlappt `box` den gesetzten Kasten g, der 4 px breiter je Seite und 1 px höher oben und unten zählt?
+function kastenUeberlappt(box, g) {
+  return !(box.right <= g.left - 4 || box.left >= g.right + 4 || box.bottom <= g.top - 1 || box.top >= g.bottom + 1);
+}
+
 // Welche der Kästen (in Vorrangfolge, mit rang) gesetzt werden: ein Kasten ist frei, wenn er keinen
-// gesetzten überlappt, der 4 px breiter je Seite und 1 px höher oben und unten zählt; Rang 0 immer.
+// gesetzten überlappt (kastenUeberlappt); Rang 0 immer, außer `weicht`.
 // Die gesetzten Kästen liegen in einem Raster, so prüft jeder Kasten nur seine Nachbarn.
 function entzerrenKaesten(eintraege) {
   const zelle = (v) => Math.floor(Math.max(-ENTZERR_RAND, Math.min(ENTZERR_RAND, v)) / ENTZERR_ZELLE);
   const raster = new Map();
   const gesetzt = [];
-  for (const { box, rang } of eintraege) {
+  for (const { box, rang, weicht } of eintraege) {
+    if (weicht) {
+      gesetzt.push(false);
+      continue;
+    }
     const x0 = zelle(box.left - 4), x1 = zelle(box.right + 4), y0 = zelle(box.top - 1), y1 = zelle(box.bottom + 1);
     let frei = true;
     pruefen: for (let x = x0; x <= x1; x++) {
       for (let y = y0; y <= y1; y++) {
         for (const g of raster.get(x * 65536 + y) || []) {
-          if (!(box.right <= g.left - 4 || box.left >= g.right + 4 || box.bottom <= g.top - 1 || box.top >= g.bottom + 1)) {
+          if (kastenUeberlappt(box, g)) {
             frei = false;
             break pruefen;
           }
@@ -104,6 +113,10 @@ function entzerrenKaesten(eintraege) {
 // ersten Ausblenden gemessen, so rechnet der Browser das Layout nur einmal.
 function entzerren(layer) {
   const eintraege = [...layer.children].map((el, i) => ({ el, i, rang: labelRang(el), box: el.getBoundingClientRect() }));
+  // Start und Ende der gewählten Leitung zeigen sich immer; nur wenn das Ende auf dem Start läge (die
+  // Leitung ist im Bild nur wenige Pixel lang), weicht es, statt beide unlesbar zu machen.
+  const enden = eintraege.filter((e) => e.el.classList.contains('ende'));
+  if (enden.length === 2 && kastenUeberlappt(enden[1].box, enden[0].box)) enden[1].weicht = true;
   eintraege.sort((a, b) => a.rang - b.rang || a.i - b.i);
   const gesetzt = entzerrenKaesten(eintraege);
   eintraege.forEach(({ el }, i) => { if (!gesetzt[i]) el.style.visibility = 'hidden'; });

@@ -42,9 +42,18 @@ function stueckSchreiben(s, basis, start) {
   if (basis) {
     if (indexFeld.length < n) indexFeld = new Uint32Array(Math.max(n, indexFeld.length * 2));
     idx = indexFeld.subarray(0, n);
-    for (let k = 0; k < n; k++) idx[k] = s.indizes[k] + basis;
+    indizesVerschieben(s.indizes, basis, idx, 0);
   }
   gl.bufferSubData(gl.ELEMENT_ARRAY_BUFFER, start * 4, idx);
+}
+
+// Die Indizes eines Stücks, dessen Ecken ab `basis` liegen, nach ziel ab start.
+function indizesVerschieben(quelle, basis, ziel, start) {
+  if (!basis) {
+    ziel.set(quelle, start);
+    return;
+  }
+  for (let k = 0; k < quelle.length; k++) ziel[start + k] = quelle[k] + basis;
 }
 
 // Die Stücke der Reihe nach in Abschnitte zu höchstens NETZ_ABSCHNITT_ECKEN Ecken: je Abschnitt
@@ -71,10 +80,8 @@ function abschnittVoll(puffer, stuecke, von, bis) {
   const platzE = Math.ceil(lage.ecken * 1.125) + 1024, platzI = Math.ceil(lage.indizes * 1.125) + 1024;
   const ecken = new Float32Array(platzE * 9), indizes = new Uint32Array(platzI);
   teil.forEach((s, i) => {
-    const basis = lage.basis[i], start = lage.start[i], n = s.indizes.length;
-    ecken.set(s.ecken, basis * 9);
-    if (!basis) { indizes.set(s.indizes, start); return; }
-    for (let k = 0; k < n; k++) indizes[start + k] = s.indizes[k] + basis;
+    ecken.set(s.ecken, lage.basis[i] * 9);
+    indizesVerschieben(s.indizes, lage.basis[i], indizes, lage.start[i]);
   });
   gl.bindBuffer(gl.ARRAY_BUFFER, puffer.buf);
   gl.bufferData(gl.ARRAY_BUFFER, ecken, gl.STATIC_DRAW);
