@@ -718,6 +718,32 @@ test('Entzerren: gesetzte Kästen zählen 4 px breiter und 1 px höher; Rang 0 z
   faelle.forEach((f, i) => assert.deepEqual(ist[i], [f.erster !== false, f.zu], JSON.stringify(f)));
 });
 
+test('Entzerren: unter den Knöpfen der Werkzeugleiste weicht eine Beschriftung, außer mit Rang 0', async () => {
+  await vorbereiten(BESCHRIFTUNG_KAMERA, 0);
+  const ist = await page.evaluate(() => {
+    const layer = document.querySelector('#labels');
+    const aussen = layer.getBoundingClientRect();
+    const knopf = document.querySelector('#toolbar').children[0].getBoundingClientRect();
+    // Je eine Probe mitten auf dem ersten Knopf, halb über seinem unteren Rand und weit unter der Leiste.
+    const proben = [['schacht', knopf.top + 4], ['sel', knopf.top + 4], ['schacht', knopf.bottom - 3], ['schacht', aussen.bottom - 40]]
+      .map(([klasse, y]) => {
+        const e = document.createElement('span');
+        e.className = klasse;
+        e.textContent = 'Probe';
+        e.style.left = (knopf.left - aussen.left + 30) + 'px';
+        e.style.top = (y - aussen.top) + 'px';
+        e.style.transform = 'none';
+        return e;
+      });
+    layer.replaceChildren(...proben);
+    entzerren(layer);
+    const zu = proben.map((e) => getComputedStyle(e).visibility !== 'hidden');
+    redraw();
+    return zu;
+  });
+  assert.deepEqual(ist, [false, true, false, true]);
+});
+
 // Drei Leitungen, deren Namen am selben Ort stehen, und eine weit entfernte.
 const UEBERLAPPUNG = {
   name: 'Überlappung',

@@ -73,11 +73,21 @@ function kastenUeberlappt(box, g) {
 }
 
 // Welche der Kästen (in Vorrangfolge, mit rang) gesetzt werden: ein Kasten ist frei, wenn er keinen
-// gesetzten überlappt (kastenUeberlappt); Rang 0 immer, außer `weicht`.
+// gesetzten und kein Hindernis überlappt (kastenUeberlappt); Rang 0 immer, außer `weicht`.
 // Die gesetzten Kästen liegen in einem Raster, so prüft jeder Kasten nur seine Nachbarn.
-function entzerrenKaesten(eintraege) {
+function entzerrenKaesten(eintraege, hindernisse = []) {
   const zelle = (v) => Math.floor(Math.max(-ENTZERR_RAND, Math.min(ENTZERR_RAND, v)) / ENTZERR_ZELLE);
   const raster = new Map();
+  const eintragen = (box) => {
+    for (let x = zelle(box.left - 4); x <= zelle(box.right + 4); x++) {
+      for (let y = zelle(box.top - 1); y <= zelle(box.bottom + 1); y++) {
+        const k = x * 65536 + y;
+        const fach = raster.get(k);
+        if (fach) fach.push(box); else raster.set(k, [box]);
+      }
+    }
+  };
+  for (const h of hindernisse) eintragen(h);
   const gesetzt = [];
   for (const { box, rang, weicht } of eintraege) {
     if (weicht) {
@@ -97,14 +107,7 @@ function entzerrenKaesten(eintraege) {
       }
     }
     gesetzt.push(frei || rang === 0);
-    if (!gesetzt[gesetzt.length - 1]) continue;
-    for (let x = x0; x <= x1; x++) {
-      for (let y = y0; y <= y1; y++) {
-        const k = x * 65536 + y;
-        const fach = raster.get(k);
-        if (fach) fach.push(box); else raster.set(k, [box]);
-      }
-    }
+    if (gesetzt[gesetzt.length - 1]) eintragen(box);
   }
   return gesetzt;
 }
@@ -118,7 +121,12 @@ function entzerren(layer) {
   const enden = eintraege.filter((e) => e.el.classList.contains('ende'));
   if (enden.length === 2 && kastenUeberlappt(enden[1].box, enden[0].box)) enden[1].weicht = true;
   eintraege.sort((a, b) => a.rang - b.rang || a.i - b.i);
-  const gesetzt = entzerrenKaesten(eintraege);
+  // Die Knöpfe der Werkzeugleiste liegen über dem Plan: darunter wäre eine Beschriftung nur in den
+  // Lücken zu sehen. Sie zählen wie gesetzte Kästen; Rang 0 bleibt trotzdem.
+  const leiste = layer.id === 'labels' ? $('#toolbar') : null;
+  const hindernisse = leiste && !leiste.hidden
+    ? [...leiste.children].map((k) => k.getBoundingClientRect()).filter((r) => r.width > 0 && r.height > 0) : [];
+  const gesetzt = entzerrenKaesten(eintraege, hindernisse);
   eintraege.forEach(({ el }, i) => { if (!gesetzt[i]) el.style.visibility = 'hidden'; });
 }
 
