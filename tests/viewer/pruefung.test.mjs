@@ -123,7 +123,10 @@ function pruefen(saetze, { schaden = [], fehlschlag = [], verzoegert = {}, summe
     };
     crypto.subtle.digest = function (alg, bytes) {
       if (kennung.has(bytes)) ereignisse.push('H ' + kennung.get(bytes));
-      else if (strom && bytes.length && hasht(bytes)) ereignisse.push('H ' + hasht(bytes));
+      else if (strom && bytes.length) {
+        const name = hasht(bytes);
+        if (name) ereignisse.push('H ' + name);
+      }
       return original.call(this, alg, bytes);
     };
     const fortschritte = [];

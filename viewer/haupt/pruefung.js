@@ -33,13 +33,24 @@ function pruefPlan(handle, dateien) {
   return plan;
 }
 
+const planLaenge = (plan, k) => Math.max(0, plan[k].b - plan[k].a) || 0;
+
+// Darf Bereich j des Plans schon gelesen werden, während Bereich k gebraucht wird? Der nächste immer,
+// danach höchstens VORAUS_ANZAHL voraus und zusammen höchstens VORAUS_BYTES.
+function vorausErlaubt(plan, k, j) {
+  if (j === k + 1) return true;
+  if (j - k > VORAUS_ANZAHL) return false;
+  let bytes = 0;
+  for (let i = k + 1; i <= j; i++) bytes += planLaenge(plan, i);
+  return bytes <= VORAUS_BYTES;
+}
+
 // Liest den Plan der Reihe nach und hält dabei die nächsten Bereiche unterwegs. Ein Lesefehler
 // zählt erst, wenn sein Bereich gebraucht wird; übersprungene Bereiche werden verworfen. Ein Handle
 // mit eigener Prüfsumme (App-Modus) liefert statt der Bytes gleich ihre Summe.
 function vorleser(handle, plan) {
   const unterwegs = new Map();
   let naechster = 0;
-  const laenge = (k) => Math.max(0, plan[k].b - plan[k].a) || 0;
   const starten = (k) => {
     const { pfad, a, b } = plan[k];
     const p = Promise.resolve().then(() => (handle.pruefsumme ? handle.pruefsumme(pfad, a, b) : handle.range(pfad, a, b)));
@@ -52,14 +63,9 @@ function vorleser(handle, plan) {
       if (!unterwegs.has(k)) starten(k);
       const p = unterwegs.get(k);
       unterwegs.delete(k);
+      // Unterwegs sind danach genau die Bereiche k + 1 … naechster − 1.
       naechster = Math.max(naechster, k + 1);
-      let bytes = 0;
-      for (const j of unterwegs.keys()) bytes += laenge(j);
-      while (naechster < plan.length && unterwegs.size < VORAUS_ANZAHL &&
-             (unterwegs.size === 0 || bytes + laenge(naechster) <= VORAUS_BYTES)) {
-        bytes += laenge(naechster);
-        starten(naechster++);
-      }
+      while (naechster < plan.length && vorausErlaubt(plan, k, naechster)) starten(naechster++);
       return p;
     },
   };
@@ -172,7 +178,6 @@ function aufgeschoben() {
 // vorausgelesenen Blöcke; der übersprungene Rest eines Eintrags wird nicht mehr gelesen.
 function stromPruefer(handle, plan, pool) {
   const B = handle.manifest.blockGroesse;
-  const laenge = (k) => Math.max(0, plan[k].b - plan[k].a) || 0;
   const summen = new Map();
   const platz = (k) => {
     if (!summen.has(k)) summen.set(k, aufgeschoben());
@@ -203,14 +208,8 @@ function stromPruefer(handle, plan, pool) {
     else vorhanden--;
     wecken();
   };
-  // Bis zum gebrauchten Bereich immer, danach wie vorleser: so viele und so viele Bytes voraus.
-  const darf = (j) => {
-    if (j <= gebraucht + 1) return true;
-    if (j - gebraucht > VORAUS_ANZAHL) return false;
-    let bytes = 0;
-    for (let i = gebraucht + 1; i <= j; i++) bytes += laenge(i);
-    return bytes <= VORAUS_BYTES;
-  };
+  // Bis zum gebrauchten Bereich immer, danach wie vorleser.
+  const darf = (j) => j <= gebraucht || vorausErlaubt(plan, gebraucht, j);
   const laufSchliessen = () => {
     if (lauf && lauf.leser) lauf.leser.abbrechen();
     lauf = null;
@@ -230,7 +229,7 @@ function stromPruefer(handle, plan, pool) {
   const starten = (k, ziel) => {
     const gelesen = aufgeschoben();
     (async () => {
-      const n = laenge(k);
+      const n = planLaenge(plan, k);
       let puffer;
       try {
         if (!lauf || lauf.naechster !== k || k >= lauf.ende) {
