@@ -110,6 +110,34 @@ function digestMessen(page, bytes) {
   }, [bytes, BLOCK]);
 }
 
+// Nur das Hashen im Prüf-Worker: Bündel zu vier Blöcken in seinen SIMD-Bahnen, ein Kern.
+function buendelMessen(page, bytes) {
+  return page.evaluate(async ([bytes, B]) => {
+    const w = new Worker('pruefworker.js');
+    const antwort = () => new Promise((ja) => { w.onmessage = (e) => ja(e.data); });
+    let puffer = [0, 1, 2, 3].map(() => new ArrayBuffer(B));
+    for (const p of puffer) for (let i = 0; i < B; i += 4096) new Uint8Array(p)[i] = i >> 12;
+    try {
+      // Aufwärmen: das Modul lädt und wird übersetzt.
+      let kommt = antwort();
+      w.postMessage({ nr: -1, auftraege: puffer.map((p) => ({ puffer: p, laenge: 64 })) }, puffer);
+      puffer = (await kommt).puffer;
+      const t0 = performance.now();
+      for (let p = 0, nr = 0; p < bytes; p += 4 * B, nr++) {
+        kommt = antwort();
+        const auftraege = puffer.map((x, i) => ({ puffer: x, laenge: Math.max(0, Math.min(B, bytes - p - i * B)) }));
+        w.postMessage({ nr, auftraege }, puffer);
+        const a = await kommt;
+        if (!a.simd) throw new Error('der Worker hat ohne SIMD gehasht');
+        puffer = a.puffer;
+      }
+      return performance.now() - t0;
+    } finally {
+      w.terminate();
+    }
+  }, [bytes, BLOCK]);
+}
+
 // verify in der echten Shell, `n` Mal nach einer Aufwärmrunde. Die Prüfung läuft in der Seite
 // und legt ihr Ergebnis ab; WebDriver fragt danach, weil ein Skript dort nur 30 s warten darf.
 async function shellMessen(container, n) {
@@ -174,7 +202,7 @@ async function main() {
       window.__vl.state().VL.manifest.dateien.reduce((s, d) => s + d.groesse, 0));
     console.log(`Chromium ${browser.version()}, ${gesamt} Bytes laut Manifest, Blöcke zu ${BLOCK / MiB} MiB`);
 
-    const zeiten = { datei: [], app: [], sha256sum: [], digest: [], dateiNacheinander: [], appNacheinander: [],
+    const zeiten = { datei: [], app: [], sha256sum: [], digest: [], buendel: [], dateiNacheinander: [], appNacheinander: [],
       dateiLesen: [], appLesen: [] };
     let ok = true;
     const pruefe = (art, r) => {
@@ -197,6 +225,7 @@ async function main() {
         ok = false;
       }
       const msDigest = await digestMessen(dateiSeite, bytesVideo);
+      const msBuendel = await buendelMessen(dateiSeite, bytesVideo);
       const nacheinander = {};
       for (const [art, seite] of [['datei', dateiSeite], ['app', appSeite]]) {
         const n = await nacheinanderMessen(seite, true);
@@ -213,6 +242,7 @@ async function main() {
         zeiten.app.push(a.ms);
         zeiten.sha256sum.push(msSumme);
         zeiten.digest.push(msDigest);
+        zeiten.buendel.push(msBuendel);
       }
     }
 
@@ -228,7 +258,7 @@ async function main() {
     }
 
     const zeilen = [
-      ['verify im Dateimodus (Strom, Hashen in Workern)', 'datei', gesamt],
+      ['verify im Dateimodus (Strom, Bündel in SIMD-Bahnen)', 'datei', gesamt],
       ['verify im App-Modus (Summen von vl-serve)', 'app', gesamt],
       ['verify in der Shell (Summen vom Loopback-Dienst)', 'shell', gesamt],
       ['  zum Vergleich: nacheinander, Dateimodus', 'dateiNacheinander', gesamt],
@@ -237,6 +267,7 @@ async function main() {
       ['  nur Lesen (nacheinander), App-Modus', 'appLesen', gesamt],
       ['sha256sum der Quelldatei (eigener Prozess)', 'sha256sum', bytesVideo],
       ['nur crypto.subtle.digest, 8 MiB im Speicher', 'digest', bytesVideo],
+      ['nur Worker, 4 × 8 MiB in SIMD-Bahnen', 'buendel', bytesVideo],
     ];
     console.log(`\n${arg.n} Wiederholungen, warmer Cache; MB = 2^20 Bytes wie in der Seite; ` +
       `Lastmittel (1 min) am Ende: ${loadavg()[0].toFixed(2)} auf ${cpus().length} Kernen`);
@@ -251,7 +282,8 @@ async function main() {
     console.log('Verhältnis verify App-Modus/sha256sum (MB/s):  ' + (rate('app', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
     console.log('Verhältnis verify Shell/sha256sum (MB/s):      ' + (rate('shell', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
     console.log('Ein Kern im Dateimodus: nur Lesen (Scheiben)/sha256sum ' + (rate('dateiLesen', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2) +
-      ', nur digest/sha256sum ' + (rate('digest', bytesVideo) / rate('sha256sum', bytesVideo)).toFixed(2));
+      ', nur digest/sha256sum ' + (rate('digest', bytesVideo) / rate('sha256sum', bytesVideo)).toFixed(2) +
+      ', nur SIMD-Bahnen/sha256sum ' + (rate('buendel', bytesVideo) / rate('sha256sum', bytesVideo)).toFixed(2));
     console.log('Verhältnis verify/nacheinander (Zeit), Dateimodus: ' + (median(zeiten.datei) / median(zeiten.dateiNacheinander)).toFixed(2) +
       ', App-Modus: ' + (median(zeiten.app) / median(zeiten.appNacheinander)).toFixed(2));
     for (const [art, text] of [['datei', 'Dateimodus'], ['app', 'App-Modus'], ['shell', 'App-Modus der Shell']]) {

@@ -18,6 +18,8 @@ pakete=(
   nginx openssl
   # Fuzz-Ziele (libFuzzer): clang 16, denn clang 14 übersetzt std::expected aus libstdc++ 12 nicht
   clang-16 libclang-rt-16-dev
+  # Prüfsummen der Seite in WebAssembly (SIMD): clang 16 mit seinem wasm-ld
+  lld-16
   # Fenster des Viewers: WebKitGTK mit H.264 über GStreamer; im Test unter Xvfb,
   # gesteuert über WebKitWebDriver, geprüft mit xprop und Bildschirmfotos (xwd, convert)
   libwebkit2gtk-4.1-dev gstreamer1.0-libav gstreamer1.0-plugins-good

@@ -30,6 +30,7 @@ std::string seitenTyp(std::string_view pfad) {
   if (endung == "png") return "image/png";
   if (endung == "ico") return "image/x-icon";
   if (endung == "ttf") return "font/ttf";
+  if (endung == "wasm") return "application/wasm";
   if (endung == "txt" || endung == "md") return "text/plain; charset=utf-8";
   return "application/octet-stream";
 }

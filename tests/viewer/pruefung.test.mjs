@@ -148,8 +148,8 @@ const gelesen = (ereignisse) => ereignisse.filter((e) => e.startsWith('L ')).map
 const vorHash = (ereignisse, name) => gelesen(ereignisse.slice(0, ereignisse.indexOf('H ' + name)));
 
 test('Meldungen, Fortschritt und Abbruch eines Satzes wie beim Lesen nacheinander', async () => {
-  const voraus = await page.evaluate(() => VORAUS_ANZAHL);
-  assert.ok(voraus >= 1, 'die Prüfung liest voraus');
+  const [voraus, stromVoraus] = await page.evaluate(() => [VORAUS_ANZAHL, STROM_VORAUS_ANZAHL]);
+  assert.ok(voraus >= 1 && stromVoraus >= 1, 'die Prüfung liest voraus');
   // Größen: A mit 5 Blöcken 19 Bytes, mit 4 Blöcken 15; B laut Manifest 8; C 6; D 11. Ein beschädigter
   // Block und seine Nachfolger zählen nicht zum Fortschritt, ein falscher ganzer Eintrag schon.
   const faelle = [
@@ -223,7 +223,7 @@ test('Meldungen, Fortschritt und Abbruch eines Satzes wie beim Lesen nacheinande
         const [pfad, block] = s.split('#');
         const bloecke = f.saetze.find((x) => x[0] === pfad)[1];
         const spaeter = gelesen(t.ereignisse).filter((n) => n.startsWith(pfad + '#') && Number(n.split('#')[1]) > Number(block));
-        assert.ok(spaeter.length <= voraus, `${wie}: ${spaeter} nach dem Schaden gelesen`);
+        assert.ok(spaeter.length <= stromVoraus, `${wie}: ${spaeter} nach dem Schaden gelesen`);
         // Ein gescheiterter Strom ist schon zu und wird nicht mehr abgebrochen.
         const gescheitert = (f.fehlschlag ?? []).some((n) => n.startsWith(pfad + '#'));
         if (bloecke !== undefined && Number(block) + spaeter.length < bloecke && !gescheitert) {
@@ -249,6 +249,52 @@ test('Meldungen, Fortschritt und Abbruch eines Satzes wie beim Lesen nacheinande
     }
   }
   assert.deepEqual(meldungen, []);
+});
+
+// Der Worker rechnet Bündel in vier SIMD-Bahnen; Längen um die Grenzen des Auffüllens und der
+// Kopierfenster (1 MiB), Bahnen verschieden lang und leere Bahnen, gegen den Digest des Browsers.
+test('der Prüf-Worker hasht Bündel von Blöcken in vier Bahnen wie der Digest des Browsers', async () => {
+  const buendel = [
+    [0, 1, 55, 56],
+    [57, 63, 64, 65],
+    [119, 120, 128, 1000],
+    [MiB - 1, MiB, MiB + 64 + 3, 3 * MiB + 7],
+    [8 * MiB, 8 * MiB, 8 * MiB, 5 * MiB + 100],
+    [2 * MiB, 70],
+    [0, 0, 200],
+  ];
+  const r = await page.evaluate(async (buendel) => {
+    const w = new Worker('pruefworker.js');
+    const antwort = (nr) => new Promise((ja) => { w.onmessage = (e) => ja(e.data); });
+    const ergebnisse = [];
+    try {
+      for (const [nr, laengen] of buendel.entries()) {
+        const auftraege = laengen.map((n, j) => {
+          const puffer = new ArrayBuffer(n + 13);
+          const b = new Uint8Array(puffer);
+          for (let i = 0; i < b.length; i++) b[i] = (i * 131 + (i >> 9) + j * 7 + nr) & 255;
+          return { puffer, laenge: n };
+        });
+        const erwartet = await Promise.all(auftraege.map(async ({ puffer, laenge }) =>
+          sha256hex(new Uint8Array(puffer, 0, laenge))));
+        const kommt = antwort(nr);
+        w.postMessage({ nr, auftraege }, auftraege.map((a) => a.puffer));
+        const a = await kommt;
+        ergebnisse.push({ nr: a.nr, simd: a.simd, fehler: a.fehler, gleich: a.summen.map((s, i) => hexVon(s) === erwartet[i]),
+          puffer: a.puffer.map((p) => p.byteLength) });
+      }
+    } finally {
+      w.terminate();
+    }
+    return ergebnisse;
+  }, buendel);
+  r.forEach((e, nr) => {
+    const wie = `Bündel ${buendel[nr]}`;
+    assert.equal(e.fehler, undefined, wie);
+    assert.equal(e.simd, true, wie);
+    assert.deepEqual(e.gleich, buendel[nr].map(() => true), wie);
+    assert.deepEqual(e.puffer, buendel[nr].map((n) => n + 13), `${wie}: Puffer zurück`);
+  });
 });
 
 test('ein Satz in „dateien“, der kein Objekt ist, bricht mit verständlicher Meldung ab, bevor gelesen wird', async () => {

@@ -5,6 +5,10 @@
 // zusammen höchstens so viele Bytes (der nächste darf immer starten, auch wenn er größer ist).
 const VORAUS_ANZAHL = 2;
 const VORAUS_BYTES = 32 * 1048576;
+// Im Dateimodus hasht der Worker vier Blöcke zugleich; voraus liegen darum bis zu zwei Bündel, eines
+// im Worker und eines, das sich füllt.
+const STROM_VORAUS_ANZAHL = 7;
+const STROM_VORAUS_BYTES = 56 * 1048576;
 
 function hexVon(summe) {
   let hex = '';
@@ -36,13 +40,13 @@ function pruefPlan(handle, dateien) {
 const planLaenge = (plan, k) => Math.max(0, plan[k].b - plan[k].a) || 0;
 
 // Darf Bereich j des Plans schon gelesen werden, während Bereich k gebraucht wird? Der nächste immer,
-// danach höchstens VORAUS_ANZAHL voraus und zusammen höchstens VORAUS_BYTES.
-function vorausErlaubt(plan, k, j) {
+// danach höchstens `anzahl` voraus und zusammen höchstens `grenze` Bytes.
+function vorausErlaubt(plan, k, j, anzahl = VORAUS_ANZAHL, grenze = VORAUS_BYTES) {
   if (j === k + 1) return true;
-  if (j - k > VORAUS_ANZAHL) return false;
+  if (j - k > anzahl) return false;
   let bytes = 0;
   for (let i = k + 1; i <= j; i++) bytes += planLaenge(plan, i);
-  return bytes <= VORAUS_BYTES;
+  return bytes <= grenze;
 }
 
 // Liest den Plan der Reihe nach und hält dabei die nächsten Bereiche unterwegs. Ein Lesefehler
@@ -71,54 +75,96 @@ function vorleser(handle, plan) {
   };
 }
 
-// Hashen in Workern (pruefworker.js), damit mehrere Blöcke zugleich auf verschiedenen Kernen
-// gehasht werden, während die Seite den nächsten liest. Lässt sich kein Worker starten (etwa bei
-// einer aus dem Dateisystem geöffneten Seite), hasht die Seite selbst.
+// Hashen in Workern (pruefworker.js): jeder hasht ein Bündel von bis zu vier Blöcken zugleich,
+// während die Seite die nächsten liest. Die Blöcke sammeln sich zu vollen Bündeln; ein kleineres
+// geht los, wenn der Leser nicht weiterkommt (antreiben). Lässt sich kein Worker starten (etwa bei einer aus dem Dateisystem
+// geöffneten Seite), hasht die Seite selbst.
+const BUENDEL = 4;
+const BUENDEL_BYTES = 16 * 1048576;
+const HASH_WORKER = 2;
+
 async function hashPool(anzahl) {
   const selbst = {
     hashen: async (puffer, laenge) => ({ hex: await sha256hex(new Uint8Array(puffer, 0, laenge)), puffer }),
+    antreiben() {},
     beenden() {},
   };
   const worker = [];
+  const frei = [];
   const offen = new Map();
+  const warteschlange = [];
+  // Gedrängt: der Leser wartet, also geht auch ein kleineres Bündel los, sobald ein Worker frei ist.
+  let gedraengt = false;
   let nr = 0;
   const beenden = () => {
     for (const w of worker) w.terminate();
-    for (const { nein } of offen.values()) nein(new Error('Prüfung beendet'));
+    const haengend = [...warteschlange, ...[...offen.values()].flatMap((b) => b.auftraege)];
+    for (const { nein } of haengend) nein(new Error('Prüfung beendet'));
     offen.clear();
+    warteschlange.length = 0;
+  };
+  // Vorn in der Schlange ein Bündel: bis zu BUENDEL Blöcke, große Bereiche allein.
+  const buendelLaenge = () => {
+    let n = 0;
+    while (n < Math.min(BUENDEL, warteschlange.length) && warteschlange[n].laenge <= BUENDEL_BYTES) n++;
+    return Math.max(n, warteschlange.length ? 1 : 0);
+  };
+  const verteilen = () => {
+    while (frei.length && warteschlange.length) {
+      const n = buendelLaenge();
+      if (n < BUENDEL && n === warteschlange.length && !gedraengt) return;
+      const w = frei.pop();
+      const auftraege = warteschlange.splice(0, n);
+      offen.set(nr, { auftraege, worker: w });
+      w.postMessage({ nr: nr++, auftraege: auftraege.map(({ puffer, laenge }) => ({ puffer, laenge })) },
+        auftraege.map((a) => a.puffer));
+    }
   };
   try {
     const url = new URL('pruefworker.js', document.baseURI).href;
     for (let i = 0; i < anzahl; i++) {
       const w = new Worker(url);
       w.onmessage = (e) => {
-        const auftrag = offen.get(e.data.nr);
-        if (!auftrag) return;
+        const buendel = offen.get(e.data.nr);
+        if (!buendel) return;
         offen.delete(e.data.nr);
-        if (e.data.fehler !== undefined) auftrag.nein(new Error(e.data.fehler));
-        else auftrag.ja({ hex: hexVon(e.data.summe), puffer: e.data.puffer });
+        frei.push(w);
+        buendel.auftraege.forEach((auftrag, i) => {
+          if (e.data.fehler !== undefined) auftrag.nein(new Error(e.data.fehler));
+          else auftrag.ja({ hex: hexVon(e.data.summen[i]), puffer: e.data.puffer[i] });
+        });
+        verteilen();
       };
       // Ein abgestürzter Worker lässt seine Aufträge nicht hängen.
       w.onerror = (e) => {
         e.preventDefault();
-        for (const [k, auftrag] of offen) {
-          if (auftrag.worker !== w) continue;
+        for (const [k, buendel] of offen) {
+          if (buendel.worker !== w) continue;
           offen.delete(k);
-          auftrag.nein(new Error('Prüfsummen-Worker: ' + (e.message || 'abgestürzt')));
+          for (const auftrag of buendel.auftraege) auftrag.nein(new Error('Prüfsummen-Worker: ' + (e.message || 'abgestürzt')));
         }
       };
       worker.push(w);
+      frei.push(w);
     }
     const pool = {
       hashen: (puffer, laenge) => new Promise((ja, nein) => {
-        const w = worker[nr % worker.length];
-        offen.set(nr, { ja, nein, worker: w });
-        w.postMessage({ nr: nr++, puffer, laenge }, [puffer]);
+        gedraengt = false;
+        warteschlange.push({ puffer, laenge, ja, nein });
+        verteilen();
       }),
+      antreiben: () => {
+        gedraengt = true;
+        verteilen();
+      },
       beenden,
     };
-    // Ein leerer Auftrag zeigt, dass die Worker laufen und hashen können.
-    await Promise.all(worker.map(() => pool.hashen(new ArrayBuffer(0), 0)));
+    // Ein leerer Auftrag je Worker zeigt, dass sie laufen und hashen können.
+    await Promise.all(worker.map(() => {
+      const p = pool.hashen(new ArrayBuffer(0), 0);
+      pool.antreiben();
+      return p;
+    }));
     return pool;
   } catch (_) {
     beenden();
@@ -197,7 +243,10 @@ function stromPruefer(handle, plan, pool) {
   let vorhanden = 0;
   const pufferHolen = async (n) => {
     if (!(n <= B)) return new ArrayBuffer(n);
-    while (!frei.length && vorhanden > VORAUS_ANZAHL) await warten();
+    while (!frei.length && vorhanden > STROM_VORAUS_ANZAHL) {
+      pool.antreiben();
+      await warten();
+    }
     if (frei.length) return frei.pop();
     vorhanden++;
     return new ArrayBuffer(B);
@@ -209,7 +258,7 @@ function stromPruefer(handle, plan, pool) {
     wecken();
   };
   // Bis zum gebrauchten Bereich immer, danach wie vorleser.
-  const darf = (j) => j <= gebraucht || vorausErlaubt(plan, gebraucht, j);
+  const darf = (j) => j <= gebraucht || vorausErlaubt(plan, gebraucht, j, STROM_VORAUS_ANZAHL, STROM_VORAUS_BYTES);
   const laufSchliessen = () => {
     if (lauf && lauf.leser) lauf.leser.abbrechen();
     lauf = null;
@@ -268,12 +317,14 @@ function stromPruefer(handle, plan, pool) {
     pumpt = true;
     while (!beendet && naechster < plan.length) {
       if (!darf(naechster)) {
+        pool.antreiben();
         await warten();
         continue;
       }
       const k = naechster++;
       await starten(k, platz(k));
     }
+    pool.antreiben();
     pumpt = false;
   };
   return {
@@ -310,7 +361,7 @@ async function verify(handle, fortschritt) {
     leser = vorleser(handle, plan);
     summe = (k) => leser.holen(k);
   } else if (handle.strom) {
-    pool = await hashPool(Math.max(1, Math.min(VORAUS_ANZAHL, navigator.hardwareConcurrency || 1)));
+    pool = await hashPool(Math.max(1, Math.min(HASH_WORKER, navigator.hardwareConcurrency || 1)));
     leser = stromPruefer(handle, plan, pool);
     summe = (k) => leser.holen(k);
   } else {
