@@ -90,10 +90,11 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
       L.forEach((l, i) => { if (feststellungen(l).length > feststellungen(L[viele]).length) viele = i; });
       const wenige = L.findIndex((l, i) => i !== viele && feststellungen(l).length > 5 && feststellungen(l).length < 60);
       const skript = { viele: [], wenige: [] }, ohneNetz = { viele: [], wenige: [] }, bild = [];
-      // Der Netzbau in selectLine wird eigens gezählt: so ist zu sehen, was Liste und Seitenleiste kosten.
-      const echt = buildMesh;
+      // Das Nachführen des Netzes in selectLine wird eigens gezählt: so ist zu sehen, was Liste und
+      // Seitenleiste kosten.
+      const echt = netzAktualisieren;
       let netzZeit = 0;
-      buildMesh = function () {
+      netzAktualisieren = function () {
         const t = performance.now();
         try { return echt.apply(this, arguments); } finally { netzZeit += performance.now() - t; }
       };
@@ -112,18 +113,18 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
           }
         }
       }
-      buildMesh = echt;
+      netzAktualisieren = echt;
       return { viele, wenige, anzahl: feststellungen(L[viele]).length, wenigeAnzahl: feststellungen(L[wenige]).length, skript, ohneNetz, bild };
     }, AUSWAHLEN);
     zeile('Auswahl ' + a.anzahl + ' Feststellungen, Skript, Median', msText(median(a.skript.viele)) +
       ' (max ' + Math.max(...a.skript.viele).toFixed(1) + ' ms)');
     zeile('Auswahl ' + a.wenigeAnzahl + ' Feststellungen, Skript, Median', msText(median(a.skript.wenige)));
-    zeile('  davon ohne buildMesh (Liste, Seitenleiste), Median', msText(median(a.ohneNetz.viele)) + ' / ' +
+    zeile('  davon ohne Netz (Liste, Seitenleiste), Median', msText(median(a.ohneNetz.viele)) + ' / ' +
       msText(median(a.ohneNetz.wenige)) + ' (viele / wenige)');
     zeile('Bild danach (draw + ein Pixel lesen), Median', msText(median(a.bild)));
     ergebnis('Großes Projekt: Auswahl der Haltung mit 100.000 Feststellungen (Skript, Median)', msText(median(a.skript.viele)),
       msText(median(a.skript.wenige)) + ' (Haltung mit ' + a.wenigeAnzahl + ')', median(a.skript.viele) / median(a.skript.wenige));
-    ergebnis('Großes Projekt: dieselbe Auswahl ohne buildMesh (Skript, Median)', msText(median(a.ohneNetz.viele)),
+    ergebnis('Großes Projekt: dieselbe Auswahl ohne Netz (Skript, Median)', msText(median(a.ohneNetz.viele)),
       msText(median(a.ohneNetz.wenige)) + ' (Haltung mit ' + a.wenigeAnzahl + ')', median(a.ohneNetz.viele) / median(a.ohneNetz.wenige));
 
     // Liste bis ans Ende: jede angelegte Zeile zeigt ihre Feststellung, die letzte ist sichtbar.
