@@ -46,7 +46,7 @@ const datei = grossProjekt(ERZEUGER, ERZEUGER.length ? 'gross-' + ERZEUGER.join(
 if (ERZEUGER.length) zeile('Erzeuger mit', ERZEUGER.join(' '));
 await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
     const oeffnen = [], boden = [], netz = [];
-    let page = null, vert = 0;
+    let page = null, vert = 0, floats = 0;
     for (let w = 0; w < OEFFNEN; w++) {
       if (page) await page.close();
       page = await neueSeite();
@@ -56,7 +56,12 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
       await page.waitForFunction(() => window.__ersteBild, null, { timeout: 600000 });
       const r = await page.evaluate(async () => {
         const erstesBild = window.__ersteBild;
-        const floats = vertCount * 9;
+        // So viele Zahlen, wie das fertige Netz in die Puffer bringt: Ecken und Indizes der
+        // Abschnitte und die Kugelinstanzen; ohne die Erweiterungen die schlichte Eckenliste.
+        const floats = gpuNetz
+          ? gpuNetz.abschnitte.reduce((s, a) => s + a.ecken * 9 + a.indizes, 0) +
+            [6, 8].reduce((s, N) => s + netzAktuell.kugelZahl(N) * 7, 0)
+          : vertCount * 9;
         const t0 = performance.now();
         const projekt = await (await fetch(APP_BASIS + 'e/project.json')).json();
         const a = new Float32Array(floats);
@@ -65,17 +70,19 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
         const t1 = performance.now();
         buildMesh();
         const netz = performance.now() - t1;
-        return { erstesBild, boden, netz, vert: vertCount, ok: projekt.leitungen.length === P.leitungen.length && a[floats - 1] > 0 };
+        return { erstesBild, boden, netz, vert: vertCount, floats, ok: projekt.leitungen.length === P.leitungen.length && a[floats - 1] > 0 };
       });
       if (!r.ok) throw new Error('Boden: project.json oder Puffer stimmt nicht');
       oeffnen.push(r.erstesBild);
       boden.push(r.boden);
       netz.push(r.netz);
       vert = r.vert;
+      floats = r.floats;
     }
     zeile('Leitungen / Feststellungen', await page.evaluate(() =>
       P.leitungen.length + ' / ' + P.leitungen.reduce((s, l) => s + feststellungen(l).length, 0)));
-    zeile('Eckpunkte im Netz', String(vert));
+    zeile('Eckpunkte im Netz (Dreiecksecken)', String(vert));
+    zeile('Zahlen in den Puffern (Ecken, Indizes, Kugeln)', String(floats));
     zeile('Öffnen bis zum ersten Bild, Median (' + OEFFNEN + ')', msText(median(oeffnen)) + ' (' + oeffnen.map((x) => x.toFixed(0)).join(', ') + ')');
     zeile('Boden: project.json holen, parsen, Puffer füllen', msText(median(boden)));
     zeile('davon Netz (ein buildMesh), Median', msText(median(netz)));

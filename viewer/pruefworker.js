@@ -7,8 +7,8 @@
 
 const ANFANG = [0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19];
 
-// Die Seite selbst darf kein WebAssembly übersetzen (ihre Richtlinie erlaubt nur Skripte), der Worker
-// hat seine eigene.
+// Die Richtlinie der Seite (script-src 'self') verbietet ihr, WebAssembly zu übersetzen; der Worker
+// kommt als eigene Datei, für die sie nicht gilt.
 const modul = WebAssembly.instantiateStreaming(fetch('sha256vier.wasm'))
   .then((m) => m.instance.exports, () => null);
 
