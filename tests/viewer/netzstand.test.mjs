@@ -117,13 +117,23 @@ test('Ohne die Erweiterungen: schlichte Eckenliste, dasselbe Bild wie mit Indize
   // Bestand und Schäden der gewählten Leitung, je einmal auf beiden Wegen gezeichnet.
   const vergleich = await page.evaluate(() => {
     const erw = planErw, aus = {};
+    // Mit einem kleinen Zwischenfeld dasselbe Bild wie mit dem gewohnten: die Rohrkörper gehen dann
+    // einzeln hinauf, die kleinen Stücke in vielen Sammlungen.
+    const sammeln = [SAMMEL_ECKEN, SAMMEL_INDIZES];
     for (const modus of ['bestand', 'schaden']) {
       ANS.modus = modus;
       planErw = null; buildMesh();
       const schlicht = window.__bild();
       const ecken = vertCount;
       planErw = erw; buildMesh();
-      aus[modus] = { ...window.__pixelAnders(schlicht, window.__bild()), gleichViele: ecken === vertCount };
+      const indiziert = window.__bild();
+      aus[modus] = { ...window.__pixelAnders(schlicht, indiziert), gleichViele: ecken === vertCount };
+      [SAMMEL_ECKEN, SAMMEL_INDIZES] = [300, 900];
+      buildMesh();
+      const groesse = gpuNetz.stuecke.map((s) => s.ecken.length / 9);
+      aus[modus + ' klein gesammelt'] = { ...window.__pixelAnders(indiziert, window.__bild()),
+        einzeln: groesse.filter((n) => n > 300).length, gesammelt: groesse.filter((n) => n > 0 && n <= 300).length };
+      [SAMMEL_ECKEN, SAMMEL_INDIZES] = sammeln;
     }
     ANS.modus = 'bestand';
     planErw = null;
@@ -133,6 +143,11 @@ test('Ohne die Erweiterungen: schlichte Eckenliste, dasselbe Bild wie mit Indize
   assert.ok(vergleich.bestand.gleichViele && vergleich.schaden.gleichViele);
   // Die Kugeln rechnet der Shader aus Mitte und Radius in 32 Bit: höchstens Randpixel weichen ab.
   assert.ok(vergleich.schaden.anders <= vergleich.schaden.gemalt / 500, JSON.stringify(vergleich));
+  for (const modus of ['bestand', 'schaden']) {
+    const k = vergleich[modus + ' klein gesammelt'];
+    assert.equal(k.anders, 0, modus + ' klein gesammelt: ' + JSON.stringify(k));
+    assert.ok(k.einzeln >= 3 && k.gesammelt >= 10, modus + ' klein gesammelt: ' + JSON.stringify(k));
+  }
   // Die ganze Folge auf dem schlichten Weg.
   await folgeVergleichen(true);
   assert.equal(await page.evaluate(() => planErw), null);

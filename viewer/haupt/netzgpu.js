@@ -71,22 +71,47 @@ function netzAbschnitte(stuecke) {
 }
 
 // Ein Abschnitt ganz neu in seine Puffer, mit etwas Platz, damit angehängte Stücke (Pfeile,
-// Maßnahmen) ihn nicht gleich wieder neu anlegen. Erst alles in zwei Feldern, dann je Puffer ein
-// Hochladen: Tausende kleine bufferSubData kosten beim Öffnen großer Projekte mehr als das
-// Zusammenlegen. Der Platz dahinter bleibt 0 wie bei bufferData mit einer Größe.
+// Maßnahmen) ihn nicht gleich wieder neu anlegen; der Platz dahinter bleibt 0. Kleine Stücke
+// sammeln sich in einem Zwischenfeld und gehen gemeinsam hinauf (Tausende kleine bufferSubData
+// kosten beim Öffnen großer Projekte viel), große gehen aus ihren eigenen Feldern hinauf: ein Feld
+// für den ganzen Abschnitt anzulegen und zu füllen kostete bei langen Achsen mehr als ihr Erzeugen.
+let SAMMEL_ECKEN = 1 << 16, SAMMEL_INDIZES = 1 << 18;
+let sammelEcken = new Float32Array(0), sammelIndizes = new Uint32Array(0);
+
 function abschnittVoll(puffer, stuecke, von, bis) {
   const teil = stuecke.slice(von, bis);
   const lage = netzLage(teil);
   const platzE = Math.ceil(lage.ecken * 1.125) + 1024, platzI = Math.ceil(lage.indizes * 1.125) + 1024;
-  const ecken = new Float32Array(platzE * 9), indizes = new Uint32Array(platzI);
-  teil.forEach((s, i) => {
-    ecken.set(s.ecken, lage.basis[i] * 9);
-    indizesVerschieben(s.indizes, lage.basis[i], indizes, lage.start[i]);
-  });
   gl.bindBuffer(gl.ARRAY_BUFFER, puffer.buf);
-  gl.bufferData(gl.ARRAY_BUFFER, ecken, gl.STATIC_DRAW);
+  gl.bufferData(gl.ARRAY_BUFFER, platzE * 36, gl.STATIC_DRAW);
   gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, puffer.ibuf);
-  gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, indizes, gl.STATIC_DRAW);
+  gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, platzI * 4, gl.STATIC_DRAW);
+  if (sammelEcken.length !== SAMMEL_ECKEN * 9) sammelEcken = new Float32Array(SAMMEL_ECKEN * 9);
+  if (sammelIndizes.length !== SAMMEL_INDIZES) sammelIndizes = new Uint32Array(SAMMEL_INDIZES);
+  // Gesammelt sind e Ecken und i Indizes ab Stück `erstes`.
+  let erstes = 0, e = 0, i = 0;
+  const hinauf = () => {
+    if (!e && !i) return;
+    gl.bufferSubData(gl.ARRAY_BUFFER, lage.basis[erstes] * 36, sammelEcken.subarray(0, e * 9));
+    gl.bufferSubData(gl.ELEMENT_ARRAY_BUFFER, lage.start[erstes] * 4, sammelIndizes.subarray(0, i));
+    e = 0;
+    i = 0;
+  };
+  teil.forEach((s, k) => {
+    const ne = s.ecken.length / 9, ni = s.indizes.length;
+    if (ne > SAMMEL_ECKEN || ni > SAMMEL_INDIZES) {
+      hinauf();
+      stueckSchreiben(s, lage.basis[k], lage.start[k]);
+      return;
+    }
+    if (e + ne > SAMMEL_ECKEN || i + ni > SAMMEL_INDIZES) hinauf();
+    if (!e && !i) erstes = k;
+    sammelEcken.set(s.ecken, e * 9);
+    indizesVerschieben(s.indizes, lage.basis[k], sammelIndizes, i);
+    e += ne;
+    i += ni;
+  });
+  hinauf();
   return { buf: puffer.buf, ibuf: puffer.ibuf, von, bis, stuecke: teil, ...lage, platzE, platzI };
 }
 

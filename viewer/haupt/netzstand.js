@@ -143,9 +143,11 @@ function rohrGrund(l) {
 }
 
 // Der Rohrkörper mit der Helligkeit `hell`: Orte und Indizes bleiben, die Farben sind die Grundfarben
-// mal hell (dieselbe Rechnung wie in rohrNetz). Nur das zuletzt gefärbte Stück bleibt im Speicher.
+// mal hell (dieselbe Rechnung wie in rohrNetz). Umgefärbt wird im selben Feld: erreichbar ist nur das
+// zuletzt gefärbte Stück (ein Platz je Teil), ältere Stücke dienen nur noch als Vergleich beim
+// Nachladen. Darum ist das Stück ein neues Objekt, damit das Nachladen es schreibt.
 function rohrGefaerbt(grund, hell) {
-  const ecken = grund.stueck.ecken.slice();
+  const ecken = grund.stueck.ecken;
   const farben = grund.grundfarben.map((c) => mul(c, hell));
   const nummern = grund.farbe;
   for (let v = 0, o = 6; v < nummern.length; v++, o += 9) {
