@@ -265,7 +265,7 @@ test('der Prüf-Worker hasht Bündel von Blöcken in vier Bahnen wie der Digest 
   ];
   const r = await page.evaluate(async (buendel) => {
     const w = new Worker('pruefworker.js');
-    const antwort = (nr) => new Promise((ja) => { w.onmessage = (e) => ja(e.data); });
+    const antwort = () => new Promise((ja) => { w.onmessage = (e) => ja(e.data); });
     const ergebnisse = [];
     try {
       for (const [nr, laengen] of buendel.entries()) {
@@ -277,10 +277,10 @@ test('der Prüf-Worker hasht Bündel von Blöcken in vier Bahnen wie der Digest 
         });
         const erwartet = await Promise.all(auftraege.map(async ({ puffer, laenge }) =>
           sha256hex(new Uint8Array(puffer, 0, laenge))));
-        const kommt = antwort(nr);
+        const kommt = antwort();
         w.postMessage({ nr, auftraege }, auftraege.map((a) => a.puffer));
         const a = await kommt;
-        ergebnisse.push({ nr: a.nr, simd: a.simd, fehler: a.fehler, gleich: a.summen.map((s, i) => hexVon(s) === erwartet[i]),
+        ergebnisse.push({ nr: a.nr, simd: a.simd, fehler: a.fehler, gleich: (a.summen || []).map((s, i) => hexVon(s) === erwartet[i]),
           puffer: a.puffer.map((p) => p.byteLength) });
       }
     } finally {
@@ -291,6 +291,7 @@ test('der Prüf-Worker hasht Bündel von Blöcken in vier Bahnen wie der Digest 
   r.forEach((e, nr) => {
     const wie = `Bündel ${buendel[nr]}`;
     assert.equal(e.fehler, undefined, wie);
+    assert.equal(e.nr, nr, `${wie}: Antwort zum Auftrag`);
     assert.equal(e.simd, true, wie);
     assert.deepEqual(e.gleich, buendel[nr].map(() => true), wie);
     assert.deepEqual(e.puffer, buendel[nr].map((n) => n + 13), `${wie}: Puffer zurück`);

@@ -5,8 +5,8 @@
 // zusammen höchstens so viele Bytes (der nächste darf immer starten, auch wenn er größer ist).
 const VORAUS_ANZAHL = 2;
 const VORAUS_BYTES = 32 * 1048576;
-// Im Dateimodus hasht der Worker vier Blöcke zugleich; voraus liegen darum bis zu zwei Bündel, eines
-// im Worker und eines, das sich füllt.
+// Im Dateimodus hasht ein Worker vier Blöcke zugleich; voraus liegen darum bis zu zwei Bündel, damit
+// sich das nächste füllt, während eines gehasht wird.
 const STROM_VORAUS_ANZAHL = 7;
 const STROM_VORAUS_BYTES = 56 * 1048576;
 
@@ -77,8 +77,8 @@ function vorleser(handle, plan) {
 
 // Hashen in Workern (pruefworker.js): jeder hasht ein Bündel von bis zu vier Blöcken zugleich,
 // während die Seite die nächsten liest. Die Blöcke sammeln sich zu vollen Bündeln; ein kleineres
-// geht los, wenn der Leser nicht weiterkommt (antreiben). Lässt sich kein Worker starten (etwa bei einer aus dem Dateisystem
-// geöffneten Seite), hasht die Seite selbst.
+// geht los, wenn der Leser nicht weiterkommt (antreiben). Lässt sich kein Worker starten (etwa bei
+// einer aus dem Dateisystem geöffneten Seite), hasht die Seite selbst.
 const BUENDEL = 4;
 const BUENDEL_BYTES = 16 * 1048576;
 const HASH_WORKER = 2;
