@@ -42,8 +42,8 @@ done
 # Start bis zum ersten Bild: die Shell unter Xvfb (über WebKitWebDriver) gegen Chromium.
 echo
 echo "=== start_fenster.mjs"
-if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v WebKitWebDriver >/dev/null 2>&1; then
-  echo "Startmessung übersprungen: xvfb-run oder WebKitWebDriver fehlt (scripts/einrichten.sh)" >&2
+if ! command -v Xvfb >/dev/null 2>&1 || ! command -v WebKitWebDriver >/dev/null 2>&1; then
+  echo "Startmessung übersprungen: Xvfb oder WebKitWebDriver fehlt (scripts/einrichten.sh)" >&2
   status=1
 else
   VL_BAU="$bau" node "$wurzel/bench/start_fenster.mjs" </dev/null || status=1

@@ -10,7 +10,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir, loadavg, cpus } from 'node:os';
 import { join } from 'node:path';
-import { SHELL, DEMO, KEIN_UPDATE_SERVER, bisDa, freierPort, warte, webDriver } from '../tests/shell/fenster.mjs';
+import { SHELL, DEMO, KEIN_UPDATE_SERVER, bisDa, freierPort, warte, webDriver, xvfbStarten } from '../tests/shell/fenster.mjs';
 import { browserStarten, vlServe, VL_SERVE } from '../tests/viewer/hilfe.mjs';
 import { ergebnis } from './ergebnis.mjs';
 
@@ -98,19 +98,15 @@ const abfrage = () => `
 async function fensterTreiber(ordner) {
   const port = await freierPort();
   const env = { ...process.env, HOME: ordner, TMPDIR: ordner, XDG_RUNTIME_DIR: ordner, LANG: 'C.UTF-8' };
-  const kind = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', 'sh', '-c',
-    'echo "$DISPLAY"; exec WebKitWebDriver --port=' + port],
-  { env, stdio: ['ignore', 'pipe', 'ignore'], detached: true });
-  let ausgabe = '';
-  kind.stdout.on('data', (d) => { ausgabe += d; });
-  await bisDa(() => (ausgabe.includes('\n') ? true : undefined), 'Xvfb meldet die Anzeige');
+  const xvfb = await xvfbStarten(env);
+  const kind = spawn('WebKitWebDriver', ['--port=' + port], { env: xvfb.xEnv, stdio: 'ignore', detached: true });
   const basis = 'http://127.0.0.1:' + port;
   const wd = webDriver(basis);
   await bisDa(() => wd('GET', '/status').then((s) => (s.ready ? true : undefined)), 'WebKitWebDriver bereit');
   let beendet = false;
   return {
     wd,
-    // Läuft in der Sitzung von xvfb-run noch eine Shell oder ein WebKit-Prozess?
+    // Läuft in der Sitzung des Treibers noch eine Shell oder ein WebKit-Prozess?
     shellLaeuft() {
       const r = spawnSync('ps', ['-o', 'comm=', '--sid', String(kind.pid)], { encoding: 'utf8' });
       return /velorin-viewer|WebKitNetwork|WebKitWebProc/.test(r.stdout);
@@ -123,6 +119,7 @@ async function fensterTreiber(ordner) {
       } catch (_) {
         // schon beendet
       }
+      xvfb.beenden();
     },
   };
 }

@@ -1,10 +1,10 @@
 // desktop.mjs – Hilfen der Desktoptests: eine Anzeige unter Xvfb ohne Treiber, eine Umgebung, in der
 // xdg-mime und gio nur das System und den eigenen Benutzerordner sehen, und Fenster, die gio open startet.
 import assert from 'node:assert/strict';
-import { spawn, spawnSync, execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, readdirSync, readlinkSync } from 'node:fs';
+import { spawnSync, execFileSync } from 'node:child_process';
+import { closeSync, mkdirSync, openSync, readFileSync, readdirSync, readlinkSync } from 'node:fs';
 import { join, relative } from 'node:path';
-import { bisDa, hauptfenster, umgebung } from './fenster.mjs';
+import { bisDa, hauptfenster, umgebung, xvfbStarten } from './fenster.mjs';
 
 // Wie ein Dateimanager ohne eigene Desktop-Sitzung: XDG-Ordner im Arbeitsordner, Systemdaten nur aus
 // /usr/share, kein Desktop, der xdg-mime auf eigene Werkzeuge lenkt.
@@ -25,23 +25,11 @@ export const xdgMime = (env, ...args) => execFileSync('xdg-mime', args, { env, e
 
 // Xvfb allein; liefert { xEnv, x(befehl, ...), beenden() }, passend zu hauptfenster().
 export async function anzeigeStarten(env) {
-  const kind = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', 'sh', '-c',
-    'echo "$DISPLAY $XAUTHORITY"; exec sleep 3600'], { env, stdio: ['ignore', 'pipe', 'inherit'], detached: true });
-  let ausgabe = '';
-  kind.stdout.on('data', (d) => { ausgabe += d; });
-  const [anzeige, xauth] = await bisDa(() => (ausgabe.includes('\n') ? ausgabe.split('\n')[0].split(' ') : undefined),
-    'Xvfb meldet die Anzeige');
-  const xEnv = { ...env, DISPLAY: anzeige, XAUTHORITY: xauth };
+  const { xEnv, beenden } = await xvfbStarten(env);
   return {
     xEnv,
     x: (befehl, ...argumente) => execFileSync(befehl, argumente, { env: xEnv, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }),
-    beenden: () => {
-      try {
-        process.kill(-kind.pid, 'SIGTERM');
-      } catch (_) {
-        // schon beendet
-      }
-    },
+    beenden,
   };
 }
 
@@ -56,13 +44,24 @@ const laeuft = (pid) => {
 // `gio open ZIEL`, wie ein Doppelklick oder ein Link im Browser; wartet auf das Fenster mit `titel`
 // und gibt es mit Prozessnummer und Programmdatei zurück.
 export async function gioOeffnen(anzeige, ziel, titel) {
-  // Das gestartete Programm erbt die Ausgaben von gio: an Rohren hielte es spawnSync bis zu seinem Ende fest.
-  const gio = spawnSync('gio', ['open', ziel], { env: anzeige.xEnv, stdio: 'ignore' });
+  // Das gestartete Programm erbt die Ausgaben von gio: an Rohren hielte es spawnSync bis zu seinem Ende
+  // fest, darum gehen sie in eine Datei, die ein Fehlschlag mit anzeigt.
+  const protokoll = join(anzeige.xEnv.TMPDIR, 'gio-open.log');
+  const ausgabe = openSync(protokoll, 'a');
+  const gio = spawnSync('gio', ['open', ziel], { env: anzeige.xEnv, stdio: ['ignore', ausgabe, ausgabe] });
+  closeSync(ausgabe);
   assert.equal(gio.status, 0, 'gio open ' + ziel);
-  const fenster = await bisDa(() => {
-    const f = hauptfenster(anzeige);
-    return f && f.titel === titel ? f : undefined;
-  }, 'Fenster „' + titel + '“');
+  let fenster;
+  try {
+    fenster = await bisDa(() => {
+      const f = hauptfenster(anzeige);
+      if (f && f.titel !== titel) throw new Error('Fenster mit Titel „' + f.titel + '“');
+      return f;
+    }, 'Fenster „' + titel + '“');
+  } catch (f) {
+    f.message += '\nAusgaben des Programms:\n' + readFileSync(protokoll, 'utf8').slice(-4000);
+    throw f;
+  }
   const pid = Number(anzeige.x('xprop', '-id', fenster.id, '_NET_WM_PID').match(/= (\d+)/)[1]);
   return { ...fenster, pid, programm: readlinkSync(`/proc/${pid}/exe`) };
 }

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import { createServer } from 'node:net';
 import { request } from 'node:http';
+import { randomBytes } from 'node:crypto';
 import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
@@ -112,23 +113,44 @@ export function webDriver(basis) {
   };
 }
 
+// Ein eigener Xvfb. Die Nummer der Anzeige wählt er selbst (-displayfd): zwischen Prüfen und Belegen
+// einer Nummer liegt so kein Fenster, in dem ein zweiter Xvfb dieselbe nimmt. Zugang nur mit eigenem
+// Schlüssel: der Server liest ihn aus der Datei, ehe die Nummer feststeht; der Eintrag für die Nummer,
+// den die Programme suchen, kommt danach dazu. Liefert { anzeige, xEnv, beenden() }.
+export async function xvfbStarten(env) {
+  const schluessel = randomBytes(16).toString('hex');
+  const xauth = join(env.TMPDIR || tmpdir(), 'Xauthority-' + randomBytes(4).toString('hex'));
+  const zugang = (anzeige) => execFileSync('xauth', ['-q', '-f', xauth, 'add', anzeige, '.', schluessel], { stdio: 'ignore' });
+  zugang(':0');
+  const kind = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-auth', xauth],
+    { env, stdio: ['ignore', 'ignore', 'pipe', 'pipe'], detached: true });
+  gruppen.add(kind.pid);
+  let nummer = '';
+  let meldungen = '';
+  kind.stdio[3].on('data', (d) => { nummer += d; });
+  kind.stderr.on('data', (d) => { meldungen = (meldungen + d).slice(-2000); });
+  let beendet = null;
+  kind.on('exit', (code) => { beendet = code; });
+  const anzeige = await bisDa(() => {
+    if (nummer.includes('\n')) return ':' + nummer.trim();
+    if (beendet !== null) throw new Error('Xvfb endete mit ' + beendet + ': ' + meldungen);
+    return undefined;
+  }, 'Xvfb meldet die Anzeige');
+  zugang(anzeige);
+  return { anzeige, xEnv: { ...env, DISPLAY: anzeige, XAUTHORITY: xauth }, beenden: () => gruppeBeenden(kind.pid) };
+}
+
 // Startet Xvfb mit WebKitWebDriver; die Shell startet der Treiber beim Öffnen der Sitzung.
 // Liefert { sitzung(args), x(befehl, ...), beenden() }.
 export async function treiberStarten(ordner) {
   const port = await freierPort();
   const env = { ...umgebung(ordner), VL_SHELL: SHELL, VL_EXIT_DATEI: join(ordner, 'exit-code') };
-  const kind = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', 'sh', '-c',
-    'echo "$DISPLAY $XAUTHORITY"; exec WebKitWebDriver --port=' + port],
-  { env, stdio: ['ignore', 'pipe', 'inherit'], detached: true });
+  const { anzeige, xEnv, beenden: xvfbBeenden } = await xvfbStarten(env);
+  const kind = spawn('WebKitWebDriver', ['--port=' + port], { env: xEnv, stdio: ['ignore', 'ignore', 'inherit'], detached: true });
   gruppen.add(kind.pid);
-  let ausgabe = '';
-  kind.stdout.on('data', (d) => { ausgabe += d; });
-  const [anzeige, xauth] = await bisDa(() => (ausgabe.includes('\n') ? ausgabe.split('\n')[0].split(' ') : undefined),
-    'Xvfb meldet die Anzeige');
   const basis = 'http://127.0.0.1:' + port;
   const wd = webDriver(basis);
   await bisDa(() => wd('GET', '/status').then((s) => (s.ready ? true : undefined)), 'WebKitWebDriver bereit');
-  const xEnv = { ...env, DISPLAY: anzeige, XAUTHORITY: xauth };
   return {
     anzeige,
     xEnv,
@@ -173,7 +195,10 @@ export async function treiberStarten(ordner) {
     },
     x: (befehl, ...argumente) => execFileSync(befehl, argumente, { env: xEnv, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }),
     xBinaer: (befehl, argumente, eingabe) => execFileSync(befehl, argumente, { env: xEnv, input: eingabe, maxBuffer: 1 << 28 }),
-    beenden: () => gruppeBeenden(kind.pid),
+    beenden: () => {
+      gruppeBeenden(kind.pid);
+      xvfbBeenden();
+    },
   };
 }
 
@@ -196,11 +221,13 @@ export function hauptfenster(treiber) {
   for (const id of ids) {
     let p;
     try {
-      p = treiber.x('xprop', '-id', id, 'WM_CLASS', '_NET_WM_NAME', 'WM_NORMAL_HINTS');
+      p = treiber.x('xprop', '-id', id, 'WM_CLASS', '_NET_WM_NAME', 'WM_NORMAL_HINTS', '_NET_WM_WINDOW_TYPE');
     } catch (_) {
       continue;
     }
-    if (!/WM_CLASS\(STRING\) = "velorin-viewer"/.test(p) || !/minimum size/.test(p)) continue;
+    // Auch Kurzinfos und Menüs der Ansicht sind Fenster des Programms mit fester Größe; nur das normale zählt.
+    if (!/WM_CLASS\(STRING\) = "velorin-viewer"/.test(p) || !/minimum size/.test(p)
+      || !/_NET_WM_WINDOW_TYPE\(ATOM\) = _NET_WM_WINDOW_TYPE_NORMAL/.test(p)) continue;
     const titel = (p.match(/_NET_WM_NAME\(UTF8_STRING\) = "(.*)"/) || [])[1];
     const symbol = execFileSync('xprop', ['-len', '100000000', '-id', id, '_NET_WM_ICON'],
       { env: treiber.xEnv, encoding: 'utf8', maxBuffer: 1 << 28 });
