@@ -6,11 +6,11 @@
 // -c: alle Läufe der Shell teilen sich XDG_CACHE_HOME (Registry von GStreamer, Shader-Cache von Mesa),
 // wie bei jedem Start nach dem ersten; sonst bekommt jeder Lauf einen frischen.
 // Bauordner mit velorin-viewer, vl-serve und beispiele/demo.vl3d: VL_BAU (Vorgabe build/).
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir, loadavg, cpus } from 'node:os';
 import { join } from 'node:path';
-import { SHELL, DEMO, KEIN_UPDATE_SERVER, bisDa, freierPort, warte, webDriver, xvfbStarten } from '../tests/shell/fenster.mjs';
+import { SHELL, DEMO, KEIN_UPDATE_SERVER, bisDa, warte, webDriverStarten } from '../tests/shell/fenster.mjs';
 import { browserStarten, vlServe, VL_SERVE } from '../tests/viewer/hilfe.mjs';
 import { ergebnis } from './ergebnis.mjs';
 
@@ -95,33 +95,8 @@ const abfrage = () => `
 
 // Ein Xvfb mit einem WebKitWebDriver für alle Läufe der Shell: Start von Xvfb und Treiber
 // liegen außerhalb der Zeitmessung.
-async function fensterTreiber(ordner) {
-  const port = await freierPort();
-  const env = { ...process.env, HOME: ordner, TMPDIR: ordner, XDG_RUNTIME_DIR: ordner, LANG: 'C.UTF-8' };
-  const xvfb = await xvfbStarten(env);
-  const kind = spawn('WebKitWebDriver', ['--port=' + port], { env: xvfb.xEnv, stdio: 'ignore', detached: true });
-  const basis = 'http://127.0.0.1:' + port;
-  const wd = webDriver(basis);
-  await bisDa(() => wd('GET', '/status').then((s) => (s.ready ? true : undefined)), 'WebKitWebDriver bereit');
-  let beendet = false;
-  return {
-    wd,
-    // Läuft in der Sitzung des Treibers noch eine Shell oder ein WebKit-Prozess?
-    shellLaeuft() {
-      const r = spawnSync('ps', ['-o', 'comm=', '--sid', String(kind.pid)], { encoding: 'utf8' });
-      return /velorin-viewer|WebKitNetwork|WebKitWebProc/.test(r.stdout);
-    },
-    beenden() {
-      if (beendet) return;
-      beendet = true;
-      try {
-        process.kill(-kind.pid, 'SIGTERM');
-      } catch (_) {
-        // schon beendet
-      }
-      xvfb.beenden();
-    },
-  };
+function fensterTreiber(ordner) {
+  return webDriverStarten({ ...process.env, HOME: ordner, TMPDIR: ordner, XDG_RUNTIME_DIR: ordner, LANG: 'C.UTF-8' }, 'ignore');
 }
 
 // Ein Lauf der Shell mit frischem HOME und frischen XDG-Ordnern. Der Treiber startet eine kleine

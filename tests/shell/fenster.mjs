@@ -99,7 +99,7 @@ export function freierPort() {
 }
 
 // Eine Anfrage an den WebKitWebDriver unter `basis`; ein Fehler des Treibers wird eine Ausnahme.
-export function webDriver(basis) {
+function webDriver(basis) {
   return async (methode, pfad, inhalt) => {
     const a = await fetch(basis + pfad, {
       signal: AbortSignal.timeout(GEDULD_MS),
@@ -140,17 +140,37 @@ export async function xvfbStarten(env) {
   return { anzeige, xEnv: { ...env, DISPLAY: anzeige, XAUTHORITY: xauth }, beenden: () => gruppeBeenden(kind.pid) };
 }
 
+// Ein eigener Xvfb mit einem WebKitWebDriver darauf, bereit für Sitzungen. `fehlerAusgabe`: wohin
+// die Meldungen des Treibers und der von ihm gestarteten Shell gehen. Liefert { anzeige, xEnv,
+// wd(methode, pfad, inhalt), shellLaeuft(), beenden() }.
+export async function webDriverStarten(env, fehlerAusgabe = 'inherit') {
+  const port = await freierPort();
+  const xvfb = await xvfbStarten(env);
+  const kind = spawn('WebKitWebDriver', ['--port=' + port], { env: xvfb.xEnv, stdio: ['ignore', 'ignore', fehlerAusgabe], detached: true });
+  gruppen.add(kind.pid);
+  const wd = webDriver('http://127.0.0.1:' + port);
+  await bisDa(() => wd('GET', '/status').then((s) => (s.ready ? true : undefined)), 'WebKitWebDriver bereit');
+  return {
+    anzeige: xvfb.anzeige,
+    xEnv: xvfb.xEnv,
+    wd,
+    // Läuft in der Sitzung des Treibers noch eine Shell oder ein WebKit-Prozess?
+    shellLaeuft() {
+      const r = spawnSync('ps', ['-o', 'comm=', '--sid', String(kind.pid)], { encoding: 'utf8' });
+      return /velorin-viewer|WebKitNetwork|WebKitWebProc/.test(r.stdout);
+    },
+    beenden: () => {
+      gruppeBeenden(kind.pid);
+      xvfb.beenden();
+    },
+  };
+}
+
 // Startet Xvfb mit WebKitWebDriver; die Shell startet der Treiber beim Öffnen der Sitzung.
 // Liefert { sitzung(args), x(befehl, ...), beenden() }.
 export async function treiberStarten(ordner) {
-  const port = await freierPort();
   const env = { ...umgebung(ordner), VL_SHELL: SHELL, VL_EXIT_DATEI: join(ordner, 'exit-code') };
-  const { anzeige, xEnv, beenden: xvfbBeenden } = await xvfbStarten(env);
-  const kind = spawn('WebKitWebDriver', ['--port=' + port], { env: xEnv, stdio: ['ignore', 'ignore', 'inherit'], detached: true });
-  gruppen.add(kind.pid);
-  const basis = 'http://127.0.0.1:' + port;
-  const wd = webDriver(basis);
-  await bisDa(() => wd('GET', '/status').then((s) => (s.ready ? true : undefined)), 'WebKitWebDriver bereit');
+  const { anzeige, xEnv, wd, shellLaeuft, beenden } = await webDriverStarten(env);
   return {
     anzeige,
     xEnv,
@@ -188,17 +208,11 @@ export async function treiberStarten(ordner) {
     },
     // Wartet, bis die Shell und ihre WebKit-Prozesse von selbst geendet haben (nach dem Schließen).
     async shellEnde() {
-      await bisDa(() => {
-        const r = spawnSync('ps', ['-o', 'comm=', '--sid', String(kind.pid)], { encoding: 'utf8' });
-        return /velorin-viewer|WebKitNetwork|WebKitWebProc/.test(r.stdout) ? undefined : true;
-      }, 'Ende der Shell');
+      await bisDa(() => (shellLaeuft() ? undefined : true), 'Ende der Shell');
     },
     x: (befehl, ...argumente) => execFileSync(befehl, argumente, { env: xEnv, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }),
     xBinaer: (befehl, argumente, eingabe) => execFileSync(befehl, argumente, { env: xEnv, input: eingabe, maxBuffer: 1 << 28 }),
-    beenden: () => {
-      gruppeBeenden(kind.pid);
-      xvfbBeenden();
-    },
+    beenden,
   };
 }
 
