@@ -2,6 +2,8 @@
 //  - Skriptzeit je Bedienschritt (Leitung wählen, Modus wechseln, Beschriftung schalten,
 //    Klassenfilter klicken; Median aus 20) gegen den ganzen Neubau (buildMesh) im selben Lauf, das
 //    Zeichnen danach getrennt gemessen;
+//  - Skriptzeit eines Bildes nach einer Kameradrehung gegen dasselbe Bild mit Beschriftungen, die
+//    neu aus HTML entstehen;
 //  - Bytes der Puffer gegen die schlichte Eckenliste desselben Bilds (36 Bytes je Dreiecksecke);
 //  - Bau des Rohrkörpers der längsten Achse des Projekts und derselben Achse, fortgesetzt auf 5.000
 //    Punkte, gegen 25 Achsen mit 200 Punkten derselben Art (gleich viele Querschnitte, jede Suche
@@ -66,6 +68,21 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
       aus.filter = await messen((k) => skKlick(k % 2 ? null : 'B'));
       skKlick(null);
       netzAktualisieren = echt;
+
+      // Kamera drehen: die Skriptzeit eines Bildes (draw), dessen Beschriftungen ihre Knoten
+      // weiterbenutzen, im Wechsel mit einem, dessen Layer leer beginnt und neu aus HTML entsteht.
+      const layer = document.querySelector('#labels');
+      const weiter = [], frisch = [];
+      for (let k = 0; k < 2 * n; k++) {
+        await bild();
+        if (k % 2) layer.textContent = '';
+        cam.yaw += 0.01;
+        const t = performance.now();
+        draw();
+        (k % 2 ? frisch : weiter).push(performance.now() - t);
+      }
+      aus.kamera = { weiter: median(weiter), frisch: median(frisch), labels: layer.children.length,
+        sichtbar: [...layer.children].filter((e) => e.style.visibility !== 'hidden').length };
 
       // Der ganze Neubau als Vergleich, im Modus „Schäden“.
       const neubau = [];
@@ -146,6 +163,11 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
       ergebnis('Plan groß: ' + name + ', Skriptzeit (Median aus ' + N + ', Ziel ≤ 50 ms)', msText(s.skript),
         msText(r.neubau) + ' (ganzer Neubau)', s.skript / r.neubau);
     }
+    const kam = r.kamera;
+    zeile('Kamera drehen: Skript eines Bildes, Median aus ' + N, msText(kam.weiter) + ' (Beschriftungen neu aus HTML: ' +
+      msText(kam.frisch) + '; ' + kam.labels + ' Beschriftungen, ' + kam.sichtbar + ' sichtbar)');
+    ergebnis('Plan groß: Kamera drehen, Skriptzeit eines Bildes (Median aus ' + N + ')', msText(kam.weiter),
+      msText(kam.frisch) + ' (Beschriftungen neu aus HTML)', kam.weiter / kam.frisch);
     for (const modus of ['bestand', 'schaden']) {
       const b = r.bytes[modus];
       zeile('Bytes ' + modus + ': Puffer / schlichte Liste', mbText(b.unser) + ' / ' + mbText(b.schlicht) + ' (angelegt ' + mbText(b.platz) + ')');

@@ -112,6 +112,44 @@ test('Nachführen gleich Neubau: Ecken nach jedem Schritt, Bild am Ende der Folg
   assert.deepEqual(fehler, []);
 });
 
+test('Beschriftungen: bei Kamerafahrten weiterbenutzte Spans gleich dem frischen Aufbau, nach jedem Schritt', async () => {
+  await demoNeu();
+  await page.evaluate(() => {
+    // Was die Seite von einer Beschriftung zeigt und wo; Knoten tragen eine Marke, um Weiterbenutzung zu sehen.
+    window.__schicht = () => [...document.querySelector('#labels').children].map((e) => [e.tagName, e.className,
+      e.textContent, e.title, e.dataset.nr, e.style.left, e.style.top, e.style.visibility, e.style.cssText.length > 0]);
+    window.__fahrt = (bewegen) => {
+      const kinder = [...document.querySelector('#labels').children];
+      const vorher = new Map(kinder.map((e) => [e, e.style.visibility]));
+      (0, eval)(bewegen);
+      draw();
+      const nachher = [...document.querySelector('#labels').children];
+      const weiter = nachher.filter((e) => vorher.has(e));
+      const ist = window.__schicht();
+      document.querySelector('#labels').textContent = '';
+      draw();
+      return { ist, soll: window.__schicht(), weiter: weiter.length,
+        umgeschaltet: weiter.filter((e) => vorher.get(e) !== e.style.visibility).length };
+    };
+  });
+  // Nah heran, weit weg (viele Beschriftungen überlappen und weichen), gedreht, zurück.
+  const FAHRTEN = ['cam.dist /= 3', 'cam.dist *= 12', 'cam.yaw += 0.4; cam.pitch -= 0.2', 'cam.dist /= 4; cam.yaw -= 0.4; cam.pitch += 0.2'];
+  let weiter = 0, umgeschaltet = 0, versteckt = 0;
+  for (const [name, schritt] of SCHRITTE) {
+    await page.evaluate((schritt) => { (0, eval)(schritt); draw(); }, schritt);
+    for (const fahrt of FAHRTEN) {
+      const r = await page.evaluate((f) => window.__fahrt(f), fahrt);
+      assert.deepEqual(r.ist, r.soll, name + ', ' + fahrt);
+      weiter += r.weiter;
+      umgeschaltet += r.umgeschaltet;
+      versteckt += r.soll.filter((z) => z[7] === 'hidden').length;
+    }
+  }
+  // Der Weg über weiterbenutzte Knoten lief wirklich, auch mit wechselnder Sichtbarkeit.
+  assert.ok(weiter > 100 && umgeschaltet > 10 && versteckt > 10, JSON.stringify({ weiter, umgeschaltet, versteckt }));
+  assert.deepEqual(fehler, []);
+});
+
 test('Ohne die Erweiterungen: schlichte Eckenliste, dasselbe Bild wie mit Indizes und Instanzen', async () => {
   await demoNeu();
   // Bestand und Schäden der gewählten Leitung, je einmal auf beiden Wegen gezeichnet.

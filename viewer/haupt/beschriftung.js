@@ -1,4 +1,4 @@
-// beschriftung.js – die HTML-Beschriftungen über dem Plan, je Bild neu und ohne Überlappung.
+// beschriftung.js – die HTML-Beschriftungen über dem Plan, je Bild neu gesetzt und ohne Überlappung.
 'use strict';
 
 const textVon = (x) => (x === undefined || x === null ? '' : String(x));
@@ -127,7 +127,39 @@ function entzerren(layer) {
   const hindernisse = leiste && !leiste.hidden
     ? [...leiste.children].map((k) => k.getBoundingClientRect()).filter((r) => r.width > 0 && r.height > 0) : [];
   const gesetzt = entzerrenKaesten(eintraege, hindernisse);
-  eintraege.forEach(({ el }, i) => { if (!gesetzt[i]) el.style.visibility = 'hidden'; });
+  // Weiterbenutzte Spans tragen noch die Sichtbarkeit des letzten Bildes.
+  eintraege.forEach(({ el }, i) => {
+    const sicht = gesetzt[i] ? '' : 'hidden';
+    if (el.style.visibility !== sicht) el.style.visibility = sicht;
+  });
+}
+
+// So schreibt jeder Erzeuger die Stelle einer Beschriftung; Texte und Titel sind geschützt und
+// können das Muster nicht enthalten.
+const LABEL_ORT = /style="left:(-?[\d.]+)px;top:(-?[\d.]+)px/g;
+// Das HTML im Layer ohne die Stellen, wie zuletzt gesetzt.
+let labelGerippe = null;
+
+// Setzt das HTML in den Layer. Unterscheidet es sich vom letzten nur in den Stellen (die Kamera hat
+// sich bewegt), behalten die Spans ihre Knoten und bekommen nur die neuen Stellen: dann muss der
+// Browser bei Tausenden Beschriftungen keinen Text neu setzen. Das Ergebnis gleicht dem Neuaufbau.
+function labelsSetzen(layer, html) {
+  const orte = [];
+  const gerippe = html.replace(LABEL_ORT, (_, x, y) => {
+    orte.push(x, y);
+    return 'style="';
+  });
+  const kinder = layer.children;
+  if (gerippe !== labelGerippe || kinder.length * 2 !== orte.length) {
+    layer.innerHTML = html;
+    labelGerippe = gerippe;
+    return;
+  }
+  for (let i = 0; i < kinder.length; i++) {
+    const stil = kinder[i].style;
+    stil.left = orte[2 * i] + 'px';
+    stil.top = orte[2 * i + 1] + 'px';
+  }
 }
 
 // Der Beschriftungsdurchgang am Ende jedes Bildes (draw ruft ihn).
@@ -135,10 +167,11 @@ function labelsZeichnen() {
   const layer = $('#labels');
   if (!P || !M) {
     layer.textContent = '';
+    labelGerippe = null;
     return;
   }
   const k = canvas.clientWidth / canvas.width;
-  layer.innerHTML = (falls('umgebungLabels', k) || '') + (falls('geschossLabels', k) || '') + planBeschriftungen(k);
+  labelsSetzen(layer, (falls('umgebungLabels', k) || '') + (falls('geschossLabels', k) || '') + planBeschriftungen(k));
   entzerren(layer);
   falls('massnLabels', k);
   falls('schadenBilder', k);
