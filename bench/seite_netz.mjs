@@ -71,15 +71,24 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
 
       // Kamera drehen: die Skriptzeit eines Bildes (draw), dessen Beschriftungen ihre Knoten
       // weiterbenutzen, im Wechsel mit einem, dessen Layer leer beginnt und neu aus HTML entsteht.
+      // Vor jedem gemessenen Bild der ersten Art läuft eines ungemessen, wie beim Drehen mit der Maus,
+      // wo ein Bild auf das andere folgt.
       const layer = document.querySelector('#labels');
       const weiter = [], frisch = [];
-      for (let k = 0; k < 2 * n; k++) {
-        await bild();
-        if (k % 2) layer.textContent = '';
+      const drehen = (messung) => {
         cam.yaw += 0.01;
         const t = performance.now();
         draw();
-        (k % 2 ? frisch : weiter).push(performance.now() - t);
+        if (messung) messung.push(performance.now() - t);
+      };
+      for (let k = 0; k < n; k++) {
+        await bild();
+        drehen(null);
+        await bild();
+        drehen(weiter);
+        await bild();
+        layer.textContent = '';
+        drehen(frisch);
       }
       aus.kamera = { weiter: median(weiter), frisch: median(frisch), labels: layer.children.length,
         sichtbar: [...layer.children].filter((e) => e.style.visibility !== 'hidden').length };
@@ -164,7 +173,7 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
         msText(r.neubau) + ' (ganzer Neubau)', s.skript / r.neubau);
     }
     const kam = r.kamera;
-    zeile('Kamera drehen: Skript eines Bildes, Median aus ' + N, msText(kam.weiter) + ' (Beschriftungen neu aus HTML: ' +
+    zeile('Kamera drehen: Skript, Median aus ' + N, msText(kam.weiter) + ' (Beschriftungen neu aus HTML: ' +
       msText(kam.frisch) + '; ' + kam.labels + ' Beschriftungen, ' + kam.sichtbar + ' sichtbar)');
     ergebnis('Plan groß: Kamera drehen, Skriptzeit eines Bildes (Median aus ' + N + ')', msText(kam.weiter),
       msText(kam.frisch) + ' (Beschriftungen neu aus HTML)', kam.weiter / kam.frisch);
