@@ -1,7 +1,8 @@
 // Das nachgeführte Plannetz gegen den ganzen Neubau: gleiche Ecken und gleiche Bilder nach
 // Auswahl, Modi, Schaltern, Filtern, Stockwerken, Beschriftung, Datenänderungen und neuem Projekt,
-// mit Indexliste und Kugelinstanzen wie mit der schlichten Eckenliste. Dazu die binäre Suche auf
-// der geglätteten Bahn gegen den Lauf über alle Punkte.
+// mit Indexliste und Kugelinstanzen wie mit der schlichten Eckenliste; ebenso die bei Kamerafahrten
+// weiterbenutzten Beschriftungen gegen ihren frischen Aufbau. Dazu die binäre Suche auf der
+// geglätteten Bahn gegen den Lauf über alle Punkte.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { demoSeiteOeffnen, demoSeiteSchliessen, warteAufLog } from './hilfe.mjs';
