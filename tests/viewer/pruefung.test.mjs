@@ -32,7 +32,8 @@ after(async () => {
 // H = Hash beginnt), alles in der Reihenfolge der Seite. Mit `summe` liefert der Handle wie im
 // App-Modus die Prüfsumme selbst (L: Anfrage beginnt); die Seite hasht dann nichts. Mit `strom` liest
 // er wie im Dateimodus je Eintrag einen Strom (S: Strom geöffnet, L: Block beginnt, C: Strom
-// abgebrochen); 'ohneWorker' lässt keinen Worker zu, dann hasht die Seite selbst.
+// abgebrochen); 'ohneWorker' lässt keinen Worker zu, dann hasht die Seite selbst; 'workerStirbt' lässt
+// jeden Worker nach dem Start sterben.
 function pruefen(saetze, { schaden = [], fehlschlag = [], verzoegert = {}, summe = false, strom = false } = {}) {
   return page.evaluate(async ({ saetze, schaden, fehlschlag, verzoegert, summe, strom }) => {
     const B = 4;
@@ -115,6 +116,23 @@ function pruefen(saetze, { schaden = [], fehlschlag = [], verzoegert = {}, summe
     }
     const worker = window.Worker;
     if (strom === 'ohneWorker') window.Worker = function () { throw new Error('verboten'); };
+    // Jeder Worker beantwortet den Startauftrag und stirbt dann im Leerlauf: Fehlerereignis, keine Antwort mehr.
+    if (strom === 'workerStirbt') {
+      window.Worker = class {
+        constructor(url) {
+          this.echt = new worker(url);
+          this.echt.onmessage = (e) => {
+            this.onmessage(e);
+            this.tot = true;
+            this.onerror({ message: 'gestorben', preventDefault() {} });
+          };
+        }
+        postMessage(nachricht, uebergeben) {
+          if (!this.tot) this.echt.postMessage(nachricht, uebergeben);
+        }
+        terminate() { this.echt.terminate(); }
+      };
+    }
     const original = crypto.subtle.digest;
     const hasht = (bytes) => {
       for (const [stueck, name] of kennung) {
@@ -130,12 +148,16 @@ function pruefen(saetze, { schaden = [], fehlschlag = [], verzoegert = {}, summe
       return original.call(this, alg, bytes);
     };
     const fortschritte = [];
+    let uhr;
     try {
-      const fehler = await verify(handle, (x) => fortschritte.push(Math.round(x * 1000) / 1000));
+      // Eine Prüfung, die nicht zu Ende kommt, zählt nach 30 s als Abbruch „hängt“.
+      const haengt = new Promise((_, nein) => { uhr = setTimeout(() => nein(new Error('hängt')), 30000); });
+      const fehler = await Promise.race([verify(handle, (x) => fortschritte.push(Math.round(x * 1000) / 1000)), haengt]);
       return { fehler, fortschritte, ereignisse };
     } catch (e) {
       return { abbruch: e.message, fortschritte, ereignisse };
     } finally {
+      clearTimeout(uhr);
       delete crypto.subtle.digest;
       window.Worker = worker;
     }
@@ -204,8 +226,9 @@ test('Meldungen, Fortschritt und Abbruch eines Satzes wie beim Lesen nacheinande
     assert.deepEqual(hashes(s.ereignisse), [], f.name + ' (Summen)');
     assert.deepEqual(gelesen(s.ereignisse), gelesen(r.ereignisse), f.name + ' (Summen)');
     // Mit Strömen (Dateimodus): dieselben Ergebnisse, je Eintrag ein Strom, der nach einem Schaden
-    // abgebrochen wird; mit Workern hasht die Seite nichts, ohne hasht sie in der Reihenfolge des Plans.
-    for (const art of ['worker', 'ohneWorker']) {
+    // abgebrochen wird; mit Workern hasht die Seite nichts, ohne hasht sie in der Reihenfolge des Plans,
+    // ebenso, wenn alle Worker im Leerlauf sterben.
+    for (const art of ['worker', 'ohneWorker', 'workerStirbt']) {
       const t = await pruefen(f.saetze, { ...f, strom: art });
       const wie = `${f.name} (Strom, ${art})`;
       assert.deepEqual(f.abbruch ? t.abbruch : t.fehler, f.abbruch ?? f.fehler, wie);

@@ -135,24 +135,31 @@ async function hashPool(anzahl) {
         });
         verteilen();
       };
-      // Ein abgestürzter Worker lässt seine Aufträge nicht hängen.
+      // Ein abgestürzter Worker lässt seine Aufträge nicht hängen und bekommt keine neuen. Ist keiner
+      // mehr übrig, hasht die Seite selbst, was noch wartet und was noch kommt.
       w.onerror = (e) => {
         e.preventDefault();
+        if (!worker.includes(w)) return;
+        w.terminate();
+        worker.splice(worker.indexOf(w), 1);
+        if (frei.includes(w)) frei.splice(frei.indexOf(w), 1);
         for (const [k, buendel] of offen) {
           if (buendel.worker !== w) continue;
           offen.delete(k);
           for (const auftrag of buendel.auftraege) auftrag.nein(new Error('Prüfsummen-Worker: ' + (e.message || 'abgestürzt')));
         }
+        if (worker.length) return;
+        for (const { puffer, laenge, ja, nein } of warteschlange.splice(0)) selbst.hashen(puffer, laenge).then(ja, nein);
       };
       worker.push(w);
       frei.push(w);
     }
     const pool = {
-      hashen: (puffer, laenge) => new Promise((ja, nein) => {
+      hashen: (puffer, laenge) => (!worker.length ? selbst.hashen(puffer, laenge) : new Promise((ja, nein) => {
         gedraengt = false;
         warteschlange.push({ puffer, laenge, ja, nein });
         verteilen();
-      }),
+      })),
       antreiben: () => {
         gedraengt = true;
         verteilen();
