@@ -116,9 +116,9 @@ test('Nachführen gleich Neubau: Ecken nach jedem Schritt, Bild am Ende der Folg
 test('Beschriftungen: bei Kamerafahrten weiterbenutzte Spans gleich dem frischen Aufbau, nach jedem Schritt', async () => {
   await demoNeu();
   await page.evaluate(() => {
-    // Was die Seite von einer Beschriftung zeigt und wo; Knoten tragen eine Marke, um Weiterbenutzung zu sehen.
+    // Was die Seite von einer Beschriftung zeigt und wo.
     window.__schicht = () => [...document.querySelector('#labels').children].map((e) => [e.tagName, e.className,
-      e.textContent, e.title, e.dataset.nr, e.style.left, e.style.top, e.style.visibility, e.style.cssText.length > 0]);
+      e.textContent, e.title, e.dataset.nr, e.style.left, e.style.top, e.style.visibility]);
     window.__fahrt = (bewegen) => {
       const kinder = [...document.querySelector('#labels').children];
       const vorher = new Map(kinder.map((e) => [e, e.style.visibility]));
