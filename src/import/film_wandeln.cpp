@@ -137,6 +137,25 @@ bool spurenAbspielbar(std::string_view moov) {
   return video;
 }
 
+// ---- Behälter an den ersten Bytes ----
+
+// Zwei Pakete zu 188 Bytes (192 mit Zeitstempel vorn, M2TS) mit dem Sync-Byte am Anfang.
+bool transportstrom(std::string_view kopf) {
+  for (std::size_t vorn : {0, 4}) {
+    const std::size_t schritt = vorn == 0 ? 188 : 192;
+    if (kopf.size() > vorn + 2 * schritt && kopf[vorn] == 0x47 && kopf[vorn + schritt] == 0x47 &&
+        kopf[vorn + 2 * schritt] == 0x47)
+      return true;
+  }
+  return false;
+}
+
+// Der erste Kasten eines MP4 oder QuickTime-Films.
+bool isoKasten(std::string_view kopf) {
+  static constexpr std::array<std::string_view, 6> erste{"ftyp", "moov", "mdat", "free", "skip", "wide"};
+  return kopf.size() >= 8 && std::find(erste.begin(), erste.end(), kopf.substr(4, 4)) != erste.end();
+}
+
 // ---- ffmpeg ----
 
 std::optional<fs::path> programmImPfad(std::string_view name) {
@@ -302,12 +321,30 @@ bool istAbspielbaresMp4(const fs::path& datei) {
   return false;
 }
 
+std::optional<std::string_view> filmBehaelter(const fs::path& datei) {
+  std::ifstream ein(datei, std::ios::binary);
+  std::string kopf(1024, '\0');
+  ein.read(kopf.data(), static_cast<std::streamsize>(kopf.size()));
+  kopf.resize(static_cast<std::size_t>(ein.gcount()));
+  static constexpr std::string_view asfKopf{"\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16};
+  if (kopf.starts_with(std::string_view("\x00\x00\x01\xBA", 4))) return "mpeg";
+  if (transportstrom(kopf)) return "mpegts";
+  if (isoKasten(kopf)) return "mov";
+  if (kopf.size() >= 12 && kopf.starts_with("RIFF") && kopf.substr(8, 4) == "AVI ") return "avi";
+  if (kopf.starts_with(asfKopf)) return "asf";
+  return std::nullopt;
+}
+
 Ergebnis<Film> filmAbspielbar(const fs::path& quelle, const fs::path& arbeitsOrdner,
                               const std::function<void(const std::string&)>& fortschritt) {
   const std::string name = quelle.filename().string();
   if (!fs::is_regular_file(quelle)) return fehler("Film " + name + " ist nicht lesbar: " + quelle.string());
   if (istAbspielbaresMp4(quelle)) return Film{quelle, false};
 
+  const auto behaelter = filmBehaelter(quelle);
+  if (!behaelter)
+    return fehler("Film " + name + " wird nicht gewandelt: kein Filmbehälter der Inspektion (MPEG-Programm- oder "
+                  "-Transportstrom, MP4/QuickTime, AVI, ASF/WMV)");
   const auto ffmpeg = programmImPfad("ffmpeg");
   if (!ffmpeg)
     return fehler("Film " + name + " bleibt unabspielbar: ffmpeg zum Wandeln fehlt (Debian-Paket ffmpeg)");
@@ -318,12 +355,18 @@ Ergebnis<Film> filmAbspielbar(const fs::path& quelle, const fs::path& arbeitsOrd
   if (!ziel) return fehler("Film " + name + ": " + ziel.error());
   const fs::path teil = ziel->string() + ".teil";
 
-  // "file:" vor den Pfaden, damit ffmpeg einen Doppelpunkt im Namen nicht als Protokoll liest.
-  const std::vector<std::string> argumente{
-      "-nostdin", "-hide_banner", "-nostats", "-y", "-i", "file:" + fs::absolute(quelle).string(),
+  // Das Eingabeformat ist vorgegeben, nicht von ffmpeg erraten: eine Wiedergabe- oder Verkettungsliste
+  // unter dem Namen eines Films holte sonst andere Dateien herein. Nur das Protokoll file, nur dieses
+  // eine Format, und ein MP4 folgt keinen Verweisen auf fremde Dateien (dref). "file:" vor den Pfaden,
+  // damit ffmpeg einen Doppelpunkt im Namen nicht als Protokoll liest.
+  std::vector<std::string> argumente{"-nostdin", "-hide_banner", "-nostats", "-y", "-protocol_whitelist", "file",
+                                     "-format_whitelist", std::string(*behaelter), "-f", std::string(*behaelter)};
+  if (*behaelter == "mov") argumente.insert(argumente.end(), {"-enable_drefs", "0"});
+  argumente.insert(argumente.end(), {
+      "-i", "file:" + fs::absolute(quelle).string(),
       "-map", "0:v:0", "-map", "0:a:0?", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
       "-c:a", "aac", "-movflags", "+faststart", "-f", "mp4", "-progress", "pipe:1",
-      "file:" + fs::absolute(teil).string()};
+      "file:" + fs::absolute(teil).string()});
 
   int gemeldet = -1;
   auto letzteZeile = std::chrono::steady_clock::time_point{};

@@ -81,14 +81,14 @@ class Import {
     if (auto ok = s.zwischendateiSchliessen(); !ok) return fehler(ok.error());
     bericht_.schachtInspektionen = s.schachtInspektionen;
     bericht_.anschlussleitungen = s.anschlussleitungen.size();
-    if (o_.medienOrdner) medien_.emplace(*o_.medienOrdner);
+    if (o_.medienOrdner) medien_.emplace(*o_.medienOrdner, MedienGrenzen{o_.medienTiefe, {}});
 
     ursprungFestlegen(s);
     auto leitungen = leitungenBilden(s);
     if (leitungen.empty())
       return fehler("Keine Haltung mit Lage in den ISYBAU-Daten (weder Kantengeometrie noch Schächte mit "
                     "Koordinaten) – es gibt nichts zu zeigen");
-    filmeEinlegen(s);
+    filmeEinlegen(s, leitungen);
     if (auto ok = projektSchreiben(s, leitungen); !ok) return fehler(ok.error());
     if (o_.fortschritt) o_.fortschritt("Packe " + o_.ziel.string());
     if (auto ok = projektPacken(arbeit_.projekt(), o_.ziel, {}); !ok) return fehler(ok.error());
@@ -165,33 +165,51 @@ class Import {
 
   // Jede Haltung bekommt den ersten Film, der sie als Filmobjekt nennt. Seine Zeitbezüge gelten
   // auch dann, wenn die Datei selbst fehlt; ein Video bekommt sie nur, wenn die Datei da und abspielbar ist.
-  void filmeEinlegen(const Sammlung& s) {
-    std::set<std::string> vergeben;
-    for (const auto& f : s.filme) {
-      if (f.haltungen.empty()) continue;
+  // Gewandelt und gepackt werden nur Filme, die eine übernommene Haltung zeigt, und jede Quelldatei
+  // einmal, auch wenn viele Filmsätze sie nennen.
+  void filmeEinlegen(const Sammlung& s, const std::vector<Leitung>& leitungen) {
+    for (const auto& f : s.filme)
       for (const auto& h : f.haltungen) filmVon_.emplace(h, &f);
-      if (!medien_) continue;
+    if (!medien_) return;
+    std::set<const FilmSatz*> gezeigt;
+    for (const auto& l : leitungen)
+      if (const auto it = filmVon_.find(l.id); it != filmVon_.end()) gezeigt.insert(it->second);
+    std::map<fs::path, std::optional<std::string>> eintragVon;  // Quelldatei → Eintrag, nullopt: gescheitert
+    std::set<std::string> gewarnt;
+    for (const auto& f : s.filme) {
+      if (!gezeigt.contains(&f)) continue;
       const auto quelle = medien_->finde(f.name);
       if (!quelle) {
-        warnen("Film nicht gefunden: " + f.name);
+        if (gewarnt.insert(kleinSchreiben(dateiName(f.name))).second) warnen("Film nicht gefunden: " + f.name);
         continue;
       }
-      auto film = filmAbspielbar(*quelle, arbeit_.filme(), o_.fortschritt ? o_.fortschritt : [](const std::string&) {});
-      if (!film) {
-        warnen(film.error());
-        continue;
-      }
-      const std::string stamm = fs::path(std::string(dateiName(f.name))).stem().string();
-      std::string eintrag = "videos/" + stamm + ".mp4";
-      for (int n = 2; vergeben.contains(eintrag); ++n) eintrag = "videos/" + stamm + "-" + std::to_string(n) + ".mp4";
-      if (auto ok = einlegen(arbeit_.projekt(), eintrag, film->datei); !ok) {
-        warnen(ok.error());
-        continue;
-      }
-      vergeben.insert(eintrag);
-      videoVon_.emplace(&f, eintrag);
-      ++bericht_.filme;
+      auto [it, neu] = eintragVon.try_emplace(*quelle);
+      if (neu) it->second = filmPacken(f, *quelle);
+      if (it->second) videoVon_.emplace(&f, *it->second);
     }
+  }
+
+  // Wandelt einen Film bei Bedarf und legt ihn als videos/NAME.mp4 ab; nullopt mit Warnung, wenn nicht.
+  std::optional<std::string> filmPacken(const FilmSatz& f, const fs::path& quelle) {
+    auto film = filmAbspielbar(quelle, arbeit_.filme(), o_.fortschritt ? o_.fortschritt : [](const std::string&) {});
+    if (!film) {
+      warnen(film.error());
+      // Ohne erkannten Behälter wird es nie etwas; sonst fehlte ffmpeg oder es scheiterte, vielleicht nur
+      // an einem vollen Arbeitsordner.
+      if (filmBehaelter(quelle)) bericht_.nachzuholen.push_back(f.name);
+      return std::nullopt;
+    }
+    const std::string stamm = fs::path(std::string(dateiName(f.name))).stem().string();
+    std::string eintrag = "videos/" + stamm + ".mp4";
+    for (int n = 2; vergeben_.contains(eintrag); ++n) eintrag = "videos/" + stamm + "-" + std::to_string(n) + ".mp4";
+    if (auto ok = einlegen(arbeit_.projekt(), eintrag, film->datei); !ok) {
+      warnen(ok.error());
+      bericht_.nachzuholen.push_back(f.name);
+      return std::nullopt;
+    }
+    vergeben_.insert(eintrag);
+    ++bericht_.filme;
+    return eintrag;
   }
 
   // Zeit, Foto: die offenen Angaben einer Feststellung auflösen.
@@ -327,6 +345,7 @@ class Import {
   std::map<std::string, const FilmSatz*> filmVon_;   // Haltung → ihr Film
   std::map<const FilmSatz*, std::string> videoVon_;  // Film → Eintrag des Videos
   std::set<std::string> fotos_;
+  std::set<std::string> vergeben_;  // Einträge der Videos
   std::size_t fotoVerweise_ = 0;
 };
 

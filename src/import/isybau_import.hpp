@@ -17,12 +17,15 @@ struct ImportOptionen {
   std::optional<std::filesystem::path> medienOrdner;       // ohne: keine Medien gesucht
   std::filesystem::path ziel;                              // die .vl3d, atomar geschrieben
   std::function<void(const std::string&)> fortschritt;     // Zeilen für lange Importe (darf leer sein)
+  std::optional<int> medienTiefe = std::nullopt;           // Ordnerebenen unter medienOrdner; ohne: alle
 };
 
 struct ImportBericht {
   std::size_t leitungen = 0, schaechte = 0, feststellungen = 0, fotos = 0, filme = 0, schachtInspektionen = 0,
               anschlussleitungen = 0;
   std::vector<std::string> warnungen;                      // fertige deutsche Sätze
+  std::vector<std::string> nachzuholen;                    // Filme, deren Wandlung fehlt (ffmpeg fehlte oder
+                                                           // scheiterte): ein späterer Lauf kann sie bringen
   std::string ursprung;                                    // Text des lokalen Ursprungs mit CRSLage
 };
 

@@ -11,6 +11,7 @@
 
 #include "datei_quelle.hpp"
 #include "isybau_import.hpp"
+#include "medien_suche.hpp"
 
 namespace vl::imp {
 
@@ -22,6 +23,11 @@ namespace {
 constexpr auto kUnbenutztHoechstens = std::chrono::hours(24 * 30);
 constexpr auto kTeilHoechstens = std::chrono::hours(24);
 constexpr std::string_view kTeilMarke = ".neu-";
+// Ein Projekt, dem Filme fehlen, die ein neuer Lauf bringen kann, wird nie wiederverwendet.
+constexpr std::string_view kVorlaeufigMarke = "vorlaeufig-";
+// Medien liegen in Exporten im Ordner der XML oder wenige Ebenen darunter (Fotos/Tag 1/…); tiefer wird
+// nicht gesucht, damit eine XML im Heimatordner nicht dessen ganzen Baum durchsucht.
+constexpr int kMedienTiefe = 4;
 
 class Fingerabdruck {
  public:
@@ -50,34 +56,17 @@ class Fingerabdruck {
   crypto_generichash_state zustand_;
 };
 
-std::uint64_t aenderungszeit(const fs::directory_entry& e) {
-  std::error_code ec;
-  const auto t = e.last_write_time(ec);
-  return ec ? 0 : static_cast<std::uint64_t>(t.time_since_epoch().count());
-}
-
-// Alle Dateien des Medienordners mit Größe und Änderungszeit, nach Pfad geordnet; der Cache selbst
+// Die Dateien, die der Import als Medien sehen kann, mit Größe und Änderungszeit; der Cache selbst
 // zählt nicht mit, falls er darin liegt (sonst änderte jede Umwandlung den eigenen Fingerabdruck).
 void ordnerEinrechnen(Fingerabdruck& f, const fs::path& ordner, const fs::path& cache) {
-  struct Datei {
-    std::string pfad;
-    std::uint64_t groesse, zeit;
-  };
-  std::vector<Datei> dateien;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(ordner, fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    std::error_code gleich;
-    if (it->is_directory(gleich) && fs::equivalent(it->path(), cache, gleich)) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (!it->is_regular_file(gleich)) continue;
-    dateien.push_back({it->path().lexically_relative(ordner).string(), it->file_size(gleich), aenderungszeit(*it)});
-  }
-  std::sort(dateien.begin(), dateien.end(), [](const Datei& a, const Datei& b) { return a.pfad < b.pfad; });
+  const auto dateien = medienDateien(ordner, {kMedienTiefe, cache});
   f.zahl(dateien.size());
-  for (const auto& d : dateien) f.text(d.pfad).zahl(d.groesse).zahl(d.zeit);
+  for (const auto& d : dateien) {
+    std::error_code ec;
+    const std::uint64_t groesse = fs::file_size(d.echt, ec);
+    const auto zeit = fs::last_write_time(d.echt, ec);
+    f.text(d.name.string()).zahl(groesse).zahl(ec ? 0 : static_cast<std::uint64_t>(zeit.time_since_epoch().count()));
+  }
 }
 
 // Dateiname ohne Endung, auf 80 Bytes gekürzt, ohne ein UTF-8-Zeichen zu zerschneiden.
@@ -152,6 +141,7 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   ImportOptionen optionen;
   optionen.xmlDateien = {absolut};
   optionen.medienOrdner = absolut.parent_path();
+  optionen.medienTiefe = kMedienTiefe;
   optionen.ziel = neu;
   optionen.fortschritt = fortschritt;
   if (fortschritt) fortschritt("ISYBAU: wandle " + absolut.string() + " in ein Projekt um");
@@ -167,14 +157,21 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
                 std::to_string(bericht->warnungen.size()) + " Warnungen");
     for (const auto& w : bericht->warnungen) fortschritt("ISYBAU: Warnung: " + w);
   }
-  fs::rename(neu, ziel, ec);
+  // Fehlen Filme, die ein neuer Lauf bringen kann, bekommt das Projekt einen Namen, den kein späteres
+  // Öffnen wiederverwendet; das nächste Öffnen wandelt neu um und räumt es dabei weg.
+  const bool vorlaeufig = !bericht->nachzuholen.empty();
+  const fs::path platz = vorlaeufig ? cache / (praefix + std::string(kVorlaeufigMarke) + zufallsText() + ".vl3d") : ziel;
+  if (vorlaeufig && fortschritt)
+    fortschritt("ISYBAU: " + std::to_string(bericht->nachzuholen.size()) +
+                " Filme nicht gewandelt; das Projekt wird beim nächsten Öffnen neu umgewandelt");
+  fs::rename(neu, platz, ec);
   if (ec) {
     const std::string grund = ec.message();
     fs::remove(neu, ec);
-    return fehler("Umgewandeltes Projekt kann nicht in den Cache gelegt werden: " + ziel.string() + ": " + grund);
+    return fehler("Umgewandeltes Projekt kann nicht in den Cache gelegt werden: " + platz.string() + ": " + grund);
   }
-  aufraeumen(cache, praefix, ziel);
-  return ProjektImCache{ziel, false};
+  aufraeumen(cache, praefix, platz);
+  return ProjektImCache{platz, false};
 }
 
 Projektplatz::Oeffner oeffnerMitImport(Fortschritt fortschritt) {

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <system_error>
-#include <vector>
 
 namespace vl::imp {
 
@@ -30,15 +29,64 @@ std::string_view dateiName(std::string_view pfad) {
   return p == std::string_view::npos ? pfad : pfad.substr(p + 1);
 }
 
-MedienSuche::MedienSuche(const fs::path& ordner) {
+namespace {
+
+bool verborgen(const fs::path& teil) {
+  const auto n = teil.native();
+  return !n.empty() && n.front() == '.';
+}
+
+// Liegt p unter ordner, ohne Umweg über „..“ und ohne verborgenen Teil dazwischen?
+bool sichtbarUnter(const fs::path& p, const fs::path& ordner) {
+  const fs::path relativ = p.lexically_relative(ordner);
+  if (relativ.empty()) return false;
+  for (const auto& teil : relativ)
+    if (teil.empty() || verborgen(teil)) return false;  // auch „..“ und „.“
+  return true;
+}
+
+}  // namespace
+
+std::vector<MedienDatei> medienDateien(const fs::path& ordner, const MedienGrenzen& grenzen) {
+  std::vector<MedienDatei> liste;
   std::error_code ec;
-  std::vector<fs::path> alle;
-  for (fs::recursive_directory_iterator it(ordner, fs::directory_options::skip_permission_denied, ec), ende;
-       !ec && it != ende; it.increment(ec))
-    if (it->is_regular_file(ec)) alle.push_back(it->path());
+  const fs::path wurzel = fs::canonical(ordner, ec);
+  if (ec) return liste;
+  const fs::path ausser = grenzen.ausser.empty() ? fs::path() : fs::weakly_canonical(grenzen.ausser, ec);
+  const auto ausgenommen = [&](const fs::path& p) {
+    return !ausser.empty() && (p == ausser || sichtbarUnter(p, ausser));
+  };
+  ec.clear();
+  // Ohne follow_directory_symlink: ein Ordnerverweis wird nicht betreten, also auch keine Schleife.
+  for (fs::recursive_directory_iterator it(wurzel, fs::directory_options::skip_permission_denied, ec), ende;
+       !ec && it != ende; it.increment(ec)) {
+    const fs::path& p = it->path();
+    std::error_code egal;
+    const fs::file_status art = it->symlink_status(egal);
+    if (egal) continue;
+    if (fs::is_directory(art)) {
+      if (verborgen(p.filename()) || ausgenommen(p) || (grenzen.tiefe && it.depth() >= *grenzen.tiefe))
+        it.disable_recursion_pending();
+      continue;
+    }
+    // FIFOs, Geräte und Sockel werden nie geöffnet: ein Lesen davon könnte ewig warten.
+    if (verborgen(p.filename()) || (!fs::is_regular_file(art) && !fs::is_symlink(art))) continue;
+    fs::path echt = p;
+    if (fs::is_symlink(art)) {
+      echt = fs::canonical(p, egal);
+      if (egal || !fs::is_regular_file(fs::status(echt, egal)) || !sichtbarUnter(echt, wurzel)) continue;
+    }
+    if (ausgenommen(echt)) continue;
+    liste.push_back({p.lexically_relative(wurzel), std::move(echt)});
+  }
   // Feste Reihenfolge: bei gleichen Namen in zwei Ordnern gewinnt immer derselbe.
-  std::sort(alle.begin(), alle.end());
-  for (const auto& p : alle) dateien_.emplace(kleinSchreiben(p.filename().string()), p);
+  std::sort(liste.begin(), liste.end(), [](const MedienDatei& a, const MedienDatei& b) { return a.name < b.name; });
+  return liste;
+}
+
+MedienSuche::MedienSuche(const fs::path& ordner, const MedienGrenzen& grenzen) {
+  for (auto& d : medienDateien(ordner, grenzen))
+    dateien_.emplace(kleinSchreiben(d.name.filename().string()), std::move(d.echt));
 }
 
 std::optional<fs::path> MedienSuche::finde(std::string_view name) const {

@@ -187,7 +187,8 @@ TEST_F(Filme, GleicheNamenUndSeltsameNamen) {
 
 TEST_F(Filme, MeldungenNennenDenFilm) {
   const auto arbeit = tmp_ / "arbeit";
-  test::schreibe(tmp_ / "kaputt.mpg", std::string(4096, '\x17'));
+  // Kopf eines MP4, danach Unsinn: der Behälter ist erkannt, ffmpeg versucht es.
+  test::schreibe(tmp_ / "kaputt.mpg", std::string("\0\0\0\x10" "ftypisom\0\0\0\0", 16) + std::string(4096, '\x17'));
 
   // Kaputte Eingabe: ffmpeg scheitert, seine letzte Zeile steht in der Meldung, nichts bleibt liegen.
   auto kaputt = filmAbspielbar(tmp_ / "kaputt.mpg", arbeit, nullptr);
