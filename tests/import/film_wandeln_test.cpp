@@ -1,8 +1,9 @@
-// Filme abspielbar machen: Erkennung an den Kästen, echte Wandlung mit ffmpeg, Meldungen ohne ffmpeg.
+// Filme abspielbar machen: Erkennung an den Kästen und am Behälter, echte Wandlung mit ffmpeg, Meldungen ohne ffmpeg.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "film_wandeln.hpp"
@@ -30,6 +31,10 @@ class Filme : public ::testing::Test {
         {"h264_mp3.mp4", bild + " " + ton + " -c:v libx264 -pix_fmt yuv420p -c:a libmp3lame"},
         {"h264.mov", bild + " -c:v libx264 -pix_fmt yuv420p -f mov"},
         {"h264.mkv", bild + " -c:v libx264 -pix_fmt yuv420p"},
+        {"mpeg2.ts", bild + " " + ton + " -c:v mpeg2video -c:a mp2 -f mpegts"},
+        {"mpeg2.m2ts", bild + " -c:v mpeg2video -f mpegts -mpegts_m2ts_mode 1"},
+        {"mpeg4.avi", bild + " " + ton + " -c:v mpeg4 -c:a mp2 -f avi"},
+        {"wmv2.wmv", bild + " " + ton + " -c:v wmv2 -c:a wmav2 -f asf"},
     };
     for (const auto& [name, optionen] : filme) {
       const auto lauf = ausfuehren("ffmpeg -nostdin -v error -y " + optionen + " '" + (*ordner_ / name).string() + "'");
@@ -119,6 +124,65 @@ TEST_F(Filme, ErkennungLiestDieKaestenNichtDieEndung) {
   test::schreibe(tmp_ / "zugross.mp4", zuGross);
   EXPECT_FALSE(istAbspielbaresMp4(tmp_ / "zugross.mp4"));
   EXPECT_FALSE(istAbspielbaresMp4(tmp_ / "fehlt.mp4"));
+}
+
+TEST_F(Filme, BehaelterAnDenErstenBytes) {
+  test::schreibe(tmp_ / "liste.m3u8", "#EXTM3U\n#EXTINF:2.0,\nmpeg2.ts\n#EXT-X-ENDLIST\n");
+  test::schreibe(tmp_ / "verkettet.txt", "ffconcat version 1.0\nfile mpeg2.ts\n");
+  test::schreibe(tmp_ / "leer.mpg", "");
+  struct Fall {
+    fs::path datei;
+    std::optional<std::string_view> behaelter;
+  };
+  const Fall faelle[] = {
+      {film("mpeg1.mpg"), "mpeg"},       {film("mpeg2.mpg"), "mpeg"},      {film("mpeg2.ts"), "mpegts"},
+      {film("mpeg2.m2ts"), "mpegts"},    {film("h264.mp4"), "mov"},        {film("mpeg4.mp4"), "mov"},
+      {film("h264.mov"), "mov"},         {film("mpeg4.avi"), "avi"},       {film("wmv2.wmv"), "asf"},
+      {film("h264.mkv"), std::nullopt},  {tmp_ / "liste.m3u8", std::nullopt},
+      {tmp_ / "verkettet.txt", std::nullopt}, {tmp_ / "leer.mpg", std::nullopt}, {tmp_ / "fehlt.mpg", std::nullopt},
+      // Die Endung zählt nicht.
+      {kopie("wmv2.wmv", tmp_ / "getarnt.mpg"), "asf"},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(filmBehaelter(f.datei), f.behaelter) << f.datei;
+}
+
+TEST_F(Filme, JederBehaelterDerInspektionWirdGewandelt) {
+  const auto arbeit = tmp_ / "arbeit";
+  for (const char* name : {"mpeg2.mpg", "mpeg2.ts", "mpeg2.m2ts", "mpeg4.mp4", "h264.mov", "mpeg4.avi", "wmv2.wmv"}) {
+    auto r = filmAbspielbar(film(name), arbeit, nullptr);
+    ASSERT_TRUE(r) << name << ": " << r.error();
+    EXPECT_TRUE(r->gewandelt) << name;
+    EXPECT_TRUE(istAbspielbaresMp4(r->datei)) << name;
+    EXPECT_EQ(stroeme(r->datei).front(), "h264,video,yuv420p") << name;
+  }
+}
+
+// Eine Wiedergabeliste oder Verkettungsliste unter dem Namen eines Films darf keine andere Datei des
+// Rechners in das Projekt holen.
+TEST_F(Filme, ListenHolenKeineAnderenDateienHerein) {
+  const auto arbeit = tmp_ / "arbeit";
+  fs::create_directories(arbeit);
+  const fs::path privat = kopie("mpeg2.ts", tmp_ / "privat" / "privat.ts");
+  const std::string hls = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n";
+  struct Fall {
+    std::string name, inhalt;
+  };
+  const Fall faelle[] = {
+      {"hls_datei.mpg", hls + "file:" + privat.string() + "\n#EXT-X-ENDLIST\n"},
+      {"hls_pfad.mpg", hls + privat.string() + "\n#EXT-X-ENDLIST\n"},
+      {"hls_relativ.m3u8", hls + "privat/privat.ts\n#EXT-X-ENDLIST\n"},
+      {"verkettet.mpg", "ffconcat version 1.0\nfile privat/privat.ts\n"},
+  };
+  for (const auto& f : faelle) {
+    test::schreibe(tmp_ / f.name, f.inhalt);
+    auto r = filmAbspielbar(tmp_ / f.name, arbeit, nullptr);
+    EXPECT_FALSE(r) << f.name << " wurde gewandelt";
+    if (!r)
+      EXPECT_EQ(r.error(), "Film " + f.name + " wird nicht gewandelt: kein Filmbehälter der Inspektion "
+                           "(MPEG-Programm- oder -Transportstrom, MP4/QuickTime, AVI, ASF/WMV)");
+    EXPECT_TRUE(fs::is_empty(arbeit)) << f.name;
+    for (const auto& e : fs::directory_iterator(arbeit)) fs::remove(e.path());
+  }
 }
 
 TEST_F(Filme, AbspielbaresBleibtWieEsIst) {
