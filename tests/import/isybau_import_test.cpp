@@ -223,6 +223,42 @@ TEST_F(IsybauImport, ProjektMitLageRichtungenZeitenUndMedien) {
   EXPECT_EQ(eintragText(**v, "fotos/BILD_01.JPG"), "JPEG-FOTO");
 }
 
+// Viele Filmsätze nennen dieselbe Datei (gleich oder anders geschrieben): sie wird einmal gewandelt und
+// einmal gepackt. Filme, die keine übernommene Haltung zeigt, werden gar nicht gewandelt.
+TEST_F(IsybauImport, JedeFilmdateiEinmalGewandeltUndGepackt) {
+  const std::string frame = "<Frame><fps>25</fps><Start>0</Start><Ende>2000</Ende></Frame>";
+  std::string filmSaetze;
+  for (int i = 0; i < 200; ++i) filmSaetze += test::film("H1.MPG", frame, "", "H1");
+  filmSaetze += test::film("Filme\\Sub\\h1.mpg", frame, "", "H2");  // dieselbe Datei für eine andere Haltung
+  filmSaetze += test::film("h3.mpg", frame, "", "H3");                 // H3 hat keine Lage
+  filmSaetze += test::film("h9.mpg", frame, "", "H9");                 // keine Haltung des Netzes
+  fs::copy_file(medien() / "filme" / "sub" / "h1.mpg", medien() / "filme" / "h3.mpg");
+  fs::copy_file(medien() / "filme" / "sub" / "h1.mpg", medien() / "filme" / "h9.mpg");
+  const fs::path zustandViele = tmp_.pfad() / "VIELE_FILME.xml";
+  schreibe(zustandViele, test::dokument(test::kNs2013, "2013-02", "UTF-8", "Mühlweg Süd", "", zustandsdaten(), filmSaetze));
+
+  std::vector<std::string> wandlungen;
+  imp::ImportOptionen o{{stamm(), zustandViele}, medien(), ziel(), [&](const std::string& z) {
+                          if (z.starts_with("Film wandeln: ") && z.ends_with(" 0 %")) wandlungen.push_back(z);
+                        }};
+  const auto bericht = imp::isybauImportieren(o);
+  ASSERT_TRUE(bericht) << bericht.error();
+  EXPECT_EQ(wandlungen, std::vector<std::string>{"Film wandeln: h1.mpg 0 %"});
+  EXPECT_EQ(bericht->filme, 1u);
+  for (const auto& w : bericht->warnungen) EXPECT_EQ(w.find("Film"), std::string::npos) << w;
+
+  auto v = dateiOeffnen(ziel().string());
+  ASSERT_TRUE(v) << v.error();
+  std::vector<std::string> videos;
+  for (const auto& [name, e] : (*v)->eintraege)
+    if (name.starts_with("videos/")) videos.push_back(name);
+  EXPECT_EQ(videos, std::vector<std::string>{"videos/H1.mp4"});
+  const json p = json::parse(eintragText(**v, "project.json"));
+  EXPECT_EQ(leitung(p, "H1")["videos"][0]["pfad"], "videos/H1.mp4");
+  EXPECT_EQ(leitung(p, "H2")["videos"][0]["pfad"], "videos/H1.mp4");
+  EXPECT_EQ(leitung(p, "H2")["videos"][0]["quelleOriginal"], "Filme\\Sub\\h1.mpg");
+}
+
 TEST_F(IsybauImport, WerkzeugGibtZusammenfassungAus) {
   const auto lauf = ausfuehren(std::string(VL3D_IMPORT) + " --medien '" + medien().string() + "' -o '" +
                                ziel().string() + "' '" + stamm().string() + "' '" + zustand().string() + "'");
