@@ -162,8 +162,8 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   const bool vorlaeufig = !bericht->nachzuholen.empty();
   const fs::path platz = vorlaeufig ? cache / (praefix + std::string(kVorlaeufigMarke) + zufallsText() + ".vl3d") : ziel;
   if (vorlaeufig && fortschritt)
-    fortschritt("ISYBAU: " + std::to_string(bericht->nachzuholen.size()) +
-                " Filme nicht gewandelt; das Projekt wird beim nächsten Öffnen neu umgewandelt");
+    fortschritt("ISYBAU: Filme ohne Wandlung: " + std::to_string(bericht->nachzuholen.size()) +
+                " – beim nächsten Öffnen wird neu umgewandelt");
   fs::rename(neu, platz, ec);
   if (ec) {
     const std::string grund = ec.message();

@@ -125,6 +125,31 @@ TEST_F(ImCache, WiederverwendetBisSichEineEingabeAendert) {
   }
 }
 
+// Gesucht wird nur, was der Import auch nehmen darf: Verborgenes und mehr als vier Ordnerebenen unter
+// der XML zählen nicht, ein neuer Verweis hinaus auch nicht. Eine XML im Heimatordner durchsucht so
+// nicht dessen ganzen Baum.
+TEST_F(ImCache, NurSichtbareDateienNaheDerXmlZaehlen) {
+  auto erst = projektImCache(xml_, cache(), nullptr);
+  ASSERT_TRUE(erst) << erst.error();
+  test::schreibe(tmp_ / "privat" / "id_rsa", "SCHLÜSSEL");
+  const std::function<void()> ohneWirkung[] = {
+      [&] { test::schreibe(tmp_ / "export" / ".ssh" / "id_rsa", "SCHLÜSSEL"); },
+      [&] { test::schreibe(tmp_ / "export" / ".bash_history", "ls"); },
+      [&] { test::schreibe(tmp_ / "export" / "a" / "b" / "c" / "d" / "e" / "tief.jpg", "JPEG"); },
+      [&] { fs::create_symlink(tmp_ / "privat" / "id_rsa", tmp_ / "export" / "Fotos" / "f2.jpg"); },
+      [&] { fs::create_symlink(tmp_ / "privat", tmp_ / "export" / "Fotos" / "privat"); },
+  };
+  for (std::size_t i = 0; i < std::size(ohneWirkung); ++i) {
+    ohneWirkung[i]();
+    auto wieder = projektImCache(xml_, cache(), nullptr);
+    ASSERT_TRUE(wieder) << i << ": " << wieder.error();
+    EXPECT_TRUE(wieder->wiederverwendet) << i;
+  }
+  // Vier Ebenen tief zählt noch.
+  test::schreibe(tmp_ / "export" / "a" / "b" / "c" / "d" / "tief.jpg", "JPEG");
+  EXPECT_FALSE(projektImCache(xml_, cache(), nullptr)->wiederverwendet);
+}
+
 TEST_F(ImCache, GleichnamigeDateienAusVerschiedenenOrdnernBleibenGetrennt) {
   const fs::path zweite = tmp_ / "anderswo" / "Kanal Nord.xml";
   fs::create_directories(zweite.parent_path());
@@ -167,6 +192,63 @@ TEST_F(ImCache, FehlschlagLaesstNichtsZurueck) {
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().starts_with("Keine Haltung mit Lage")) << r.error();
   EXPECT_TRUE(imCache().empty());
+}
+
+// Fehlt ffmpeg oder scheitert eine Wandlung an etwas Vorübergehendem (voller Arbeitsordner), bleibt das
+// Projekt ohne Video nicht im Cache stehen: sobald die Wandlung gelingt, kommt der Film hinein.
+TEST_F(ImCache, ProjektOhneGewandeltenFilmWirdNichtWiederverwendet) {
+  test::schreibe(xml_, test::dokument(test::kNs2013, "2013-02", "UTF-8", "Nord",
+                                      test::schacht("S1", 32500000, 5700000, "101.00", "99.00") +
+                                          test::schacht("S2", 32500030, 5700000, "100.80", "98.70") +
+                                          test::haltung("H1", "S1", "S2", "99.00", "98.70", "B", "300", ""),
+                                      "", test::film("H1.MPG", "<Frame><fps>25</fps><Start>0</Start></Frame>", "", "H1")));
+  fs::create_directories(tmp_ / "export" / "Filme");
+  const auto ff = test::ausfuehren("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=duration=1:size=160x120:rate=25 "
+                                   "-c:v mpeg1video '" + (tmp_ / "export" / "Filme" / "h1.mpg").string() + "'");
+  ASSERT_EQ(ff.exitCode, 0) << ff.err;
+  // Ein ffmpeg, das wie bei vollem Datenträger scheitert: den Fehler bringt ein echtes nicht verlässlich hervor.
+  test::schreibe(tmp_ / "voll" / "ffmpeg", "#!/bin/sh\necho 'file:x.mp4: No space left on device' >&2\nexit 1\n");
+  fs::permissions(tmp_ / "voll" / "ffmpeg", fs::perms::owner_all);
+  fs::create_directories(tmp_ / "leer");
+  const auto videos = [](const fs::path& projekt) {
+    std::vector<std::string> namen;
+    auto v = dateiOeffnen(projekt.string());
+    if (!v) return std::vector<std::string>{v.error()};
+    for (const auto& [name, e] : (*v)->eintraege)
+      if (name.starts_with("videos/")) namen.push_back(name);
+    return namen;
+  };
+  struct Fall {
+    std::string wie;
+    fs::path pfad;  // Suchpfad ohne das echte ffmpeg
+  };
+  const Fall faelle[] = {{"ffmpeg fehlt", tmp_ / "leer"}, {"Wandlung scheitert", tmp_ / "voll"}};
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.wie);
+    fs::remove_all(cache());
+    fs::path vorher;
+    for (int mal = 0; mal < 2; ++mal) {
+      Umgebung pfad("PATH", f.pfad.string());
+      zeilen_.clear();
+      auto ohne = projektImCache(xml_, cache(), fortschritt_);
+      ASSERT_TRUE(ohne) << ohne.error();
+      EXPECT_FALSE(ohne->wiederverwendet) << mal;
+      EXPECT_NE(ohne->datei, vorher);
+      EXPECT_EQ(videos(ohne->datei), std::vector<std::string>{});
+      EXPECT_EQ(imCache(), std::set<std::string>{ohne->datei.filename().string()});
+      EXPECT_EQ(zeilen_.back(), "ISYBAU: Filme ohne Wandlung: 1 – beim nächsten Öffnen wird neu umgewandelt");
+      vorher = ohne->datei;
+    }
+    auto mit = projektImCache(xml_, cache(), nullptr);
+    ASSERT_TRUE(mit) << mit.error();
+    EXPECT_FALSE(mit->wiederverwendet);
+    EXPECT_EQ(videos(mit->datei), std::vector<std::string>{"videos/H1.mp4"});
+    EXPECT_EQ(imCache(), std::set<std::string>{mit->datei.filename().string()});
+    auto wieder = projektImCache(xml_, cache(), nullptr);
+    ASSERT_TRUE(wieder) << wieder.error();
+    EXPECT_TRUE(wieder->wiederverwendet);
+    EXPECT_EQ(wieder->datei, mit->datei);
+  }
 }
 
 TEST_F(ImCache, OeffnerFuerDenProjektplatz) {
