@@ -32,16 +32,17 @@ std::string_view dateiName(std::string_view pfad) {
 namespace {
 
 bool verborgen(const fs::path& teil) {
-  const auto n = teil.native();
+  const auto& n = teil.native();
   return !n.empty() && n.front() == '.';
 }
 
-// Liegt p unter ordner, ohne Umweg über „..“ und ohne verborgenen Teil dazwischen?
-bool sichtbarUnter(const fs::path& p, const fs::path& ordner) {
+// Liegt p unter ordner (beide aufgelöst), ohne Umweg über „..“ – und, wenn verlangt, ohne
+// verborgenen Teil dazwischen?
+bool unter(const fs::path& p, const fs::path& ordner, bool nurSichtbar) {
   const fs::path relativ = p.lexically_relative(ordner);
   if (relativ.empty()) return false;
   for (const auto& teil : relativ)
-    if (teil.empty() || verborgen(teil)) return false;  // auch „..“ und „.“
+    if (teil.empty() || teil == ".." || (nurSichtbar && verborgen(teil))) return false;
   return true;
 }
 
@@ -54,7 +55,7 @@ std::vector<MedienDatei> medienDateien(const fs::path& ordner, const MedienGrenz
   if (ec) return liste;
   const fs::path ausser = grenzen.ausser.empty() ? fs::path() : fs::weakly_canonical(grenzen.ausser, ec);
   const auto ausgenommen = [&](const fs::path& p) {
-    return !ausser.empty() && (p == ausser || sichtbarUnter(p, ausser));
+    return !ausser.empty() && (p == ausser || unter(p, ausser, false));
   };
   ec.clear();
   // Ohne follow_directory_symlink: ein Ordnerverweis wird nicht betreten, also auch keine Schleife.
@@ -74,7 +75,7 @@ std::vector<MedienDatei> medienDateien(const fs::path& ordner, const MedienGrenz
     fs::path echt = p;
     if (fs::is_symlink(art)) {
       echt = fs::canonical(p, egal);
-      if (egal || !fs::is_regular_file(fs::status(echt, egal)) || !sichtbarUnter(echt, wurzel)) continue;
+      if (egal || !fs::is_regular_file(fs::status(echt, egal)) || !unter(echt, wurzel, true)) continue;
     }
     if (ausgenommen(echt)) continue;
     liste.push_back({p.lexically_relative(wurzel), std::move(echt)});
