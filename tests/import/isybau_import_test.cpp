@@ -259,6 +259,23 @@ TEST_F(IsybauImport, JedeFilmdateiEinmalGewandeltUndGepackt) {
   EXPECT_EQ(leitung(p, "H2")["videos"][0]["quelleOriginal"], "Filme\\Sub\\h1.mpg");
 }
 
+// Ein Foto, das ein Verweis auf eine private Datei außerhalb des Medienordners ist, kommt nicht in das
+// Projekt, das weitergegeben wird; ein verborgener Ordner wird nicht durchsucht.
+TEST_F(IsybauImport, PrivateDateienBleibenDraussen) {
+  schreibe(tmp_.pfad() / "privat" / "id_rsa", "GEHEIMER SCHLÜSSEL");
+  fs::create_symlink(tmp_.pfad() / "privat" / "id_rsa", medien() / "Fotos" / "fehlt.jpg");
+  fs::rename(medien() / "Fotos" / "Unter", medien() / "Fotos" / ".Unter");
+  const auto bericht = imp::isybauImportieren({{stamm(), zustand()}, medien(), ziel(), {}});
+  ASSERT_TRUE(bericht) << bericht.error();
+  EXPECT_EQ(bericht->fotos, 0u);
+  for (const char* foto : {"Fotos\\bild_01.jpg (Haltung H1, Station 5,50 m)", "fehlt.jpg (Haltung H1, Station 12,00 m)"})
+    EXPECT_EQ(std::count(bericht->warnungen.begin(), bericht->warnungen.end(), std::string("Foto nicht gefunden: ") + foto),
+              1) << foto;
+  auto v = dateiOeffnen(ziel().string());
+  ASSERT_TRUE(v) << v.error();
+  for (const auto& [name, e] : (*v)->eintraege) EXPECT_FALSE(name.starts_with("fotos/")) << name;
+}
+
 TEST_F(IsybauImport, WerkzeugGibtZusammenfassungAus) {
   const auto lauf = ausfuehren(std::string(VL3D_IMPORT) + " --medien '" + medien().string() + "' -o '" +
                                ziel().string() + "' '" + stamm().string() + "' '" + zustand().string() + "'");
