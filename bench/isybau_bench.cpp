@@ -5,10 +5,6 @@
 // Aufruf: isybau_bench [-m MB] [ORDNER]
 // Ohne ORDNER liegen die Dateien in einem temporären Ordner und werden danach gelöscht.
 // Rückgabe 1, wenn der Import scheitert oder die Projektdatei nicht stimmt; der Speicher wird nur ausgegeben.
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,8 +19,7 @@
 
 #include "datei_quelle.hpp"
 #include "ergebniszeile.hpp"
-
-extern char** environ;
+#include "kindprozess.hpp"
 
 namespace fs = std::filesystem;
 
@@ -123,34 +118,6 @@ std::uint64_t zustandsdatenSchreiben(const fs::path& datei, std::uint64_t ziel) 
   return fs::file_size(datei);
 }
 
-struct Lauf {
-  int status = -1;
-  long maxRssKiB = 0;
-  double sekunden = 0;
-};
-
-Lauf importieren(const std::vector<std::string>& argumente, const fs::path& ausgabe) {
-  posix_spawn_file_actions_t aktionen;
-  posix_spawn_file_actions_init(&aktionen);
-  posix_spawn_file_actions_addopen(&aktionen, 1, ausgabe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&aktionen, 1, 2);
-  std::vector<char*> argv;
-  for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  Lauf l;
-  if (posix_spawn(&pid, argv[0], &aktionen, nullptr, argv.data(), environ) != 0) return l;
-  posix_spawn_file_actions_destroy(&aktionen);
-  int status = 0;
-  rusage nutzung{};
-  if (wait4(pid, &status, 0, &nutzung) != pid) return l;
-  l.sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  l.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  l.maxRssKiB = nutzung.ru_maxrss;
-  return l;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,7 +142,7 @@ int main(int argc, char** argv) {
   std::printf("Zustandsdaten: %.1f MB, Stammdaten: %.2f MB, %d Haltungen\n", groesse / 1e6,
               fs::file_size(stamm) / 1e6, kHaltungen);
 
-  const Lauf l = importieren({VL3D_IMPORT, "-o", ziel.string(), stamm.string(), zustand.string()}, protokoll);
+  const auto l = vl::bench::kindMessen({VL3D_IMPORT, "-o", ziel.string(), stamm.string(), zustand.string()}, protokoll);
   std::ifstream log(protokoll);
   for (std::string zeile; std::getline(log, zeile);)
     if (!zeile.starts_with("…") && !zeile.starts_with("Warnung")) std::printf("  %s\n", zeile.c_str());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datei_quelle.hpp"
+#include "fassung.hpp"
 #include "isybau_import.hpp"
 #include "medien_suche.hpp"
 
@@ -124,7 +125,7 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   // Name: Stamm, Fingerabdruck des Pfades (ältere Stände derselben Datei finden) und der Eingaben.
   const std::string praefix = kurzerStamm(absolut) + "-" + Fingerabdruck().text(absolut.string()).hex(8) + "-";
   Fingerabdruck eingaben;
-  eingaben.text("isybau").text(VL_PROGRAMM_VERSION).text(absolut.string());
+  eingaben.text("isybau").text(kFassung).text(absolut.string());
   ordnerEinrechnen(eingaben, absolut.parent_path(), cache);
   const fs::path ziel = cache / (praefix + eingaben.hex(16) + ".vl3d");
 

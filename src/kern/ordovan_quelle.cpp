@@ -12,11 +12,8 @@
 #include <vector>
 
 #include "bereich.hpp"
+#include "fassung.hpp"
 #include "ordovan_link.hpp"
-
-#ifndef VL_VERSION
-#error "VL_VERSION fehlt (aus der Projektversion in CMake)"
-#endif
 
 namespace vl {
 
@@ -184,7 +181,8 @@ struct OrdovanQuelle::Klient {
     curl_easy_setopt(g, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(g, CURLOPT_MAXREDIRS, 50L);
     curl_easy_setopt(g, CURLOPT_REDIR_PROTOCOLS_STR, sicher ? "https" : "http,https");
-    curl_easy_setopt(g, CURLOPT_USERAGENT, "Velorin-Viewer/" VL_VERSION);
+    static const std::string kennung = "Velorin-Viewer/" + std::string(kFassung);
+    curl_easy_setopt(g, CURLOPT_USERAGENT, kennung.c_str());
     if (!einstellungen.caDatei.empty()) curl_easy_setopt(g, CURLOPT_CAINFO, einstellungen.caDatei.c_str());
     curl_easy_setopt(g, CURLOPT_WRITEFUNCTION, annehmen);
     return griff;

@@ -41,6 +41,8 @@ std::string inhaltsRichtlinie(const SeitenAsset& asset, const std::vector<std::s
   for (const auto& h : asset.skriptHashes) skripte += " " + std::string(h);
   for (const auto& q : skriptQuellen) skripte += " " + q;
   const std::string dienst = dienstQuelle.empty() ? "" : " " + std::string(dienstQuelle);
+  // vl: nutzt die Shell unter Linux; http://vl.localhost, ipc: und http://ipc.localhost sind die Adressen,
+  // unter denen die Web-Ansicht eines Windows-Backends Lesedienst und Befehlskanal erreicht.
   return "default-src 'self'; script-src " + skripte +
          "; style-src 'self' 'unsafe-inline'; img-src 'self' blob: data: vl: http://vl.localhost" + dienst +
          "; media-src 'self' blob: vl: http://vl.localhost" + dienst +

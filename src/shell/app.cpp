@@ -16,18 +16,6 @@
 
 namespace vl::shell {
 
-namespace {
-
-UpdateEinstellungen updateEinstellungen(const Konfiguration& k) {
-  UpdateEinstellungen e;
-  e.endpunkte = {k.updateEndpunkt};
-  e.oeffentlicherSchluessel = k.updateSchluessel;
-  e.aktuelleVersion = k.version;
-  return e;
-}
-
-}  // namespace
-
 App::App(Kontext kontext)
     : kontext_(std::move(kontext)),
       // ISYBAU-Dateien öffnet der Platz über den Cache; die Zeilen des Umwandelns gehen auf stderr.

@@ -18,6 +18,14 @@ namespace vl::shell {
 std::string_view eingestellterUpdateEndpunkt() { return VL_UPDATE_ENDPUNKT; }
 std::string_view eingestellterUpdateSchluessel() { return VL_UPDATE_SCHLUESSEL; }
 
+UpdateEinstellungen updateEinstellungen(const Konfiguration& k) {
+  UpdateEinstellungen e;
+  e.endpunkte = {k.updateEndpunkt};
+  e.oeffentlicherSchluessel = k.updateSchluessel;
+  e.aktuelleVersion = k.version;
+  return e;
+}
+
 Ergebnis<std::string> zufallsSchluessel() {
   if (sodium_init() < 0) return fehler("Zufallsgenerator nicht verfügbar");
   unsigned char roh[16];

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ergebnis.hpp"
+#include "fassung.hpp"
+#include "update_dienst.hpp"
 
 namespace vl::shell {
 
@@ -16,7 +18,7 @@ std::string_view eingestellterUpdateSchluessel();
 
 struct Konfiguration {
   std::string produkt = "Velorin Viewer";
-  std::string version = "0.18.0";
+  std::string version = std::string(kFassung);
   std::string beschreibung = "Velorin Viewer – .vl3d-Projektdateien offline ansehen";
   std::string paket = "velorin-viewer";
   int breite = 1400, hoehe = 900;
@@ -38,6 +40,9 @@ struct Kontext {
   bool automation = false;             // Schalter --automation: WebDriver darf steuern
   bool konsole = false;                // VL_TEST_KONSOLE=1
 };
+
+// Wonach die Aktualisierung fragt und womit sie vergleicht: Endpunkt, Schlüssel und die eigene Fassung.
+UpdateEinstellungen updateEinstellungen(const Konfiguration& k);
 
 // Baut den Kontext; läuft beim Start auf dem Thread mit 8 MiB Stapel.
 Ergebnis<Kontext> kontextBauen(std::vector<std::string> argumente);

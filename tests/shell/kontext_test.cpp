@@ -38,5 +38,13 @@ TEST(Kontext, BrueckeIstDieDateiUndIhrHashPasst) {
   EXPECT_EQ(std::string(brueckeSkriptHash), skriptHash(datei.str()));
 }
 
+// Die Aktualisierung vergleicht mit der Fassung aus project(), nicht mit einer zweiten Abschrift.
+TEST(Kontext, AktualisierungVergleichtMitDerFassungDesBaus) {
+  const auto k = kontextBauen({});
+  ASSERT_TRUE(k);
+  EXPECT_EQ(updateEinstellungen(k->konfiguration).aktuelleVersion, VL_TEST_PROJEKTFASSUNG);
+  EXPECT_EQ(kFassung, VL_TEST_PROJEKTFASSUNG);
+}
+
 }  // namespace
 }  // namespace vl::shell

@@ -154,7 +154,7 @@ async function seiteStarten() {
   const index = BRUECKE ? fetch(APP_BASIS + 'index') : null;
   if (index) index.catch(() => {});
   const v = document.createElement('video');
-  log('Viewer 0.18 gestartet' + (BRUECKE ? ' (installierte App)' : '') + ' ·' + browserKennung() +
+  log('Viewer @FASSUNG@ gestartet' + (BRUECKE ? ' (installierte App)' : '') + ' ·' + browserKennung() +
       ' · H.264: ' + (v.canPlayType('video/mp4; codecs="avc1.640028"') || 'nein') +
       ' · MPEG-2 (MPG): ' + (v.canPlayType('video/mpeg') || 'nein'));
   if (BRUECKE) {
