@@ -63,8 +63,7 @@ Ergebnis<void> Sammlung::dateiLesen(const fs::path& datei) {
       if (crsHoehe.empty()) crsHoehe = e.kind("Geometrie").text("CRSHoehe");
     } else if (n == "AbwassertechnischeAnlage") {
       Anlage a = anlageLesen(e);
-      nichtEndlicheMelden((a.knoten ? "Knoten " : a.haltung ? "Haltung " : "Anlage ") + e.text("Objektbezeichnung"),
-                          nichtEndlich);
+      nichtEndlicheMelden(nichtEndlich, a.knoten ? "Knoten" : a.haltung ? "Haltung" : "Anlage", e, "Objektbezeichnung");
       if (a.knoten) {
         if (crsLage.empty()) crsLage = a.knoten->crsLage;
         const std::string k = a.knoten->name;
@@ -78,7 +77,7 @@ Ergebnis<void> Sammlung::dateiLesen(const fs::path& datei) {
       }
     } else if (n == "InspizierteAbwassertechnischeAnlage") {
       Inspektion ins = inspektionLesen(e);
-      nichtEndlicheMelden("Inspektion " + e.text("Objektbezeichnung"), nichtEndlich);
+      nichtEndlicheMelden(nichtEndlich, "Inspektion", e, "Objektbezeichnung");
       if (ins.schacht) ++schachtInspektionen;
       if (ins.anschlussleitung) anschlussleitungen.insert(*ins.anschlussleitung);
       if (ins.rohr)
@@ -86,7 +85,7 @@ Ergebnis<void> Sammlung::dateiLesen(const fs::path& datei) {
     } else if (n == "Filme") {
       for (const auto& f : e.kinder("Film")) {
         filme.push_back(filmLesen(f));
-        nichtEndlicheMelden("Film " + filme.back().name, nichtEndlich);
+        nichtEndlicheMelden(nichtEndlich, "Film", f, "Filmname");
         nichtEndlich.clear();
       }
     }
@@ -98,7 +97,8 @@ Ergebnis<void> Sammlung::dateiLesen(const fs::path& datei) {
 }
 
 // Ein Satz je Objekt: jedes Feld einmal, mit seinem ersten Text und wie oft es vorkam.
-void Sammlung::nichtEndlicheMelden(const std::string& objekt, const std::vector<NichtEndlich>& felder) {
+void Sammlung::nichtEndlicheMelden(const std::vector<NichtEndlich>& felder, std::string_view art,
+                                   const XmlElement& objekt, std::string_view namensfeld) {
   if (felder.empty()) return;
   std::vector<std::pair<const NichtEndlich*, std::size_t>> je;
   for (const auto& f : felder) {
@@ -110,7 +110,8 @@ void Sammlung::nichtEndlicheMelden(const std::string& objekt, const std::vector<
   for (const auto& [f, anzahl] : je)
     text += (text.empty() ? "" : ", ") + f->feld + " „" + f->text + "“" +
             (anzahl > 1 ? " (" + std::to_string(anzahl) + "-mal)" : "");
-  warnungen.push_back(objekt + ": keine endliche Zahl in " + text + " – als fehlend behandelt");
+  warnungen.push_back(std::string(art) + " " + objekt.text(namensfeld) + ": keine endliche Zahl in " + text +
+                      " – als fehlend behandelt");
 }
 
 Ergebnis<void> Sammlung::inspektionAblegen(InspektionSatz satz) {

@@ -52,7 +52,8 @@ class Sammlung {
 
  private:
   Ergebnis<void> inspektionAblegen(InspektionSatz satz);
-  void nichtEndlicheMelden(const std::string& objekt, const std::vector<NichtEndlich>& felder);
+  void nichtEndlicheMelden(const std::vector<NichtEndlich>& felder, std::string_view art, const XmlElement& objekt,
+                           std::string_view namensfeld);
 
   std::filesystem::path zwischenPfad_;
   std::ofstream zwischen_;

@@ -1,5 +1,5 @@
 // xml_strom.cpp – libxml2s Strom-Leser: Kodierung nach Deklaration, Ausgabe in UTF-8, ohne Netz
-// und ohne Entitäten von außen.
+// und ohne Entitäten (von außen geladen wird nichts, eine DTD, die welche deklariert, ist abgelehnt).
 #include "xml_strom.hpp"
 
 #include <libxml/tree.h>
@@ -79,7 +79,8 @@ std::optional<double> XmlElement::zahl(std::string_view kindName) const {
   const std::string t = text(kindName);
   bool nichtEndlich = false;
   const auto wert = dezimal(t, &nichtEndlich);
-  if (nichtEndlich && nichtEndlich_) nichtEndlich_->push_back({std::string(kindName), t});
+  // Der Text ist ganz eine Zahl, also ASCII: gekürzt zerschneidet er kein Zeichen.
+  if (nichtEndlich && nichtEndlich_) nichtEndlich_->push_back({std::string(kindName), t.size() > 40 ? t.substr(0, 40) + "…" : t});
   return wert;
 }
 

@@ -78,6 +78,7 @@ TEST(IsybauZahlen, NichtEndlichIstWarnungUndFehlt) {
   struct Fall {
     std::string name, stamm, zustaende, warnung;
     std::size_t feststellungen;
+    std::string filme = "";
   };
   const std::string s2 = test::schacht("S2", 32512375.1, 5700100.2, "100.300", "97.700");
   const std::string s3 = test::schacht("S3", 32512375.1, 5700140.2, "100.100", "97.200");
@@ -96,11 +97,14 @@ TEST(IsybauZahlen, NichtEndlichIstWarnungUndFehlt) {
       {"Koordinate", s2 + s3OhneLage + test::schacht("S4", 32512375.1, 5700140.2, "100.100", "97.200"),
        test::inspektion("H7", "U", "40.00", "S2", "S4", test::zustand("1.00", "", "BAB", "")),
        "Knoten S3: keine endliche Zahl in Rechtswert „1e999“ – als fehlend behandelt", 1},
+      {"Film", s2 + s3, test::inspektion("H7", "U", "40.00", "S2", "S3", test::zustand("1.00", "<Frame>50</Frame>", "BAB", "")),
+       "Film H7.MP4: keine endliche Zahl in fps „nan“, Start „" + std::string(40, '1') + "…“ – als fehlend behandelt", 1,
+       test::film("H7.MP4", "<Frame><fps>nan</fps><Start>" + std::string(400, '1') + "e999</Start></Frame>", "", "H7")},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
     test::TempOrdner tmp;
-    schreibe(tmp.pfad() / "a.xml", test::dokument(test::kNs2017, "2017-07", "UTF-8", "X", f.stamm, f.zustaende));
+    schreibe(tmp.pfad() / "a.xml", test::dokument(test::kNs2017, "2017-07", "UTF-8", "X", f.stamm, f.zustaende, f.filme));
     const auto bericht = imp::isybauImportieren({{tmp.pfad() / "a.xml"}, std::nullopt, tmp.pfad() / "p.vl3d", {}});
     ASSERT_TRUE(bericht) << bericht.error();
     ASSERT_FALSE(bericht->warnungen.empty());
