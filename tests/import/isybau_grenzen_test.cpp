@@ -82,8 +82,10 @@ TEST(IsybauZahlen, NichtEndlichIstWarnungUndFehlt) {
   };
   const std::string s2 = test::schacht("S2", 32512375.1, 5700100.2, "100.300", "97.700");
   const std::string s3 = test::schacht("S3", 32512375.1, 5700140.2, "100.100", "97.200");
+  // S3 mit einem Rechtswert jenseits von double: ohne Lage, die Haltung liegt daher zwischen S2 und S4.
   std::string s3OhneLage = s3;
-  s3OhneLage.replace(s3OhneLage.find("<Rechtswert>"), 12 + 15, "<Rechtswert>1e999");
+  const std::string rechtswert = "<Rechtswert>" + std::to_string(32512375.1) + "<";
+  s3OhneLage.replace(s3OhneLage.find(rechtswert), rechtswert.size(), "<Rechtswert>1e999<");
   const Fall faelle[] = {
       {"Länge", s2 + s3, test::inspektion("H7", "U", "nan", "S2", "S3", test::zustand("1.00", "", "BAB", "")),
        "Inspektion H7: keine endliche Zahl in Inspektionslaenge „nan“ – als fehlend behandelt", 1},
