@@ -78,5 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t lae
   }
   for (const auto& f : s.filme)
     if (f.fps <= 0) verletzt("Bilder je Sekunde ≤ 0 im Film " + f.name);
+  // Ein Radius aus den Maßen ist plausibel oder verworfen, nie beides.
+  for (const auto& [name, k] : s.knoten) {
+    if (k.radius && !(*k.radius >= vl::imp::kSchachtRadiusMin && *k.radius <= vl::imp::kSchachtRadiusMax))
+      verletzt("unplausibler Radius im Knoten " + name);
+    if (k.radius && k.radiusVerworfen) verletzt("Radius übernommen und verworfen im Knoten " + name);
+  }
+  for (const auto& w : s.warnungen)
+    if (!w.ends_with(" – als fehlend behandelt")) verletzt("unbekannte Warnung: " + w);
   return 0;
 }

@@ -17,6 +17,9 @@ struct LandPunkt {
   bool hatLage() const { return rechts && hoch; }
 };
 
+// Radien, die ein Schacht haben kann, m; was die Maße sonst ergeben, ist ein Fehler der Daten.
+inline constexpr double kSchachtRadiusMin = 0.3, kSchachtRadiusMax = 5.0;
+
 // Knoten der Stammdaten: Schacht, Anschlusspunkt oder Bauwerk.
 struct KnotenSatz {
   std::string name;
@@ -24,6 +27,7 @@ struct KnotenSatz {
   std::optional<LandPunkt> deckel, sohle, sonst;  // DMP, SMP, erster andere Punkt
   std::optional<double> tiefe;                    // Schachttiefe, m
   std::optional<double> radius;                   // aus den Maßen des Schachts, m
+  std::optional<double> radiusVerworfen;          // aus den Maßen, aber außerhalb von kSchachtRadius, m
   std::string crsLage;
   // Lage in der Ebene: Deckel, sonst Sohle, sonst irgendein Punkt des Knotens.
   const LandPunkt* lage() const {

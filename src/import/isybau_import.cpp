@@ -10,6 +10,7 @@
 #include "isybau_kodes.hpp"
 #include "isybau_netz.hpp"
 #include "isybau_sammlung.hpp"
+#include "lesedienst.hpp"
 #include "medien_suche.hpp"
 #include "projekt_packen.hpp"
 #include "xml_strom.hpp"
@@ -45,7 +46,14 @@ class Arbeitsordner {
   fs::path pfad_;
 };
 
-double gerundet(double x, double stufe) { return std::round(x / stufe) * stufe; }
+// Radius eines Schachts ohne brauchbare Maße, m.
+constexpr double kStandardRadius = 0.5;
+
+// Nahe am Rand von double liefe x / stufe über; dann bleibt x, wie es ist.
+double gerundet(double x, double stufe) {
+  const double stufen = x / stufe;
+  return std::isfinite(stufen) ? std::round(stufen) * stufe : x;
+}
 
 // Legt eine Mediendatei unter ihrem Eintragsnamen in den Projektordner (Verweis, sonst Kopie).
 Ergebnis<void> einlegen(const fs::path& projekt, const std::string& eintrag, const fs::path& datei) {
@@ -74,11 +82,17 @@ class Import {
 
   Ergebnis<ImportBericht> ausfuehren() {
     if (o_.xmlDateien.empty()) return fehler("Keine ISYBAU-Datei angegeben");
+    // Auch über einen Verweis oder eine andere Schreibweise des Pfades: das Packen ersetzte die Eingabe.
+    for (const auto& d : o_.xmlDateien)
+      if (std::error_code ec; fs::equivalent(o_.ziel, d, ec))
+        return fehler("Das Ziel " + o_.ziel.string() + " ist die Eingabe " + d.string() +
+                      " – sie würde überschrieben; bitte ein anderes Ziel wählen");
     if (auto ok = arbeit_.anlegen(); !ok) return fehler(ok.error());
     Sammlung s(arbeit_.zwischendatei(), o_.fortschritt);
     for (const auto& d : o_.xmlDateien)
       if (auto ok = s.dateiLesen(d); !ok) return fehler(ok.error());
     if (auto ok = s.zwischendateiSchliessen(); !ok) return fehler(ok.error());
+    bericht_.warnungen = std::move(s.warnungen);
     bericht_.schachtInspektionen = s.schachtInspektionen;
     bericht_.anschlussleitungen = s.anschlussleitungen.size();
     if (o_.medienOrdner) medien_.emplace(*o_.medienOrdner, MedienGrenzen{o_.medienTiefe, {}});
@@ -295,13 +309,17 @@ class Import {
       double deckel = ursprung_.hoehe;  // ohne Angabe: auf dem Gelände
       if (k.deckel && k.deckel->hoehe) deckel = *k.deckel->hoehe;
       else if (sohle && k.tiefe) deckel = *sohle + *k.tiefe;
+      if (k.radiusVerworfen)
+        warnen("Schacht " + k.name + ": Radius " + kommaZahl("%g", *k.radiusVerworfen) + " m aus den Maßen liegt nicht " +
+               "zwischen " + kommaZahl("%g", kSchachtRadiusMin) + " und " + kommaZahl("%g", kSchachtRadiusMax) + " m – " +
+               kommaZahl("%g", kStandardRadius) + " m angenommen");
       const Punkt mitte = ursprung_.lokal(*p->rechts, *p->hoch, deckel);
       double sohleLokal = sohle ? *sohle - ursprung_.hoehe : mitte[2] - 2.0;
       if (!sohle)
         if (const auto t = tiefsteSohle_.find(name); t != tiefsteSohle_.end()) sohleLokal = t->second;
       alle.push_back({{"name", k.name},
                       {"mitte", {gerundet(mitte[0], 0.001), gerundet(mitte[1], 0.001), gerundet(mitte[2], 0.001)}},
-                      {"radius", k.radius.value_or(0.5)},
+                      {"radius", k.radius.value_or(kStandardRadius)},
                       {"sohle", gerundet(sohleLokal, 0.001)}});
     }
     bericht_.schaechte = alle.size();
@@ -351,7 +369,15 @@ class Import {
 
 }  // namespace
 
-Ergebnis<ImportBericht> isybauImportieren(const ImportOptionen& optionen) { return Import(optionen).ausfuehren(); }
+Ergebnis<ImportBericht> isybauImportieren(const ImportOptionen& optionen) {
+  // Was unerwartet scheitert, wird zur Meldung: der Arbeitsordner ist dann schon entfernt, und
+  // kein Thread eines Aufrufers endet an einer Ausnahme.
+  try {
+    return Import(optionen).ausfuehren();
+  } catch (...) {
+    return fehler(ausnahmeText(std::current_exception()));
+  }
+}
 
 bool istIsybauDatei(const fs::path& datei) {
   bool passt = false;

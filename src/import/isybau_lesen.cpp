@@ -33,12 +33,13 @@ std::optional<std::int64_t> bildNummer(std::optional<double> z) {
   return static_cast<std::int64_t>(*z);
 }
 
-// Größtes der beiden Maße (mm) als Radius in Metern.
+// Halbes größtes der beiden Maße. Das Schema gibt sie in Metern (Dezimalzahl mit zwei
+// Nachkommastellen, unter 100), anders als Profilhöhen, die ganze Millimeter sind.
 std::optional<double> radiusAus(const XmlElement& e, std::string_view laenge, std::string_view breite) {
   const auto l = e.zahl(laenge), b = e.zahl(breite);
   const double m = std::max(l.value_or(0), b.value_or(0));
   if (m <= 0) return std::nullopt;
-  return m / 2000.0;
+  return m / 2.0;
 }
 
 KnotenSatz knotenLesen(const XmlElement& anlage, const XmlElement& knoten) {
@@ -50,6 +51,10 @@ KnotenSatz knotenLesen(const XmlElement& anlage, const XmlElement& knoten) {
     k.tiefe = schacht.zahl("Schachttiefe");
     k.radius = radiusAus(schacht.kind("Unterteil"), "LaengeUnterteil", "BreiteUnterteil");
     if (!k.radius) k.radius = radiusAus(schacht.kind("Aufbau"), "LaengeAufbau", "BreiteAufbau");
+    if (k.radius && !(*k.radius >= kSchachtRadiusMin && *k.radius <= kSchachtRadiusMax)) {
+      k.radiusVerworfen = k.radius;
+      k.radius.reset();
+    }
   }
   const XmlElement geo = anlage.kind("Geometrie");
   k.crsLage = geo.text("CRSLage");

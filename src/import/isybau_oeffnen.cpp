@@ -12,6 +12,7 @@
 #include "datei_quelle.hpp"
 #include "fassung.hpp"
 #include "isybau_import.hpp"
+#include "lesedienst.hpp"
 #include "medien_suche.hpp"
 
 namespace vl::imp {
@@ -177,21 +178,26 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
 
 Projektplatz::Oeffner oeffnerMitImport(Fortschritt fortschritt) {
   return [fortschritt = std::move(fortschritt)](const std::string& kennung) -> Ergebnis<std::shared_ptr<Verzeichnis>> {
-    if (kennung.starts_with("velorin:") || !istIsybauDatei(kennung)) return quelleOeffnen(kennung);
-    auto cache = cacheOrdner();
-    if (!cache) return fehler(cache.error());
-    for (int versuch = 0;; ++versuch) {
-      auto projekt = projektImCache(kennung, *cache, fortschritt);
-      if (!projekt) return fehler(projekt.error());
-      auto verzeichnis = dateiOeffnen(projekt->datei.string());
-      // Ein beschädigter Stand im Cache wird einmal verworfen und neu umgewandelt.
-      if (!verzeichnis && projekt->wiederverwendet && versuch == 0) {
-        std::error_code ec;
-        fs::remove(projekt->datei, ec);
-        continue;
+    // Eine Ausnahme träfe den Thread, der gerade öffnet; als Ergebnis bleibt sie im Platz und erreicht die Seite.
+    try {
+      if (kennung.starts_with("velorin:") || !istIsybauDatei(kennung)) return quelleOeffnen(kennung);
+      auto cache = cacheOrdner();
+      if (!cache) return fehler(cache.error());
+      for (int versuch = 0;; ++versuch) {
+        auto projekt = projektImCache(kennung, *cache, fortschritt);
+        if (!projekt) return fehler(projekt.error());
+        auto verzeichnis = dateiOeffnen(projekt->datei.string());
+        // Ein beschädigter Stand im Cache wird einmal verworfen und neu umgewandelt.
+        if (!verzeichnis && projekt->wiederverwendet && versuch == 0) {
+          std::error_code ec;
+          fs::remove(projekt->datei, ec);
+          continue;
+        }
+        if (verzeichnis) (*verzeichnis)->name = anzeigenameAusPfad(kennung);
+        return verzeichnis;
       }
-      if (verzeichnis) (*verzeichnis)->name = anzeigenameAusPfad(kennung);
-      return verzeichnis;
+    } catch (...) {
+      return fehler(ausnahmeText(std::current_exception()));
     }
   };
 }

@@ -1,6 +1,7 @@
 // isybau_sammlung.cpp – die XML-Dateien im Strom lesen und ihre Sätze ablegen.
 #include "isybau_sammlung.hpp"
 
+#include <algorithm>
 
 namespace vl::imp {
 
@@ -49,7 +50,9 @@ Ergebnis<void> Sammlung::dateiLesen(const fs::path& datei) {
                                      "Namensraum " + kNamensraum2013 + " oder " + kNamensraum2017 + ")");
     return {};
   };
-  auto nimm = [&](const XmlElement& e) -> Ergebnis<void> {
+  auto nimm = [&](const XmlElement& teilbaum) -> Ergebnis<void> {
+    std::vector<NichtEndlich> nichtEndlich;
+    const XmlElement e = teilbaum.mitMeldungen(nichtEndlich);
     const auto n = e.name();
     if (n == "Version") {
       // Die Version des Dokuments steht als erstes Kind der Wurzel; spätere (Aufträge) zählen nicht.
@@ -60,6 +63,7 @@ Ergebnis<void> Sammlung::dateiLesen(const fs::path& datei) {
       if (crsHoehe.empty()) crsHoehe = e.kind("Geometrie").text("CRSHoehe");
     } else if (n == "AbwassertechnischeAnlage") {
       Anlage a = anlageLesen(e);
+      nichtEndlicheMelden(nichtEndlich, a.knoten ? "Knoten" : a.haltung ? "Haltung" : "Anlage", e, "Objektbezeichnung");
       if (a.knoten) {
         if (crsLage.empty()) crsLage = a.knoten->crsLage;
         const std::string k = a.knoten->name;
@@ -73,18 +77,41 @@ Ergebnis<void> Sammlung::dateiLesen(const fs::path& datei) {
       }
     } else if (n == "InspizierteAbwassertechnischeAnlage") {
       Inspektion ins = inspektionLesen(e);
+      nichtEndlicheMelden(nichtEndlich, "Inspektion", e, "Objektbezeichnung");
       if (ins.schacht) ++schachtInspektionen;
       if (ins.anschlussleitung) anschlussleitungen.insert(*ins.anschlussleitung);
       if (ins.rohr)
         if (auto ok = inspektionAblegen(std::move(*ins.rohr)); !ok) return ok;
     } else if (n == "Filme") {
-      for (const auto& f : e.kinder("Film")) filme.push_back(filmLesen(f));
+      for (const auto& f : e.kinder("Film")) {
+        filme.push_back(filmLesen(f));
+        nichtEndlicheMelden(nichtEndlich, "Film", f, "Filmname");
+        nichtEndlich.clear();
+      }
     }
     return {};
   };
   return xmlStromLesen(datei, wurzel,
                        {"Version", "Admindaten", "AbwassertechnischeAnlage", "InspizierteAbwassertechnischeAnlage", "Filme"},
                        nimm);
+}
+
+// Ein Satz je Objekt: jedes Feld einmal, mit seinem ersten Text und wie oft es vorkam.
+void Sammlung::nichtEndlicheMelden(const std::vector<NichtEndlich>& felder, std::string_view art,
+                                   const XmlElement& objekt, std::string_view namensfeld) {
+  if (felder.empty()) return;
+  std::vector<std::pair<const NichtEndlich*, std::size_t>> je;
+  for (const auto& f : felder) {
+    auto it = std::find_if(je.begin(), je.end(), [&](const auto& p) { return p.first->feld == f.feld; });
+    if (it == je.end()) je.emplace_back(&f, 1);
+    else ++it->second;
+  }
+  std::string text;
+  for (const auto& [f, anzahl] : je)
+    text += (text.empty() ? "" : ", ") + f->feld + " „" + f->text + "“" +
+            (anzahl > 1 ? " (" + std::to_string(anzahl) + "-mal)" : "");
+  warnungen.push_back(std::string(art) + " " + objekt.text(namensfeld) + ": keine endliche Zahl in " + text +
+                      " – als fehlend behandelt");
 }
 
 Ergebnis<void> Sammlung::inspektionAblegen(InspektionSatz satz) {

@@ -42,6 +42,7 @@ class Sammlung {
   std::vector<FilmSatz> filme;
   std::size_t schachtInspektionen = 0, gelesenFeststellungen = 0;
   std::set<std::string> anschlussleitungen;  // Namen aus Stamm- und Zustandsdaten, nicht übernommen
+  std::vector<std::string> warnungen;        // beim Lesen, fertige deutsche Sätze
 
   // Die Inspektion einer Haltung, die übernommen wird: die mit dem jüngsten Datum, bei gleichem
   // die spätere. `anzahl` sagt, wie viele es gab.
@@ -51,6 +52,8 @@ class Sammlung {
 
  private:
   Ergebnis<void> inspektionAblegen(InspektionSatz satz);
+  void nichtEndlicheMelden(const std::vector<NichtEndlich>& felder, std::string_view art, const XmlElement& objekt,
+                           std::string_view namensfeld);
 
   std::filesystem::path zwischenPfad_;
   std::ofstream zwischen_;

@@ -1,11 +1,12 @@
 // xml_strom.cpp – libxml2s Strom-Leser: Kodierung nach Deklaration, Ausgabe in UTF-8, ohne Netz
-// und ohne Entitäten von außen.
+// und ohne Entitäten (von außen geladen wird nichts, eine DTD, die welche deklariert, ist abgelehnt).
 #include "xml_strom.hpp"
 
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 
 #include <charconv>
+#include <cmath>
 #include <memory>
 
 namespace vl::imp {
@@ -33,22 +34,28 @@ void fehlerMerken(void* ziel, const xmlError* e) {
   *meldung = "Zeile " + std::to_string(e->line);
 }
 
+// Allgemeine oder Parameter-Entitäten in der internen DTD; eine externe wird nie geladen.
+bool entitaetenDeklariert(const xmlNode* knoten) {
+  const xmlDtd* dtd = knoten && knoten->doc ? knoten->doc->intSubset : nullptr;
+  return dtd && (dtd->entities || dtd->pentities);
+}
+
 }  // namespace
 
 std::string_view XmlElement::name() const { return k_ ? sicht(k_->name) : std::string_view(); }
 
 XmlElement XmlElement::kind(std::string_view name) const {
-  if (!k_) return XmlElement(nullptr);
+  if (!k_) return XmlElement(nullptr, nichtEndlich_);
   for (xmlNode* c = k_->children; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE && sicht(c->name) == name) return XmlElement(c);
-  return XmlElement(nullptr);
+    if (c->type == XML_ELEMENT_NODE && sicht(c->name) == name) return XmlElement(c, nichtEndlich_);
+  return XmlElement(nullptr, nichtEndlich_);
 }
 
 std::vector<XmlElement> XmlElement::kinder(std::string_view name) const {
   std::vector<XmlElement> alle;
   if (!k_) return alle;
   for (xmlNode* c = k_->children; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE && sicht(c->name) == name) alle.emplace_back(c);
+    if (c->type == XML_ELEMENT_NODE && sicht(c->name) == name) alle.emplace_back(c, nichtEndlich_);
   return alle;
 }
 
@@ -68,14 +75,28 @@ std::string XmlElement::text() const {
 
 std::string XmlElement::text(std::string_view kindName) const { return kind(kindName).text(); }
 
-std::optional<double> XmlElement::zahl(std::string_view kindName) const { return dezimal(text(kindName)); }
+std::optional<double> XmlElement::zahl(std::string_view kindName) const {
+  const std::string t = text(kindName);
+  bool nichtEndlich = false;
+  const auto wert = dezimal(t, &nichtEndlich);
+  // Der Text ist ganz eine Zahl, also ASCII: gekürzt zerschneidet er kein Zeichen.
+  if (nichtEndlich && nichtEndlich_) nichtEndlich_->push_back({std::string(kindName), t.size() > 40 ? t.substr(0, 40) + "…" : t});
+  return wert;
+}
 
-std::optional<double> dezimal(std::string_view text) {
+std::optional<double> dezimal(std::string_view text, bool* nichtEndlich) {
+  if (nichtEndlich) *nichtEndlich = false;
   if (text.empty()) return std::nullopt;
   if (text.front() == '+') text.remove_prefix(1);
   double wert = 0;
   const auto [ende, ec] = std::from_chars(text.data(), text.data() + text.size(), wert);
-  if (ec != std::errc() || ende != text.data() + text.size()) return std::nullopt;
+  if (ende != text.data() + text.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+    return std::nullopt;
+  // from_chars liest auch „nan“ und „inf“; über den Bereich von double hinaus meldet es out_of_range.
+  if (ec == std::errc::result_out_of_range || !std::isfinite(wert)) {
+    if (nichtEndlich) *nichtEndlich = true;
+    return std::nullopt;
+  }
   return wert;
 }
 
@@ -106,6 +127,11 @@ Ergebnis<void> xmlStromLesen(const std::filesystem::path& datei,
       wurzelGesehen = true;
       if (auto ok = wurzel({std::string(name), std::string(sicht(xmlTextReaderConstNamespaceUri(leser.get())))}); !ok)
         return ok;
+      // Die DTD ist hier vollständig gelesen, ersetzt ist noch nichts: Entitäten braucht kein
+      // Austauschformat, und schon eine, oft genug genannt, vervielfacht das Dokument.
+      if (entitaetenDeklariert(xmlTextReaderCurrentNode(leser.get())))
+        return fehler(datei.string() + " ist abgelehnt: seine DTD deklariert Entitäten (Austauschdateien brauchen "
+                                       "keine, und ihr Ersetzen kann das Dokument um ein Vielfaches vergrößern)");
       stand = xmlTextReaderRead(leser.get());
       continue;
     }

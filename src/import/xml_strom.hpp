@@ -14,11 +14,19 @@ struct _xmlNode;
 
 namespace vl::imp {
 
+// Ein Feld, dessen Text eine Zahl ist, aber keine endliche („nan“, „inf“, „1e999“): es zählt als fehlend.
+struct NichtEndlich {
+  std::string feld, text;
+};
+
 // Ein Element eines herausgegebenen Teilbaums; gültig nur während des Rückrufs.
 // Elemente werden nach ihrem lokalen Namen gefunden, der Namensraum zählt nicht.
 class XmlElement {
  public:
-  explicit XmlElement(_xmlNode* knoten) : k_(knoten) {}
+  explicit XmlElement(_xmlNode* knoten, std::vector<NichtEndlich>* nichtEndlich = nullptr)
+      : k_(knoten), nichtEndlich_(nichtEndlich) {}
+  // Dasselbe Element; zahl() meldet hier und in allen Nachfahren nicht endliche Zahlen nach `ziel`.
+  XmlElement mitMeldungen(std::vector<NichtEndlich>& ziel) const { return XmlElement(k_, &ziel); }
   explicit operator bool() const { return k_ != nullptr; }
   std::string_view name() const;
   XmlElement kind(std::string_view name) const;  // erstes Kindelement des Namens
@@ -27,10 +35,11 @@ class XmlElement {
   XmlElement pfad(std::initializer_list<std::string_view> namen) const;
   std::string text() const;                                       // Textinhalt in UTF-8, getrimmt
   std::string text(std::string_view kindName) const;              // Text des ersten Kindes, leer ohne
-  std::optional<double> zahl(std::string_view kindName) const;    // Dezimalzahl des ersten Kindes
+  std::optional<double> zahl(std::string_view kindName) const;    // endliche Dezimalzahl des ersten Kindes
 
  private:
   _xmlNode* k_;
+  std::vector<NichtEndlich>* nichtEndlich_;
 };
 
 struct XmlWurzel {
@@ -45,7 +54,8 @@ Ergebnis<void> xmlStromLesen(const std::filesystem::path& datei,
                              const std::vector<std::string>& teilbaeume,
                              const std::function<Ergebnis<void>(const XmlElement&)>& nimm);
 
-// Dezimalzahl im Format des Schemas (Punkt als Trennzeichen); nichts bei anderem Text.
-std::optional<double> dezimal(std::string_view text);
+// Endliche Dezimalzahl im Format des Schemas (Punkt als Trennzeichen); nichts bei anderem Text.
+// `nichtEndlich` sagt, ob der Text zwar eine Zahl war, aber keine endliche (auch außerhalb von double).
+std::optional<double> dezimal(std::string_view text, bool* nichtEndlich = nullptr);
 
 }  // namespace vl::imp

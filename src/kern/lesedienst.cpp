@@ -100,15 +100,17 @@ std::string indexDokument(const std::string& kennung, const Verzeichnis& v) {
   return index.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Antwort ausnahmeAntwort(std::exception_ptr ausnahme) {
+std::string ausnahmeText(std::exception_ptr ausnahme) {
   try {
     std::rethrow_exception(ausnahme);
   } catch (const std::exception& e) {
-    return fehlerAntwort(500, std::string(meldung::kInternerFehler) + ": " + e.what());
+    return std::string(meldung::kInternerFehler) + ": " + e.what();
   } catch (...) {
-    return fehlerAntwort(500, meldung::kInternerFehler);
+    return meldung::kInternerFehler;
   }
 }
+
+Antwort ausnahmeAntwort(std::exception_ptr ausnahme) { return fehlerAntwort(500, ausnahmeText(ausnahme)); }
 
 Antwort Lesedienst::beschreiben(const Anfrage& anfrage) const {
   // Auch was unerwartet scheitert, erreicht die Seite als Fehlerdokument mit den Basisköpfen.

@@ -55,6 +55,10 @@ Antwort fehlerAntwort(int status, const std::string& meldung);
 // 500 mit Fehlerdokument für eine Ausnahme, die ein Behandler nicht selbst gefangen hat.
 Antwort ausnahmeAntwort(std::exception_ptr ausnahme);
 
+// Die Meldung zu einer solchen Ausnahme: „Interner Fehler“, mit ihrer Beschreibung, wo sie eine hat.
+// Für jeden Rand, über den keine Ausnahme hinaus darf (Threads, Öffner des Projektplatzes).
+std::string ausnahmeText(std::exception_ptr ausnahme);
+
 namespace meldung {
 // Eine Ausnahme, mit der kein Teil des Programms rechnete; wo sie eine Beschreibung hat, folgt diese.
 inline constexpr const char* kInternerFehler = "Interner Fehler";

@@ -86,10 +86,15 @@ FensterAufbau App::fensterAufbau() {
 // Der Einrichtungsschritt: die Übergabe läuft im Hintergrund; niemand wartet auf sie.
 void App::einrichten() {
   std::thread([this] {
-    const auto projekt = platz_.aktuell(kontext_.argumente);
-    if (!projekt || !projekt->ausgang) return;
-    const std::string titel = (*projekt->ausgang)->name + " – " + kontext_.konfiguration.produkt;
-    aufHauptschleife([this, titel] { fenster_->titelSetzen(titel); });
+    // Keine Ausnahme verlässt den Thread; die Seite erfährt den Fehler beim Öffnen über den Lesedienst.
+    try {
+      const auto projekt = platz_.aktuell(kontext_.argumente);
+      if (!projekt || !projekt->ausgang) return;
+      const std::string titel = (*projekt->ausgang)->name + " – " + kontext_.konfiguration.produkt;
+      aufHauptschleife([this, titel] { fenster_->titelSetzen(titel); });
+    } catch (...) {
+      std::fprintf(stderr, "%s\n", ausnahmeText(std::current_exception()).c_str());
+    }
   }).detach();
 }
 

@@ -2,6 +2,7 @@
 #include "befehle.hpp"
 
 #include "dokument_befehl.hpp"
+#include "lesedienst.hpp"
 #include "update_befehle.hpp"
 
 namespace vl::shell {
@@ -18,6 +19,16 @@ void Befehle::ausfuehren(const std::string& nachricht, BefehlsAntworter antwort)
     }
   }
   antwort(fehler("Unbekannter Befehl: " + name));
+}
+
+std::function<void()> mitFehlerAntwort(BefehlsAntworter antwort, std::function<void()> arbeit) {
+  return [antwort = std::move(antwort), arbeit = std::move(arbeit)] {
+    try {
+      arbeit();
+    } catch (...) {
+      antwort(fehler(ausnahmeText(std::current_exception())));
+    }
+  };
 }
 
 std::vector<Befehl> befehlsTabelle(DokumentDienste dokument, UpdateDienste update) {

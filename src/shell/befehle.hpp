@@ -27,6 +27,10 @@ class Befehle {
   std::vector<Befehl> tabelle_;
 };
 
+// Die Hintergrundarbeit eines Befehls: was ihr unerwartet entkommt, lehnt den Befehl mit der
+// Meldung ab, statt den Thread und mit ihm das Programm zu beenden.
+std::function<void()> mitFehlerAntwort(BefehlsAntworter antwort, std::function<void()> arbeit);
+
 struct DokumentDienste;
 struct UpdateDienste;
 // Die vier Befehle der App: Dokumentexport und Aktualisierung mit den Diensten der Plattform.

@@ -1,7 +1,10 @@
 // gtk_dialog.cpp – Speicherdialog und Hintergrundarbeit mit GTK und GLib.
 #include <gtk/gtk.h>
 
+#include <cstdio>
+
 #include "dokument_befehl.hpp"
+#include "lesedienst.hpp"
 #include "plattform.hpp"
 
 namespace vl::shell {
@@ -19,7 +22,12 @@ GtkWindow* hauptfenster() {
 
 void poolArbeit(gpointer daten, gpointer) {
   std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(daten));
-  (*f)();
+  // Die Aufgaben antworten selbst, auch mit Fehlern; was ihnen dennoch entkommt, beendet nicht das Programm.
+  try {
+    (*f)();
+  } catch (...) {
+    std::fprintf(stderr, "%s\n", ausnahmeText(std::current_exception()).c_str());
+  }
 }
 
 }  // namespace

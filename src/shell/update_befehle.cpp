@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "befehle.hpp"
 #include "plattform.hpp"
 #include "utf8.hpp"
 
@@ -35,7 +36,7 @@ void pruefen(const UpdateDienste& d, BefehlsAntworter antwort) {
       e.httpErlaubt = true;
     }
   }
-  d.hintergrund([e = std::move(e), platz = d.platz, ersetzbar = d.ersetzbar, antwort] {
+  d.hintergrund(mitFehlerAntwort(antwort, [e = std::move(e), platz = d.platz, ersetzbar = d.ersetzbar, antwort] {
     // Im Hintergrund: die Frage an die Paketverwaltung startet ein Programm.
     if (ersetzbar && !ersetzbar()) {
       platz->ablegen(std::nullopt);
@@ -46,7 +47,7 @@ void pruefen(const UpdateDienste& d, BefehlsAntworter antwort) {
     const std::string json = *fund ? beschreibung(**fund).dump() : "null";
     platz->ablegen(std::move(*fund));
     antwort(json);
-  });
+  }));
 }
 
 void installieren(const UpdateDienste& d, BefehlsAntworter antwort) {
@@ -55,7 +56,7 @@ void installieren(const UpdateDienste& d, BefehlsAntworter antwort) {
   d.platz->geladen = 0;
   d.platz->gesamt = 0;
   const bool nurLaden = textVariable(d, "VL_UPDATE_NUR_LADEN").has_value();
-  d.hintergrund([d, fund = std::move(*fund), nurLaden, antwort] {
+  d.hintergrund(mitFehlerAntwort(antwort, [d, fund = std::move(*fund), nurLaden, antwort] {
     UpdatePlatz* platz = d.platz;
     auto bytes = updateLaden(d.einstellungen, fund, [platz](std::uint64_t stueck, std::optional<std::uint64_t> gesamt) {
       platz->geladen += stueck;
@@ -67,7 +68,7 @@ void installieren(const UpdateDienste& d, BefehlsAntworter antwort) {
     if (auto ok = d.installieren(*bytes); !ok) return antwort(fehler(meldung::kNichtInstalliert + ok.error()));
     auto neu = d.neuStarten();  // kehrt nur zurück, wenn der Neustart scheitert
     antwort(fehler(meldung::kNichtInstalliert + (neu ? std::string("Neustart fehlgeschlagen") : neu.error())));
-  });
+  }));
 }
 
 }  // namespace

@@ -59,9 +59,16 @@ int main(int argc, char** argv) {
   // Anfragen warten darauf wie auf jedes Öffnen.
   if (vl::imp::istIsybauDatei(*vl::gewuenschteQuelle(projektArgumente))) {
     std::thread([&platz, projektArgumente] {
-      const auto projekt = platz.aktuell(projektArgumente);
+      // Keine Ausnahme verlässt den Thread: sie würde den Dienst beenden.
+      std::string meldung;
+      try {
+        const auto projekt = platz.aktuell(projektArgumente);
+        if (projekt && !projekt->ausgang) meldung = projekt->ausgang.error();
+      } catch (...) {
+        meldung = vl::ausnahmeText(std::current_exception());
+      }
       std::lock_guard lock(ausgabe);
-      if (projekt && !projekt->ausgang) std::cerr << projekt->ausgang.error() << std::endl;
+      if (!meldung.empty()) std::cerr << meldung << std::endl;
     }).detach();
   }
   int signal = 0;

@@ -37,7 +37,7 @@ std::string anschlussInspektion(const std::string& name) {
 }
 
 std::string stammdaten() {
-  const std::string unterteil = "<Unterteil><LaengeUnterteil>1200</LaengeUnterteil><BreiteUnterteil>1000"
+  const std::string unterteil = "<Unterteil><LaengeUnterteil>1.20</LaengeUnterteil><BreiteUnterteil>1.00"
                                 "</BreiteUnterteil></Unterteil>";
   return test::schacht("Bühl 1", 32512345.1, 5700100.2, "100.500", "", "2.50", unterteil) +
          test::schacht("S2", 32512375.1, 5700100.2, "100.300", "97.700") +

@@ -76,11 +76,15 @@ class UpdateBefehle : public ::testing::Test {
       return it == umgebung_.end() ? std::nullopt : std::optional<std::string>(it->second);
     };
     d.installieren = [this](const Bytes& b) -> Ergebnis<void> {
+      if (installAusnahme_) throw std::runtime_error("Datenträger voll");
       installiert_.push_back(b);
       if (installFehler_) return fehler(*installFehler_);
       return {};
     };
-    d.ersetzbar = [this] { return ersetzbar_; };
+    d.ersetzbar = [this] {
+      if (ersetzbarAusnahme_) throw 42;  // keine std::exception: auch sie wird zur Meldung
+      return ersetzbar_;
+    };
     d.neuStarten = [this]() -> Ergebnis<void> {
       ++neustarts_;
       return fehler("execv: No such file or directory");
@@ -126,6 +130,7 @@ class UpdateBefehle : public ::testing::Test {
   std::optional<std::string> installFehler_;
   int neustarts_ = 0;
   bool ersetzbar_ = true;
+  bool installAusnahme_ = false, ersetzbarAusnahme_ = false;
 };
 
 TEST_F(UpdateBefehle, PruefenGibtBeschreibungOderNull) {
@@ -250,6 +255,17 @@ TEST_F(UpdateBefehle, NurGepruefteUpdatesWerdenInstalliert) {
   EXPECT_EQ(aufrufen(b, "vl_update_installieren").error(), std::string(meldung::kNichtInstalliert) + *installFehler_);
   EXPECT_EQ(neustarts_, 1);
   EXPECT_EQ(aufrufen(b, "vl_update_installieren").error(), meldung::kKeinUpdateBereit);
+}
+
+// Was im Hintergrund unerwartet bricht, lehnt den Befehl ab; der Thread endet ohne Ausnahme.
+TEST_F(UpdateBefehle, AusnahmeImHintergrundWirdZurMeldung) {
+  const Befehle b = befehle();
+  installAusnahme_ = true;
+  ASSERT_TRUE(aufrufen(b, "vl_update_pruefen"));
+  EXPECT_EQ(aufrufen(b, "vl_update_installieren").error(), "Interner Fehler: Datenträger voll");
+  EXPECT_EQ(neustarts_, 0);
+  ersetzbarAusnahme_ = true;
+  EXPECT_EQ(aufrufen(b, "vl_update_pruefen").error(), "Interner Fehler");
 }
 
 TEST_F(UpdateBefehle, NurLadenUndZaehlerMitUndOhneLaenge) {
