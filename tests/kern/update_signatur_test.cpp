@@ -59,6 +59,34 @@ TEST_F(UpdateSignatur, BeideVerfahrenBestaetigt) {
   }
 }
 
+// Beim Laden kommt die Datei in Stücken: jede Teilung gibt dasselbe Ergebnis wie die Datei am Stück,
+// und was nicht hinzugefügt wurde, ist nicht bestätigt. Die alte Form prüft die Datei zum Abschluss am Stück.
+TEST_F(UpdateSignatur, InStueckenWieAmStueck) {
+  std::string gross(70000, '\0');
+  for (std::size_t i = 0; i < gross.size(); ++i) gross[i] = static_cast<char>(i * 131 + i / 7);
+  vl::test::schreibe(datei_, gross);
+  const auto daten = bytes(gross);
+  for (const bool vorgehasht : {true, false}) {
+    const auto sig = *vl::updateSignaturLesen(schluessel_.signatur(datei_, vorgehasht));
+    for (const std::size_t stueck : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, gross.size()}) {
+      SCOPED_TRACE(std::string(vorgehasht ? "vorgehasht" : "Datei selbst") + ", Stücke zu " + std::to_string(stueck));
+      vl::SignaturPruefung ganz(schluessel(), sig), ohneLetztes(schluessel(), sig);
+      EXPECT_EQ(ganz.brauchtGanzeDatei(), !vorgehasht);
+      for (std::size_t ab = 0; ab < daten.size(); ab += stueck) {
+        const auto teil = daten.subspan(ab, std::min(stueck, daten.size() - ab));
+        ganz.hinzufuegen(teil);
+        if (ab + stueck < daten.size()) ohneLetztes.hinzufuegen(teil);
+      }
+      const auto ok = ganz.abschliessen(daten);
+      EXPECT_TRUE(ok) << ok.error();
+      // Die vorgehashte Form bestätigt die Stücke, nicht das, was zum Abschluss vorliegt.
+      if (vorgehasht) {
+        EXPECT_EQ(ohneLetztes.abschliessen(daten).error(), m::kSignaturFalsch);
+      }
+    }
+  }
+}
+
 TEST_F(UpdateSignatur, VeraenderteDateiUndFremdeSchluessel) {
   for (const bool vorgehasht : {true, false}) {
     SCOPED_TRACE(vorgehasht ? "vorgehasht" : "Datei selbst");

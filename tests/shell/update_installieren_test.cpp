@@ -1,7 +1,9 @@
 // Die echte Installation: eine Kopie der Probe in einem eigenen Ordner prüft gegen nginx, lädt die
 // mit minisign signierte neue Fassung, ersetzt sich und startet mit denselben Argumenten neu. Ein
 // schreibgeschützter Ordner bietet kein Update an, VL_UPDATE_NUR_LADEN lässt die alte Datei, wie sie war;
-// eine Programmdatei, die dpkg einem Paket zuschreibt, bietet auch keines an.
+// eine Programmdatei, die dpkg einem Paket zuschreibt, bietet auch keines an. Eine ältere signierte
+// Fassung unter einem Manifest mit höherer Version und ein Server ohne Ende installieren nichts und
+// lassen keine Teildatei zurück.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,8 +43,8 @@ class UpdateInstallieren : public ::testing::Test {
   }
 
   // Legt die neue Probe als Fassung `version` mit dem vertrauenswürdigen Kommentar `kommentar` auf
-  // den Server, dazu das Manifest, das auf sie zeigt.
-  void veroeffentlichen(const std::string& version, const std::string& kommentar) const {
+  // den Server, dazu das Manifest, das auf sie zeigt (signiert in der vorgehashten oder der alten Form).
+  void veroeffentlichen(const std::string& version, const std::string& kommentar, bool vorgehasht = true) const {
     const fs::path neu = server_->www() / "velorin-viewer-0.19.0";
     fs::remove(neu);
     fs::copy_file(UPDATE_PROBE_NEU, neu);
@@ -52,7 +54,7 @@ class UpdateInstallieren : public ::testing::Test {
         {"pub_date", "2026-12-01T10:00:00+01:00"},
         {"platforms",
          {{"linux-x86_64",
-           {{"url", server_->adresse("/velorin-viewer-0.19.0")}, {"signature", schluessel_.signatur(neu, true, kommentar)}}}}}};
+           {{"url", server_->adresse("/velorin-viewer-0.19.0")}, {"signature", schluessel_.signatur(neu, vorgehasht, kommentar)}}}}}};
     vl::test::schreibe(server_->www() / "latest-viewer.json", manifest.dump());
     ::chmod((server_->www() / "latest-viewer.json").c_str(), 0644);
   }
@@ -109,6 +111,67 @@ TEST_F(UpdateInstallieren, ErsetztSichUndStartetMitDenselbenArgumentenNeu) {
   EXPECT_EQ(protokoll[0].pfad, "/latest-viewer.json");
   EXPECT_EQ(protokoll[1].pfad, "/velorin-viewer-0.19.0");
   EXPECT_EQ(protokoll[1].status, 200);
+}
+
+// Die alte Form signiert die Datei selbst: geprüft wird die geschriebene Teildatei, bevor sie an den
+// Platz kommt.
+TEST_F(UpdateInstallieren, AlteFormDerSignaturPrueftDieTeildatei) {
+  veroeffentlichen("0.19.0", "velorin-viewer 0.19.0 linux-x86_64", false);
+  const auto aus = starten();
+  ASSERT_EQ(aus.size(), 3u) << ::testing::PrintToString(aus);
+  EXPECT_TRUE(aus[2].starts_with("neu ")) << aus[2];
+  EXPECT_EQ(inhalt(programm_), inhalt(UPDATE_PROBE_NEU));
+  EXPECT_EQ(programmOrdnerInhalt(), std::vector<std::string>{"velorin-viewer"});
+}
+
+// Die Teildatei neben dem Programm bleibt nur als eingesetzte Fassung: verworfen oder beim Umbenennen
+// gescheitert ist sie gelöscht; eingesetzt trägt sie die Rechte des Programms.
+TEST_F(UpdateInstallieren, TeildateiBleibtNurEingesetzt) {
+  const vl::Bytes neu = {0x7f, 'E', 'L', 'F', 0, 1, 2, 3, 0xff};
+  const fs::path teil = programm_.string() + ".vl-teil";
+  const std::vector<std::string> nurProgramm = {"velorin-viewer"};
+  {
+    auto t = vl::shell::programmTeilAnlegen(programm_.string());
+    ASSERT_TRUE(t) << t.error();
+    ASSERT_TRUE((*t)->schreiben(std::span(neu).first(4)));
+    ASSERT_TRUE((*t)->schreiben(std::span(neu).subspan(4)));
+    EXPECT_TRUE(fs::exists(teil));
+    const auto ganz = (*t)->ganz();
+    ASSERT_TRUE(ganz) << ganz.error();
+    EXPECT_EQ(vl::Bytes(ganz->begin(), ganz->end()), neu);
+  }
+  EXPECT_EQ(programmOrdnerInhalt(), nurProgramm);
+  EXPECT_EQ(inhalt(programm_), inhalt(UPDATE_PROBE));
+
+  // An der Stelle des Programms steht ein Ordner: das Umbenennen scheitert.
+  const fs::path ordner = tmp_.pfad() / "ordner";
+  fs::create_directories(ordner / "drin");
+  {
+    auto t = vl::shell::programmTeilAnlegen(ordner.string());
+    ASSERT_TRUE(t) << t.error();
+    ASSERT_TRUE((*t)->schreiben(neu));
+    EXPECT_EQ((*t)->einsetzen().error(), "Umbenennen fehlgeschlagen: Is a directory");
+    EXPECT_TRUE(fs::exists(ordner.string() + ".vl-teil"));
+  }
+  EXPECT_FALSE(fs::exists(ordner.string() + ".vl-teil"));
+  EXPECT_EQ(vl::shell::programmTeilAnlegen((tmp_.pfad() / "fehlt").string()).error(),
+            "Die Programmdatei ist nicht lesbar (" + (tmp_.pfad() / "fehlt").string() + "): No such file or directory");
+  EXPECT_FALSE(fs::exists(tmp_.pfad() / "fehlt.vl-teil"));
+
+  // Eingesetzt, nachdem die Datei am Stück gelesen war.
+  ::chmod(programm_.c_str(), 0750);
+  {
+    auto t = vl::shell::programmTeilAnlegen(programm_.string());
+    ASSERT_TRUE(t) << t.error();
+    ASSERT_TRUE((*t)->schreiben(neu));
+    ASSERT_TRUE((*t)->ganz());
+    const auto ok = (*t)->einsetzen();
+    ASSERT_TRUE(ok) << ok.error();
+  }
+  EXPECT_EQ(inhalt(programm_), std::string(neu.begin(), neu.end()));
+  EXPECT_EQ(fs::status(programm_).permissions() & fs::perms::all,
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  EXPECT_EQ(programmOrdnerInhalt(), nurProgramm);
 }
 
 TEST_F(UpdateInstallieren, SchreibgeschuetzterOrdnerBietetNichtsAn) {
