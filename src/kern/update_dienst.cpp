@@ -158,6 +158,24 @@ Ergebnis<Ausgang> holen(const UpdateEinstellungen& e, const std::string& adresse
   return a;
 }
 
+// Erst der bestätigte Kommentar sagt, welche Fassung eine Signatur deckt; das Manifest behauptet es nur.
+Ergebnis<void> signierteFassungPruefen(const UpdateEinstellungen& e, const UpdateSignatur& signatur,
+                                       const std::string& manifestVersion) {
+  auto fassung = signierteFassungLesen(signatur.vertrauterKommentar);
+  if (!fassung) return fehler(fassung.error());
+  return fassungFreigeben(*fassung, e.programm, e.plattform, manifestVersion, e.aktuelleVersion);
+}
+
+// Nennt eine echte Signatur schon ohne die Datei eine andere Fassung, als das Manifest anbietet, wird
+// nichts angeboten. Eine Signatur, die nicht von unserem Schlüssel stammt, weist erst das Laden ab.
+Ergebnis<void> angebotPruefen(const UpdateEinstellungen& e, const UpdateEintrag& eintrag) {
+  const auto schluessel = updateSchluesselLesen(e.oeffentlicherSchluessel);
+  if (!schluessel) return {};
+  const auto signatur = updateSignaturLesen(eintrag.signatur);
+  if (!signatur || !updateKommentarPruefen(*schluessel, *signatur)) return {};
+  return signierteFassungPruefen(e, *signatur, eintrag.version);
+}
+
 Ergebnis<std::optional<UpdateFund>> einenFragen(const UpdateEinstellungen& e, const std::string& endpunkt) {
   Bytes inhalt;
   Empfang empfang;
@@ -176,6 +194,7 @@ Ergebnis<std::optional<UpdateFund>> einenFragen(const UpdateEinstellungen& e, co
   auto vergleich = versionVergleich(eintrag->version, e.aktuelleVersion);
   if (!vergleich) return fehler(vergleich.error());
   if (*vergleich <= 0) return std::optional<UpdateFund>();
+  if (auto ok = angebotPruefen(e, *eintrag); !ok) return fehler(ok.error());
   return std::optional<UpdateFund>(UpdateFund{std::move(*eintrag), e.aktuelleVersion, e.httpErlaubt});
 }
 
@@ -220,11 +239,7 @@ Ergebnis<std::uint64_t> updateLaden(const UpdateEinstellungen& e, const UpdateFu
     ganz = *g;
   }
   if (auto ok = pruefung.abschliessen(ganz); !ok) return fehler(ok.error());
-  // Erst der bestätigte Kommentar sagt, welche Fassung geladen ist; das Manifest behauptet es nur.
-  auto fassung = signierteFassungLesen(signatur->vertrauterKommentar);
-  if (!fassung) return fehler(fassung.error());
-  if (auto ok = fassungFreigeben(*fassung, e.programm, e.plattform, fund.eintrag.version, e.aktuelleVersion); !ok)
-    return fehler(ok.error());
+  if (auto ok = signierteFassungPruefen(e, *signatur, fund.eintrag.version); !ok) return fehler(ok.error());
   return empfang.empfangen;
 }
 

@@ -43,7 +43,9 @@ struct UpdateFund {
   bool httpErlaubt = false;  // wie die Einstellungen, mit denen es gefunden wurde
 };
 
-// Fragt die Endpunkte. Nichts, wenn der Server mit 204 antwortet oder keine neuere Version anbietet.
+// Fragt die Endpunkte. Nichts, wenn der Server mit 204 antwortet oder keine neuere Version anbietet;
+// eine Meldung, wenn die Signatur im Manifest vom eingestellten Schlüssel stammt und ihr Kommentar eine
+// andere Fassung nennt, als das Manifest anbietet.
 Ergebnis<std::optional<UpdateFund>> updateSuchen(const UpdateEinstellungen& einstellungen);
 
 // Je empfangenem Stück: seine Länge und die vom Server angekündigte Gesamtlänge, falls es eine gibt.

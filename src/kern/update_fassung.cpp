@@ -1,4 +1,4 @@
-// update_fassung.cpp – den Kommentar „PROGRAMM VERSION PLATTFORM“ zerlegen und mit Manifest und laufendem Programm vergleichen.
+// update_fassung.cpp – den Kommentar „PROGRAMM VERSION PLATTFORM“ zerlegen, mit Manifest und Programm vergleichen.
 #include "update_fassung.hpp"
 
 #include <vector>

@@ -68,6 +68,14 @@ std::optional<std::string> dateiText(std::string_view base64Datei) {
   return std::string(roh->begin(), roh->end());
 }
 
+// Der vertraute Kommentar ist an die Signatur gebunden: beide zusammen sind signiert.
+bool kommentarBestaetigt(const UpdateSchluessel& schluessel, const UpdateSignatur& signatur) {
+  std::vector<std::uint8_t> kommentar(signatur.signatur.begin(), signatur.signatur.end());
+  kommentar.insert(kommentar.end(), signatur.vertrauterKommentar.begin(), signatur.vertrauterKommentar.end());
+  return crypto_sign_verify_detached(signatur.kommentarSignatur.data(), kommentar.data(), kommentar.size(),
+                                     schluessel.schluessel.data()) == 0;
+}
+
 template <std::size_t N>
 void kopieren(std::array<std::uint8_t, N>& ziel, const std::vector<std::uint8_t>& quelle, std::size_t ab) {
   std::copy_n(quelle.begin() + static_cast<std::ptrdiff_t>(ab), N, ziel.begin());
@@ -156,12 +164,13 @@ Ergebnis<void> SignaturPruefung::abschliessen(std::span<const std::uint8_t> ganz
   if (crypto_sign_verify_detached(signatur_.signatur.data(), signiert.data(), signiert.size(),
                                   schluessel_.schluessel.data()) != 0)
     return fehler(meldung::kSignaturFalsch);
-  // Der vertraute Kommentar ist an die Signatur gebunden: beide zusammen sind signiert.
-  std::vector<std::uint8_t> kommentar(signatur_.signatur.begin(), signatur_.signatur.end());
-  kommentar.insert(kommentar.end(), signatur_.vertrauterKommentar.begin(), signatur_.vertrauterKommentar.end());
-  if (crypto_sign_verify_detached(signatur_.kommentarSignatur.data(), kommentar.data(), kommentar.size(),
-                                  schluessel_.schluessel.data()) != 0)
-    return fehler(meldung::kKommentarFalsch);
+  if (!kommentarBestaetigt(schluessel_, signatur_)) return fehler(meldung::kKommentarFalsch);
+  return {};
+}
+
+Ergebnis<void> updateKommentarPruefen(const UpdateSchluessel& schluessel, const UpdateSignatur& signatur) {
+  if (signatur.kennung != schluessel.kennung) return fehler(meldung::fremderSchluessel(signatur.kennung, schluessel.kennung));
+  if (!sodiumBereit() || !kommentarBestaetigt(schluessel, signatur)) return fehler(meldung::kKommentarFalsch);
   return {};
 }
 

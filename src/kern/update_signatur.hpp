@@ -38,6 +38,10 @@ Ergebnis<UpdateSignatur> updateSignaturLesen(std::string_view base64Datei);
 Ergebnis<void> updateSignaturPruefen(const UpdateSchluessel& schluessel, const UpdateSignatur& signatur,
                                      std::span<const std::uint8_t> daten);
 
+// Nur der vertrauenswürdige Kommentar, ohne die Datei: stammt die Signatur von diesem Schlüssel, und
+// ist ihr Kommentar mit ihm signiert? Ob sie zur Datei passt, sagt erst die ganze Prüfung.
+Ergebnis<void> updateKommentarPruefen(const UpdateSchluessel& schluessel, const UpdateSignatur& signatur);
+
 // Dieselbe Prüfung für eine Datei, die in Stücken ankommt: die vorgehashte Form hasht jedes Stück
 // mit; die alte Form signiert die Datei selbst und braucht sie zum Abschluss noch einmal am Stück.
 class SignaturPruefung {

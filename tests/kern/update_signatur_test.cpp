@@ -116,6 +116,17 @@ TEST_F(UpdateSignatur, VeraenderteDateiUndFremdeSchluessel) {
     auto kommentarSig = sig;
     kommentarSig.kommentarSignatur[10] ^= 4;
     EXPECT_EQ(vl::updateSignaturPruefen(schluessel(), kommentarSig, bytes(inhalt_)).error(), m::kKommentarFalsch);
+    // Der Kommentar allein, ohne die Datei: dieselben Urteile über Schlüssel und Kommentar.
+    EXPECT_TRUE(vl::updateKommentarPruefen(schluessel(), sig));
+    EXPECT_EQ(vl::updateKommentarPruefen(schluessel(), fremdSig).error(),
+              m::fremderSchluessel(fremdSig.kennung, schluessel().kennung));
+    EXPECT_EQ(vl::updateKommentarPruefen(schluessel(), getarnt).error(), m::kKommentarFalsch);
+    EXPECT_EQ(vl::updateKommentarPruefen(schluessel(), kommentar).error(), m::kKommentarFalsch);
+    EXPECT_EQ(vl::updateKommentarPruefen(schluessel(), kommentarSig).error(), m::kKommentarFalsch);
+    // Die Signatur über die Datei gehört zum signierten Kommentar: eine andere macht ihn ungültig.
+    auto andereSignatur = sig;
+    andereSignatur.signatur[3] ^= 1;
+    EXPECT_EQ(vl::updateKommentarPruefen(schluessel(), andereSignatur).error(), m::kKommentarFalsch);
   }
 }
 

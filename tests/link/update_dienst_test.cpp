@@ -83,6 +83,18 @@ class UpdateDienst : public ::testing::Test {
     return **f;
   }
 
+  // Leere Meldung: das Update ist ganz im Ziel; sonst genau diese Meldung.
+  void geladenOderAbgelehnt(const vl::Ergebnis<std::uint64_t>& b, const SpeicherZiel& ziel, const std::string& meldung) {
+    if (meldung.empty()) {
+      ASSERT_TRUE(b) << b.error();
+      EXPECT_EQ(*b, update_.size());
+      EXPECT_EQ(ziel.bytes, update_);
+    } else {
+      ASSERT_FALSE(b);
+      EXPECT_EQ(b.error(), meldung);
+    }
+  }
+
   int downloads() const {
     int n = 0;
     for (const auto& a : server_.anfragen()) n += a.pfad == "/neu/velorin-viewer";
@@ -121,6 +133,9 @@ TEST_F(UpdateDienst, NeuereVersionGefundenSonstNichts) {
   };
   for (const auto& [version, neuer] : versionen) {
     manifest_["version"] = version;
+    // Die Signatur nennt dieselbe Fassung, wie eine Veröffentlichung es tut.
+    const std::string_view ohneV = version[0] == 'v' ? version + 1 : version;
+    manifest_["signature"] = signatur(true, "velorin-viewer " + std::string(ohneV) + " linux-x86_64");
     const auto g = vl::updateSuchen(einstellungen());
     ASSERT_TRUE(g) << version << ": " << g.error();
     EXPECT_EQ(g->has_value(), neuer) << version;
@@ -309,8 +324,8 @@ TEST_F(UpdateDienst, NichtBestaetigtHeisstNichtGeladen) {
 
 // Was installiert wird, nennt der signierte Kommentar, nicht das Manifest: Programm, Version und
 // Plattform müssen zu Manifest und laufendem Programm (0.18.0) passen, und nur eine neuere Fassung
-// gilt. `angeboten`: was die Prüfung nach dem Manifest allein sagt; geladen wird in jedem Fall, wie
-// mit einem Eintrag aus einer früheren Prüfung.
+// gilt. `neuer`: ob das Manifest allein eine neuere Version anbietet; dann weist schon die Prüfung
+// einen Widerspruch ab. Geladen wird in jedem Fall, wie mit einem Eintrag aus einer früheren Prüfung.
 TEST_F(UpdateDienst, SignierterKommentarBindetDasUpdate) {
   for (const bool vorgehasht : {true, false}) {
     // Ohne -t schreibt minisign Zeitstempel und Dateinamen hinein (leerer Kommentar in der Tabelle).
@@ -321,8 +336,8 @@ TEST_F(UpdateDienst, SignierterKommentarBindetDasUpdate) {
       const char* was;
       const char* version;  // im Manifest
       std::string kommentar;
-      bool angeboten;
-      std::string meldung;  // leer: geladen und bestätigt
+      bool neuer;
+      std::string meldung;  // leer: angeboten, geladen und bestätigt
     } faelle[] = {
         {"neuere Fassung", "0.19.0", kKommentar, true, ""},
         {"Manifest mit „v“", "v0.19.0", kKommentar, true, ""},
@@ -350,26 +365,25 @@ TEST_F(UpdateDienst, SignierterKommentarBindetDasUpdate) {
       manifest_["version"] = f.version;
       manifest_["signature"] = f.kommentar.empty() ? ohneKommentar : signatur(vorgehasht, f.kommentar);
       const auto gesucht = vl::updateSuchen(einstellungen());
-      ASSERT_TRUE(gesucht) << gesucht.error();
-      EXPECT_EQ(gesucht->has_value(), f.angeboten);
+      if (f.neuer && !f.meldung.empty()) {
+        EXPECT_EQ(gesucht.error(), f.meldung);
+      } else {
+        ASSERT_TRUE(gesucht) << gesucht.error();
+        EXPECT_EQ(gesucht->has_value(), f.neuer);
+      }
       auto eintrag = vl::updateManifestLesen(manifest_.dump(), "linux-x86_64");
       ASSERT_TRUE(eintrag) << eintrag.error();
       server_.vergessen();
       SpeicherZiel ziel;
       const auto b = vl::updateLaden(einstellungen(), vl::UpdateFund{*eintrag, "0.18.0", true}, {}, ziel);
       EXPECT_EQ(downloads(), 1);
-      if (f.meldung.empty()) {
-        ASSERT_TRUE(b) << b.error();
-        EXPECT_EQ(ziel.bytes, update_);
-      } else {
-        ASSERT_FALSE(b);
-        EXPECT_EQ(b.error(), f.meldung);
-      }
+      geladenOderAbgelehnt(b, ziel, f.meldung);
     }
   }
-  // Eine fremde Signatur wird abgelehnt, bevor ihr Kommentar etwas gilt.
+  // Eine fremde Signatur wird abgelehnt, bevor ihr Kommentar etwas gilt: die Prüfung bietet das
+  // Update an, wie das Manifest es nennt, das Laden weist es ab.
   manifest_["version"] = "0.19.0";
-  manifest_["signature"] = fremd_.signatur(datei_, true, kKommentar);
+  manifest_["signature"] = fremd_.signatur(datei_, true, "velorin-viewer 0.17.0 linux-x86_64");
   SpeicherZiel ziel;
   EXPECT_EQ(vl::updateLaden(einstellungen(), fund(), {}, ziel).error(),
             m::fremderSchluessel(vl::updateSchluesselLesen(fremd_.oeffentlichBase64())->kennung,
@@ -430,13 +444,7 @@ TEST_F(UpdateDienst, DownloadBegrenzt) {
     EXPECT_EQ(downloads(), f.downloads);
     EXPECT_LE(ziel.stuecke, f.stueckeHoechstens);
     EXPECT_LE(ziel.bytes.size(), n);
-    if (f.meldung.empty()) {
-      ASSERT_TRUE(b) << b.error();
-      EXPECT_EQ(ziel.bytes, update_);
-    } else {
-      ASSERT_FALSE(b);
-      EXPECT_EQ(b.error(), f.meldung);
-    }
+    geladenOderAbgelehnt(b, ziel, f.meldung);
   }
 }
 

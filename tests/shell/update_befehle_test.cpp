@@ -180,11 +180,19 @@ TEST_F(UpdateBefehle, PruefenGibtBeschreibungOderNull) {
   EXPECT_EQ(*aufrufen(b, "vl_update_pruefen"), "null");
   EXPECT_EQ(aufrufen(b, "vl_update_installieren").error(), meldung::kKeinUpdateBereit);
 
-  // Eine gescheiterte Prüfung lässt ein gefundenes Update liegen.
+  // Eine gescheiterte Prüfung lässt ein gefundenes Update liegen, auch die eines Manifests, dessen
+  // Signatur eine andere Fassung nennt.
   manifestStatus_ = 200;
   ASSERT_TRUE(aufrufen(b, "vl_update_pruefen"));
   manifestStatus_ = 500;
   EXPECT_EQ(aufrufen(b, "vl_update_pruefen").error(), vl::meldung::updateFehlerstatus(500));
+  manifestStatus_ = 200;
+  const auto echt = manifest_;
+  manifest_["version"] = "99.0.0";
+  EXPECT_EQ(aufrufen(b, "vl_update_pruefen").error(), vl::meldung::andereVersionAlsManifest("0.19.0", "99.0.0"));
+  manifest_ = echt;
+  manifest_["platforms"]["linux-x86_64"]["signature"] = signatur(true, "velorin-viewer 0.19.0 windows-x86_64");
+  EXPECT_EQ(aufrufen(b, "vl_update_pruefen").error(), vl::meldung::fremdePlattform("windows-x86_64", "linux-x86_64"));
   umgebung_["VL_UPDATE_NUR_LADEN"] = "1";
   EXPECT_TRUE(aufrufen(b, "vl_update_installieren"));
 }
@@ -253,8 +261,6 @@ TEST_F(UpdateBefehle, NurGepruefteUpdatesWerdenInstalliert) {
       {[&](nlohmann::json& p) { p["signature"] = base64("untrusted comment: kaputt\n"); },
        anfang + vl::meldung::kSignaturUnlesbar},
       {[&](nlohmann::json& p) { p["url"] = server_.adresse("/fehlt"); }, anfang + vl::meldung::updateFehlerstatus(404)},
-      {[&](nlohmann::json& p) { p["signature"] = signatur(true, "velorin-viewer 0.19.0 windows-x86_64"); },
-       anfang + vl::meldung::fremdePlattform("windows-x86_64", "linux-x86_64")},
       {[&](nlohmann::json& p) { p["size"] = update_.size() - 1; },
        anfang + vl::meldung::updateGroesserAlsAngegeben(update_.size() - 1)},
   };

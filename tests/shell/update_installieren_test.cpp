@@ -233,7 +233,7 @@ TEST_F(UpdateInstallieren, NurLadenPrueftUndLaeuftWeiter) {
 
 // Installiert wird nur, was die Signatur selbst als neuere Fassung dieses Programms für diese Plattform
 // nennt: eine ältere signierte Fassung unter einem Manifest mit hoher Version und die laufende Fassung,
-// erneut angeboten, werden geladen, abgelehnt und nicht gestartet.
+// erneut angeboten, werden schon bei der Prüfung abgewiesen, weder geladen noch gestartet.
 TEST_F(UpdateInstallieren, AeltereSignierteFassungUnterHoherVersionWirdNichtInstalliert) {
   const struct {
     const char* kommentar;
@@ -247,12 +247,13 @@ TEST_F(UpdateInstallieren, AeltereSignierteFassungUnterHoherVersionWirdNichtInst
     veroeffentlichen("99.0.0", f.kommentar);
     const auto aus = starten();
     ASSERT_EQ(aus.size(), 4u) << ::testing::PrintToString(aus);
-    EXPECT_EQ(aus[1], R"(ergebnis: {"aktuell":"0.18.0","datum":"2026-12-01","notizen":null,"version":"99.0.0"})");
-    EXPECT_EQ(aus[2], "fehler: " + std::string(vl::shell::meldung::kNichtGeladen) + f.meldung);
+    EXPECT_EQ(aus[1], "fehler: " + f.meldung);
+    EXPECT_EQ(aus[2], "fehler: " + std::string(vl::shell::meldung::kKeinUpdateBereit));
     EXPECT_EQ(aus[3], "läuft weiter");
     EXPECT_EQ(inhalt(programm_), inhalt(UPDATE_PROBE));
     EXPECT_EQ(programmOrdnerInhalt(), std::vector<std::string>{"velorin-viewer"});
   }
+  for (const auto& zeile : server_->protokoll()) EXPECT_EQ(zeile.pfad, "/latest-viewer.json");
 }
 
 // Ein Server, der nie aufhört zu senden: geladen wird höchstens, was das Manifest ankündigt, ohne
