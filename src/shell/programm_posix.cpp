@@ -65,7 +65,8 @@ namespace {
 // Die Teildatei `pfad`.vl-teil: das Update fließt hinein, wie es ankommt.
 class TeilDatei final : public ProgrammTeil {
  public:
-  TeilDatei(std::string pfad, mode_t modus, int fd) : pfad_(std::move(pfad)), teil_(teilPfad(pfad_)), modus_(modus), fd_(fd) {}
+  TeilDatei(std::string pfad, mode_t modus, int fd)
+      : pfad_(std::move(pfad)), teil_(teilPfad(pfad_)), modus_(modus), fd_(fd) {}
   ~TeilDatei() override {
     abbildLoesen();
     if (fd_ >= 0) ::close(fd_);
@@ -94,7 +95,8 @@ class TeilDatei final : public ProgrammTeil {
     abbildLoesen();
     if (::fsync(fd_) != 0) return fehler("Sichern fehlgeschlagen: " + systemText(errno));
     // Dieselben Rechte wie das laufende Programm, mindestens ausführbar für den Besitzer.
-    if (::fchmod(fd_, (modus_ & 0777) | S_IRUSR | S_IXUSR) != 0) return fehler("Rechte nicht setzbar: " + systemText(errno));
+    if (::fchmod(fd_, (modus_ & 0777) | S_IRUSR | S_IXUSR) != 0)
+      return fehler("Rechte nicht setzbar: " + systemText(errno));
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) return fehler("Schreiben fehlgeschlagen: " + systemText(errno));
     // Das Umbenennen ersetzt die Programmdatei in einem Schritt; der laufende Prozess behält die alte.

@@ -1,7 +1,7 @@
 // fehlerserver.hpp – kleiner HTTP-Server auf 127.0.0.1 für Tests der entfernten Quelle.
 //
 // Er kann, was ein ordentlicher Server nicht tut: kurz antworten, 200 statt 206
-// schicken, mitten im Inhalt abbrechen, nie antworten. Jede Anfrage wird
+// schicken, mitten im Inhalt abbrechen, nie antworten, nie aufhören zu senden. Jede Anfrage wird
 // aufgezeichnet, damit Tests die genauen Range-Köpfe und ihre Zahl prüfen.
 #pragma once
 
