@@ -23,6 +23,7 @@ UpdateEinstellungen updateEinstellungen(const Konfiguration& k) {
   e.endpunkte = {k.updateEndpunkt};
   e.oeffentlicherSchluessel = k.updateSchluessel;
   e.aktuelleVersion = k.version;
+  e.programm = k.paket;
   return e;
 }
 
