@@ -1,6 +1,8 @@
 // http_dienst.cpp – Anbindung an libmicrohttpd, ein Thread je Verbindung.
 #include "http_dienst.hpp"
 
+#include "kopf_waechter.hpp"
+
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
@@ -74,12 +76,27 @@ struct HttpDienstZugang {
     return r;
   }
 
+  static void verbindungMelden(void* cls, MHD_Connection* verbindung, void**, MHD_ConnectionNotificationCode was) {
+    auto& waechter = *static_cast<HttpDienst*>(cls)->waechter_;
+    if (was == MHD_CONNECTION_NOTIFY_CLOSED) {
+      waechter.geschlossen(verbindung);
+      return;
+    }
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(verbindung, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (info) waechter.begonnen(verbindung, info->connect_fd);
+  }
+
+  static void anfrageFertig(void* cls, MHD_Connection* verbindung, void**, MHD_RequestTerminationCode) {
+    static_cast<HttpDienst*>(cls)->waechter_->antwortFertig(verbindung);
+  }
+
   static MHD_Result zugriff(void* cls, MHD_Connection* verbindung, const char* url, const char* methode,
                             const char*, const char*, size_t* hochgeladen, void** zustand) {
     // Erster Aufruf: nur die Köpfe sind da. Ein Anfrageinhalt wird verworfen.
     static int markierung;
     if (*zustand != &markierung) {
       *zustand = &markierung;
+      static_cast<HttpDienst*>(cls)->waechter_->kopfDa(verbindung);
       return MHD_YES;
     }
     if (*hochgeladen != 0) {
@@ -129,16 +146,23 @@ struct HttpDienstZugang {
   }
 };
 
-Ergebnis<std::unique_ptr<HttpDienst>> HttpDienst::starten(std::uint16_t port, Behandler behandler) {
+HttpDienst::HttpDienst(Behandler b) : behandler_(std::move(b)) {}
+
+Ergebnis<std::unique_ptr<HttpDienst>> HttpDienst::starten(std::uint16_t port, Behandler behandler, HttpGrenzen grenzen) {
   std::unique_ptr<HttpDienst> dienst(new HttpDienst(std::move(behandler)));
+  dienst->waechter_ = std::make_unique<KopfWaechter>(grenzen.kopfFrist, grenzen.kopfWartendeHoechstens);
   sockaddr_in adresse{};
   adresse.sin_family = AF_INET;
   adresse.sin_port = htons(port);
   adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // poll statt select: auch Deskriptoren über 1023 sind bedienbar. Die Ruhezeit von 120 s gilt für
+  // stockende Antworten; den Kopf begrenzt der Wächter.
   dienst->daemon_ = MHD_start_daemon(
-      MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD, 0, nullptr, nullptr,
+      MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD, 0, nullptr, nullptr,
       &HttpDienstZugang::zugriff, dienst.get(), MHD_OPTION_SOCK_ADDR, &adresse,
       MHD_OPTION_UNESCAPE_CALLBACK, &HttpDienstZugang::nichtDekodieren, nullptr,
+      MHD_OPTION_NOTIFY_CONNECTION, &HttpDienstZugang::verbindungMelden, dienst.get(),
+      MHD_OPTION_NOTIFY_COMPLETED, &HttpDienstZugang::anfrageFertig, dienst.get(),
       MHD_OPTION_CONNECTION_TIMEOUT, 120u, MHD_OPTION_CONNECTION_LIMIT, 512u, MHD_OPTION_END);
   if (!dienst->daemon_)
     return fehler("HTTP-Dienst kann auf 127.0.0.1:" + std::to_string(port) + " nicht starten");
