@@ -7,9 +7,6 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "datei_quelle.hpp"
@@ -17,7 +14,7 @@
 namespace vl {
 
 namespace {
-// Puffer je gestreamter Antwort für Quellen ohne Deskriptor: klein, damit viele Verbindungen
+// Puffer je gestreamter Antwort: klein, damit viele Verbindungen
 // zusammen wenig Speicher halten, groß genug für wenige Aufrufe je Megabyte.
 constexpr std::size_t kStueck = 131072;
 }  // namespace
@@ -44,26 +41,18 @@ struct HttpDienstZugang {
 
   static void sendungFreigeben(void* sendung) { delete static_cast<Sendung*>(sendung); }
 
-  // Eine lokale Datei geht mit sendfile hinaus, ohne Kopie durch den Prozess. MHD schließt den
-  // Deskriptor mit der Antwort, darum eine eigene Kopie je Antwort; die Datei bleibt offen.
-  static MHD_Response* ausDatei(const DateiQuelle& datei, const Ausschnitt& a) {
-    const int fd = ::fcntl(datei.deskriptor(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return nullptr;
-    MHD_Response* r = MHD_create_response_from_fd_at_offset64(a.laenge, fd, a.offset);
-    if (!r) ::close(fd);
-    return r;
-  }
-
   // Antwort für einen Ausschnitt. Scheitert schon das erste Stück, wird `antwort` zu 500 mit der
   // Meldung (nichts ist gesendet) und das Ergebnis nullptr.
   static MHD_Response* ausAusschnitt(Antwort& antwort) {
     const Ausschnitt a = antwort.ausschnitt;
+    // Eine lokale Datei geht nicht mit sendfile hinaus: schrumpft sie währenddessen, liefert
+    // sendfile immer wieder 0 und libmicrohttpd versucht es ohne Ende. Gelesen wird darum direkt
+    // in den Puffer der Antwort; ein zu kurzes Lesen beendet die Verbindung.
     if (const auto* datei = dynamic_cast<const DateiQuelle*>(a.quelle.get())) {
       if (auto ok = datei->sendenPruefen(a.offset, a.laenge); !ok) {
         antwort = fehlerAntwort(500, ok.error());
         return nullptr;
       }
-      if (MHD_Response* r = ausDatei(*datei, a)) return r;
     }
     auto sendung = Sendung::beginnen(a);
     if (!sendung) {
