@@ -29,9 +29,8 @@ struct HttpGrenzen {
 // Die HTTP-Antwort trägt genau Status, Köpfe und Inhalt der Funktion; nur die
 // Transportköpfe (Date, Connection) kommen hinzu. „Content-Length“ der Funktion
 // gilt auch für HEAD, wo kein Inhalt gesendet wird. Ein Ausschnitt als Inhalt geht stückweise
-// hinaus; scheitert schon sein erstes Stück, wird die
-// Antwort zu 500 mit der Meldung, scheitert ein späteres oder endet die Datei vorher, wird die
-// Verbindung geschlossen.
+// hinaus; scheitert schon sein erstes Stück, wird die Antwort zu 500 mit der Meldung, scheitert
+// ein späteres oder endet die Datei vorher, wird die Verbindung geschlossen.
 class HttpDienst {
  public:
   using Behandler = std::function<Antwort(const Anfrage&)>;

@@ -2,6 +2,7 @@
 #include "kopf_waechter.hpp"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -19,15 +20,24 @@ KopfWaechter::~KopfWaechter() {
   faden_.join();
 }
 
-// Nur unter der Sperre: solange der Eintrag besteht, gehört der Socket noch der Verbindung.
+namespace {
+// Die Kennung des Sockets hinter einem Deskriptor; 0, wenn er nicht offen ist.
+ino_t socketKennung(int socket) {
+  struct stat s {};
+  return ::fstat(socket, &s) == 0 ? s.st_ino : 0;
+}
+}  // namespace
+
+// Nur unter der Sperre: solange der Eintrag besteht, gehört der Socket noch der Verbindung. Die
+// Kennung schützt zusätzlich davor, einen schon neu vergebenen Deskriptor zu treffen.
 void KopfWaechter::schliessen(Verbindung& v) {
-  ::shutdown(v.socket, SHUT_RDWR);
+  if (socketKennung(v.socket) == v.kennung) ::shutdown(v.socket, SHUT_RDWR);
   v.wartetSeit.reset();
 }
 
 void KopfWaechter::begonnen(const void* verbindung, int socket) {
   std::lock_guard lock(sperre_);
-  verbindungen_[verbindung] = Verbindung{socket, Uhr::now()};
+  verbindungen_[verbindung] = Verbindung{socket, socketKennung(socket), Uhr::now()};
   std::size_t wartend = 0;
   Verbindung* aelteste = nullptr;
   for (auto& [_, v] : verbindungen_) {
@@ -54,7 +64,7 @@ void KopfWaechter::geschlossen(const void* verbindung) {
 }
 
 void KopfWaechter::wachen() {
-  // Ein Viertel der Frist als Takt: geschlossen wird spätestens nach fünf Vierteln.
+  // Geschlossen wird höchstens einen Takt nach Ablauf der Frist.
   const auto takt = std::clamp<std::chrono::milliseconds>(frist_ / 4, std::chrono::milliseconds(10),
                                                           std::chrono::milliseconds(1000));
   std::unique_lock lock(sperre_);

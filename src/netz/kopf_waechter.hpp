@@ -36,6 +36,7 @@ class KopfWaechter {
  private:
   struct Verbindung {
     int socket;
+    unsigned long kennung;  // Inode des Sockets beim Beginn
     std::optional<Uhr::time_point> wartetSeit;  // leer: Kopf da oder schon geschlossen
   };
   void schliessen(Verbindung& v);
