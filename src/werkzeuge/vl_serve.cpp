@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   const auto start = vl::startArgumente(static_cast<int>(rest.size()), rest.data());
   const std::vector<std::string>& projektArgumente = start.text;
   if (!vl::gewuenschteQuelle(projektArgumente)) {
-    std::cerr << "Aufruf: vl-serve [--port N] PROJEKTDATEI|ISYBAU.xml\n";
+    std::cerr << "Aufruf: vl-serve [--port N] PROJEKTDATEI|file://-URI|LINK|ISYBAU.xml\n";
     return 2;
   }
 
