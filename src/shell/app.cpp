@@ -22,7 +22,7 @@ App::App(Kontext kontext)
       platz_(mitRohemStartPfad(kontext_.argumente, kontext_.rohStartPfad,
                                imp::oeffnerMitImport([](const std::string& zeile) { std::fprintf(stderr, "%s\n", zeile.c_str()); }))),
       lesedienst_(platz_, kontext_.argumente),
-      zugang_(lesedienst_, kontext_.zugangsSchluessel),
+      zugang_(lesedienst_, kontext_.zugangsSchluessel, seitenUrsprung(kontext_.konfiguration)),
       befehle_(befehlsTabelle(
           DokumentDienste{&speicherDialogZeigen, &imHintergrund,
                           [this] { return platz_.aktuell(kontext_.argumente); }, &umgebungLesen},
@@ -71,7 +71,9 @@ FensterAufbau App::fensterAufbau() {
   f.schemata.push_back({"vl", [this](Anfrage a, Antworter antworten) {
                           // Jede Anfrage auf eigenem Thread: Öffnen und Lesen dürfen blockieren.
                           try {
-                            std::thread([this, a, antworten] { antworten(lesedienst_.beschreiben(a)); }).detach();
+                            std::thread([this, a, antworten] {
+                              antworten(herkunftFreigeben(lesedienst_.beschreiben(a), seitenUrsprung(kontext_.konfiguration)));
+                            }).detach();
                           } catch (const std::system_error&) {
                             antworten(fehlerAntwort(503, "Zu viele gleichzeitige Anfragen"));
                           }
