@@ -17,6 +17,7 @@ struct ImportOptionen {
   std::optional<std::filesystem::path> medienOrdner;       // ohne: keine Medien gesucht
   std::filesystem::path ziel;                              // die .vl3d, atomar geschrieben
   std::function<void(const std::string&)> fortschritt;     // Zeilen für lange Importe (darf leer sein)
+  std::string name{};                                      // Projektname, wenn die Daten keinen nennen (leer: Stamm des Ziels)
 };
 
 struct ImportBericht {

@@ -4,13 +4,16 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <vector>
 
 #include "datei_quelle.hpp"
 #include "isybau_import.hpp"
+#include "utf8.hpp"
 
 namespace vl::imp {
 
@@ -153,6 +156,7 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   optionen.xmlDateien = {absolut};
   optionen.medienOrdner = absolut.parent_path();
   optionen.ziel = neu;
+  optionen.name = utf8Bereinigt(anzeigenameAusPfad(xml.string()));
   optionen.fortschritt = fortschritt;
   if (fortschritt) fortschritt("ISYBAU: wandle " + absolut.string() + " in ein Projekt um");
   auto bericht = isybauImportieren(optionen);
@@ -177,9 +181,23 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   return ProjektImCache{ziel, false};
 }
 
+bool gehtAnDenImport(const fs::path& datei) {
+  std::string endung = datei.extension().string();
+  for (char& c : endung) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (endung == ".xml") return true;
+  std::ifstream ein(datei, std::ios::binary);
+  char anfang[256];
+  ein.read(anfang, sizeof anfang);
+  const std::string_view text(anfang, static_cast<std::size_t>(ein.gcount()));
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return true;  // UTF-16
+  std::size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  return i < text.size() && text[i] == '<';
+}
+
 Projektplatz::Oeffner oeffnerMitImport(Fortschritt fortschritt) {
   return [fortschritt = std::move(fortschritt)](const std::string& kennung) -> Ergebnis<std::shared_ptr<Verzeichnis>> {
-    if (kennung.starts_with("velorin:") || !istIsybauDatei(kennung)) return quelleOeffnen(kennung);
+    if (kennung.starts_with("velorin:") || !gehtAnDenImport(kennung)) return quelleOeffnen(kennung);
     auto cache = cacheOrdner();
     if (!cache) return fehler(cache.error());
     for (int versuch = 0;; ++versuch) {
