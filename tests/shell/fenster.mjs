@@ -308,12 +308,19 @@ export function programmDialog(x) {
   return undefined;
 }
 
-// Liest den ganzen Bildschirm nach `bild` (PNG). Nicht mit `xwd -root`: GTK zeichnet mit dem
-// GLX-Visual, nicht mit dem der Wurzel, und xwd setzt den Bildschirm dann Fenster für Fenster
-// zusammen – jeder Dialog über dem Hauptfenster käme schwarz heraus, obwohl Xvfb ihn gezeichnet hat.
+// Liest den ganzen Bildschirm nach `bild` (PNG). Nicht mit `xwd -root`: GTK zeichnet mit einem
+// GLX-Visual statt dem der Wurzel, und dann gibt xwd jeden Dialog über dem Hauptfenster als
+// schwarzes Rechteck aus, obwohl Xvfb ihn gezeichnet hat (import und ein GetImage der Wurzel zeigen ihn).
 export function bildschirmLesen(treiber, bild) {
   treiber.x('/usr/bin/import', '-silent', '-window', 'root', 'png:' + bild);
   return bild;
+}
+
+// Streuung der Helligkeit im Rechteck `r` ({ x, y, breite, hoehe }) eines Bildes: 0 für eine
+// einfarbige Fläche, etwa ein schwarzes Rechteck statt eines gezeichneten Dialogs.
+export function streuung(bild, r) {
+  return Number(execFileSync('/usr/bin/convert', [bild, '-crop', `${r.breite}x${r.hoehe}+${r.x}+${r.y}`,
+    '-colorspace', 'Gray', '-format', '%[fx:standard_deviation]', 'info:'], { encoding: 'utf8' }));
 }
 
 // Nimmt den Bildschirm nach build/tests/shell/NAME auf. Das Fenster zeigt den Stand der Seite

@@ -5,10 +5,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { execFileSync } from 'node:child_process';
 import {
   BAU, TITEL, arbeitsordner, bildschirmLesen, bildschirmfoto, bisDa, hauptfenster, logMit, mitShell, oeffnenGescheitert,
-  programmDialog, treiberStarten,
+  programmDialog, streuung, treiberStarten,
 } from './fenster.mjs';
 import { H1_FESTSTELLUNGEN, isybauExport, isybauXml } from '../viewer/isybau_daten.mjs';
 
@@ -86,12 +85,6 @@ test('Kopf der Seite ohne Liegenschaft: der Name der XML wie im Titel', async ()
     assert.equal(hauptfenster(treiber).titel, 'Stammdaten ohne Namen.xml – ' + TITEL);
   });
 });
-
-// Streuung der Helligkeit im Rechteck `r` eines Bildes: 0 für eine einfarbige Fläche.
-function streuung(bild, r) {
-  return Number(execFileSync('/usr/bin/convert', [bild, '-crop', `${r.breite}x${r.hoehe}+${r.x}+${r.y}`,
-    '-colorspace', 'Gray', '-format', '%[fx:standard_deviation]', 'info:'], { encoding: 'utf8' }));
-}
 
 test('XML, die der Import nicht liest: seine Meldung im Dialog des Programms und auf stderr', async () => {
   const xml = join(ordner, 'netz_dwa.xml');
