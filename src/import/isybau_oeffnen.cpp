@@ -182,13 +182,15 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
 }
 
 bool gehtAnDenImport(const fs::path& datei) {
-  std::string endung = datei.extension().string();
-  for (char& c : endung) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (endung == ".xml") return true;
   std::ifstream ein(datei, std::ios::binary);
   char anfang[256];
   ein.read(anfang, sizeof anfang);
   const std::string_view text(anfang, static_cast<std::size_t>(ein.gcount()));
+  // Eine Projektdatei bleibt eine, auch unter anderem Namen.
+  if (text.starts_with("PK\x03\x04")) return false;
+  std::string endung = datei.extension().string();
+  for (char& c : endung) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (endung == ".xml") return true;
   if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return true;  // UTF-16
   std::size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;

@@ -26,9 +26,9 @@ struct ProjektImCache {
 Ergebnis<ProjektImCache> projektImCache(const std::filesystem::path& xml, const std::filesystem::path& cache,
                                         const Fortschritt& fortschritt);
 
-// Was an den Import geht: eine Datei, deren Name auf „.xml“ endet oder die wie ein XML-Dokument
-// beginnt (nach Byte-Order-Mark und Leerraum ein „<“). Auch was er ablehnt: seine Meldung sagt
-// mehr als die einer Projektdatei ohne Inhaltsverzeichnis.
+// Was an den Import geht: eine Datei, die nicht wie ein ZIP beginnt und deren Name auf „.xml“ endet
+// oder die wie ein XML-Dokument beginnt (nach Byte-Order-Mark und Leerraum ein „<“). Auch was er
+// ablehnt: seine Meldung sagt mehr als die einer Projektdatei ohne Inhaltsverzeichnis.
 bool gehtAnDenImport(const std::filesystem::path& datei);
 
 // Öffner für den Projektplatz: eine XML-Datei wird über den Cache geöffnet und trägt ihren eigenen

@@ -252,6 +252,9 @@ TEST(IsybauOeffnen, WasAnDenImportGeht) {
     EXPECT_TRUE(gehtAnDenImport(tmp.pfad() / name)) << name;
   }
   EXPECT_FALSE(gehtAnDenImport(tmp.pfad() / "fehlt.vl3d"));
+  // Eine Projektdatei unter dem Namen einer XML bleibt eine Projektdatei.
+  test::schreibe(tmp.pfad() / "projekt.xml", std::string("PK\x03\x04", 4) + "<");
+  EXPECT_FALSE(gehtAnDenImport(tmp.pfad() / "projekt.xml"));
 }
 
 }  // namespace

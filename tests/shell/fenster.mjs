@@ -214,7 +214,7 @@ export async function treiberStarten(ordner, { zeilen } = {}) {
         async meldungSchliessen() {
           let gedrueckt = null;
           await bisDa(async () => {
-            const dialog = programmDialog(x);
+            const dialog = programmDialog({ x });
             if (dialog && dialog.id !== gedrueckt) {
               x('xdotool', 'windowfocus', dialog.id, 'key', 'Return');
               gedrueckt = dialog.id;
@@ -284,8 +284,7 @@ export function hauptfenster(treiber) {
 }
 
 // Der sichtbare Dialog des Programms über seinem Hauptfenster: { id, titel, x, y, breite, hoehe }.
-// `x` führt ein X-Werkzeug auf der Anzeige des Tests aus.
-export function programmDialog(x) {
+export function programmDialog({ x }) {
   const ids = x('xwininfo', '-root', '-children').match(/0x[0-9a-f]+/g) || [];
   for (const id of ids) {
     let p, geo;

@@ -208,12 +208,12 @@ test('Speicherdialog über dem Fenster: gezeichnet, kein schwarzes Rechteck; Abb
   await mitShell([DEMO], async (treiber, s) => {
     await bisDa(async () => (await s.ausfuehren('return Boolean(window.__vl && window.__vl.state().P)')) || undefined, 'Projekt');
     await s.ausfuehren('speichereDok(window.__vl.state().P.dokumente[0], null)');
-    const dialog = await bisDa(() => programmDialog(treiber.x), 'Speicherdialog');
+    const dialog = await bisDa(() => programmDialog(treiber), 'Speicherdialog');
     assert.equal(dialog.titel, 'Bericht speichern');
     const bild = join(BAU, 'tests', 'shell', 'dialog-speichern.png');
     await bisDa(() => (streuung(bildschirmLesen(treiber, bild), dialog) > 0.05 ? true : undefined), 'Speicherdialog gezeichnet');
     treiber.x('xdotool', 'windowfocus', dialog.id, 'key', 'Escape');
-    await bisDa(() => (programmDialog(treiber.x) ? undefined : true), 'Speicherdialog geschlossen');
+    await bisDa(() => (programmDialog(treiber) ? undefined : true), 'Speicherdialog geschlossen');
     assert.equal(await bisDa(async () => {
       const text = await s.ausfuehren("return document.querySelector('#dokMeldung').textContent");
       return text === 'Speichern abgebrochen.' ? text : undefined;

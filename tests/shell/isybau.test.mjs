@@ -99,7 +99,7 @@ test('XML, die der Import nicht liest: seine Meldung im Dialog des Programms und
     assert.equal(await bisDa(() => s.meldung(), 'Meldung der Seite'), 'Projektdatei kann nicht geöffnet werden:\n' + meldung);
     // Ein Dialog des Programms über dem Hauptfenster, mit dessen Namen als Titel, nicht WebKits
     // „JavaScript - vlapp://…“; gezeichnet, kein schwarzes Rechteck.
-    const dialog = await bisDa(() => programmDialog(treiber.x), 'Dialog des Programms');
+    const dialog = await bisDa(() => programmDialog(treiber), 'Dialog des Programms');
     assert.equal(dialog.titel, TITEL);
     mkdirSync(join(BAU, 'tests', 'shell'), { recursive: true });
     const bild = join(BAU, 'tests', 'shell', 'dialog-meldung.png');
@@ -107,7 +107,7 @@ test('XML, die der Import nicht liest: seine Meldung im Dialog des Programms und
       'Dialog gezeichnet');
     assert.ok(gezeichnet);
     await s.meldungSchliessen();
-    assert.equal(programmDialog(treiber.x), undefined);
+    assert.equal(programmDialog(treiber), undefined);
     const log = await logMit(s, /FEHLER: /);
     assert.ok(log.some((z) => z.endsWith('FEHLER: ' + meldung)), log.join('\n'));
     assert.ok(zeilen.includes(TITEL + ': ' + meldung), zeilen.join('\n'));
