@@ -220,3 +220,19 @@ test('Speicherdialog über dem Fenster: gezeichnet, kein schwarzes Rechteck; Abb
     }, 'Meldung nach Abbrechen'), 'Speichern abgebrochen.');
   });
 });
+
+test('Rückfrage der Seite (confirm) im Dialog des Programms: Eingabetaste bestätigt, Escape lehnt ab', async () => {
+  await mitShell([], async (treiber, s) => {
+    await logMit(s, /gestartet/);
+    for (const [taste, erwartet] of [['Return', true], ['Escape', false]]) {
+      // Erst nach der Rückkehr fragen: ein Skript, das auf den Dialog wartet, kehrt unter dem Treiber nicht zurück.
+      await s.ausfuehren("window.__antwort = undefined; setTimeout(() => { window.__antwort = confirm('Start und Ende tauschen?'); }, 0)");
+      assert.equal(await bisDa(() => s.meldung(), 'Rückfrage'), 'Start und Ende tauschen?');
+      const dialog = await bisDa(() => programmDialog(treiber), 'Dialog des Programms');
+      assert.equal(dialog.titel, TITEL);
+      treiber.x('xdotool', 'windowfocus', dialog.id, 'key', taste);
+      assert.equal(await bisDa(() => s.ausfuehren('return window.__antwort').then((a) => a ?? undefined), 'Antwort'), erwartet, taste);
+      assert.equal(programmDialog(treiber), undefined);
+    }
+  });
+});
