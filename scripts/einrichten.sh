@@ -21,7 +21,7 @@ pakete=(
   # Prüfsummen der Seite in WebAssembly (SIMD): clang 16 mit seinem wasm-ld
   lld-16
   # Fenster des Viewers: WebKitGTK mit H.264 über GStreamer; im Test unter Xvfb,
-  # gesteuert über WebKitWebDriver, geprüft mit xprop und Bildschirmfotos (xwd, convert);
+  # gesteuert über WebKitWebDriver, geprüft mit xprop und Bildschirmfotos (import, convert);
   # die eigenen Dialoge des Programms beantwortet der Test mit Tasten wie ein Mensch (xdotool)
   libwebkit2gtk-4.1-dev gstreamer1.0-libav gstreamer1.0-plugins-good
   xvfb xauth webkit2gtk-driver x11-utils x11-apps imagemagick xdotool
