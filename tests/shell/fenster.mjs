@@ -239,7 +239,6 @@ export async function treiberStarten(ordner, { zeilen } = {}) {
       await bisDa(() => (shellLaeuft() ? undefined : true), 'Ende der Shell');
     },
     x,
-    xBinaer: (befehl, argumente, eingabe) => execFileSync(befehl, argumente, { env: xEnv, input: eingabe, maxBuffer: 1 << 28 }),
     beenden,
   };
 }
