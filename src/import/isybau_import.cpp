@@ -332,7 +332,7 @@ class Import {
     std::ofstream aus(pfad, std::ios::binary);
     if (!aus) return fehler("Datei kann nicht angelegt werden: " + pfad.string());
     if (o_.fortschritt) o_.fortschritt("Schreibe project.json");
-    const std::string name = !s.name.empty() ? s.name : o_.ziel.stem().string();
+    const std::string name = !s.name.empty() ? s.name : !o_.name.empty() ? o_.name : o_.ziel.stem().string();
     json herkunft = {{"format", "ISYBAU-XML"},
                      {"version", s.version},
                      {"ursprung", {{"rechtswert", ursprung_.rechts}, {"hochwert", ursprung_.hoch}, {"hoehe", ursprung_.hoehe}}},

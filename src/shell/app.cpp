@@ -91,7 +91,12 @@ void App::einrichten() {
     // Keine Ausnahme verlässt den Thread; die Seite erfährt den Fehler beim Öffnen über den Lesedienst.
     try {
       const auto projekt = platz_.aktuell(kontext_.argumente);
-      if (!projekt || !projekt->ausgang) return;
+      if (!projekt) return;
+      // Die Seite meldet es ebenso; hier steht es für den, der das Programm aus dem Terminal startet.
+      if (!projekt->ausgang) {
+        std::fprintf(stderr, "%s: %s\n", kontext_.konfiguration.produkt.c_str(), projekt->ausgang.error().c_str());
+        return;
+      }
       const std::string titel = (*projekt->ausgang)->name + " – " + kontext_.konfiguration.produkt;
       aufHauptschleife([this, titel] { fenster_->titelSetzen(titel); });
     } catch (...) {

@@ -10,7 +10,6 @@
 
 #include "bereich.hpp"
 #include "http_dienst.hpp"
-#include "isybau_import.hpp"
 #include "isybau_oeffnen.hpp"
 #include "lesedienst.hpp"
 #include "serve_wege.hpp"
@@ -68,9 +67,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << zugang.basis() << std::endl;
-  // Eine ISYBAU-Datei wird gleich umgewandelt, nicht erst bei der ersten Anfrage der Seite; die
-  // Anfragen warten darauf wie auf jedes Öffnen.
-  if (vl::imp::istIsybauDatei(*vl::gewuenschteQuelle(projektArgumente))) {
+  // Eine XML-Datei wird gleich umgewandelt, nicht erst bei der ersten Anfrage der Seite; die
+  // Anfragen warten darauf wie auf jedes Öffnen. Lehnt der Import sie ab, steht seine Meldung hier.
+  if (vl::imp::gehtAnDenImport(*vl::gewuenschteQuelle(projektArgumente))) {
     std::thread([&platz, projektArgumente] {
       // Keine Ausnahme verlässt den Thread: sie würde den Dienst beenden.
       std::string meldung;
