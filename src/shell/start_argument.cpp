@@ -68,6 +68,19 @@ StartArgumente startArgumente(int argc, const char* const* argv) {
   return s;
 }
 
+Aufruf aufrufArt(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") return Aufruf::hilfe;
+  }
+  if (argc == 2) {
+    const std::string_view a = argv[1];
+    if (a == "--registrieren") return Aufruf::registrieren;
+    if (a == "--abmelden") return Aufruf::abmelden;
+  }
+  return Aufruf::fenster;
+}
+
 Projektplatz::Oeffner mitRohemStartPfad(const std::vector<std::string>& argumente, std::optional<std::string> rohPfad,
                                         Projektplatz::Oeffner oeffner) {
   if (!rohPfad) return oeffner;
