@@ -369,8 +369,7 @@ TEST_F(HttpsTest, KeineWeiterleitungVonHttpsNachHttp) {
                         "    location = /api/vl3d/weiter.vl3d { return 302 " + klar.adresse("/api/vl3d/p1.vl3d") + "; }");
   const auto v = vl::linkOeffnen(linkAuf(n->adresse("/api/vl3d/weiter.vl3d")), mitTestCa());
   ASSERT_FALSE(v.has_value());
-  EXPECT_TRUE(v.error().starts_with(kOhneVerbindungAnfang) && v.error().ends_with(kOhneVerbindungEnde)) << v.error();
-  EXPECT_NE(v.error().find("http"), std::string::npos) << v.error();
+  EXPECT_EQ(v.error(), m::kFremdeWeiterleitung);
   EXPECT_TRUE(nurProjekt(klar.protokoll()).empty());
 }
 
