@@ -424,12 +424,14 @@ TEST(OrdovanQuelle, WeiterleitungAbgelehntOhneZielOhneEnde) {
     w.koepfe.emplace_back("Location", anderer.adresse("/api/vl3d/p1.vl3d"));
     return w;
   });
-  EXPECT_EQ((*v)->quelle->lesen(0, 10).error(), m::kFremdeWeiterleitung);
-  std::uint8_t puffer[10];
-  const auto strom = (*v)->quelle->stromOeffnen(0, 10);
-  const auto gelesen = strom->lesen(puffer, sizeof puffer);
+  const auto gelesen = (*v)->quelle->lesen(0, 10);
   ASSERT_FALSE(gelesen.has_value());
   EXPECT_EQ(gelesen.error(), m::kFremdeWeiterleitung);
+  std::uint8_t puffer[10];
+  const auto strom = (*v)->quelle->stromOeffnen(0, 10);
+  const auto imStrom = strom->lesen(puffer, sizeof puffer);
+  ASSERT_FALSE(imStrom.has_value());
+  EXPECT_EQ(imStrom.error(), m::kFremdeWeiterleitung);
   EXPECT_TRUE(anderer.anfragen().empty());
   server.verhalten([&](const HttpAnfrage&) { return textAntwort(302, "ohne Location"); });
   EXPECT_EQ((*v)->quelle->lesen(0, 10).error(), m::kKeineTeilstuecke);

@@ -45,6 +45,12 @@ void ablegen(const fs::path& pfad, const vltest::Bytes& b) {
   vl::test::schreibe(pfad, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
 }
 
+// Die Meldung eines Ergebnisses; ein gelungenes nennt sich selbst, damit der Vergleich scheitert.
+template <class T>
+std::string meldungVon(const vl::Ergebnis<T>& r) {
+  return r ? std::string("(gelungen)") : r.error();
+}
+
 std::vector<std::string> pfade(const std::vector<NginxZeile>& zeilen) {
   std::vector<std::string> aus;
   for (const auto& z : zeilen) aus.push_back(z.pfad + " " + std::to_string(z.status));
@@ -99,12 +105,10 @@ TEST_F(WeiterleitungTest, FremdeZieleWerdenAbgelehnt) {
     haupt_->protokollLeeren();
     anderer_->protokollLeeren();
     const auto v = vl::linkOeffnen(linkAuf(haupt_->adresse(f.pfad)));
-    ASSERT_FALSE(v.has_value());
-    EXPECT_EQ(v.error(), m::kFremdeWeiterleitung);
-    const auto zeilen = haupt_->protokoll();
-    ASSERT_EQ(zeilen.size(), 1u);
-    EXPECT_EQ(zeilen[0].pfad, f.pfad);
-    EXPECT_EQ(zeilen[0].range, "bytes=0-0");
+    EXPECT_EQ(meldungVon(v), m::kFremdeWeiterleitung);
+    std::vector<std::string> anfragen;
+    for (const auto& z : haupt_->protokoll()) anfragen.push_back(z.pfad + " " + z.range);
+    EXPECT_EQ(anfragen, std::vector<std::string>{std::string(f.pfad) + " bytes=0-0"});
     EXPECT_TRUE(anderer_->protokoll().empty());
   }
 }
@@ -148,12 +152,10 @@ TEST_F(WeiterleitungTest, FremdesZielMittenImLesen) {
   const auto offset = vl::datenOffset(**v, film);
   ASSERT_TRUE(offset.has_value()) << offset.error();
   vl::test::schreibe(tmp_.pfad() / "umleiten", "");
-  EXPECT_EQ((*v)->quelle->lesen(*offset, 1000).error(), m::kFremdeWeiterleitung);
+  EXPECT_EQ(meldungVon((*v)->quelle->lesen(*offset, 1000)), m::kFremdeWeiterleitung);
   std::uint8_t puffer[1000];
   const auto strom = (*v)->quelle->stromOeffnen(*offset, sizeof puffer);
-  const auto gelesen = strom->lesen(puffer, sizeof puffer);
-  ASSERT_FALSE(gelesen.has_value());
-  EXPECT_EQ(gelesen.error(), m::kFremdeWeiterleitung);
+  EXPECT_EQ(meldungVon(strom->lesen(puffer, sizeof puffer)), m::kFremdeWeiterleitung);
   EXPECT_TRUE(anderer_->protokoll().empty());
   fs::remove(tmp_.pfad() / "umleiten");
   EXPECT_TRUE((*v)->quelle->lesen(*offset, 1000).has_value());
