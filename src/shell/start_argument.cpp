@@ -2,6 +2,7 @@
 #include "start_argument.hpp"
 
 #include "hexziffer.hpp"
+#include "hilfe_schalter.hpp"
 #include "utf8.hpp"
 
 namespace vl::shell {
@@ -69,10 +70,7 @@ StartArgumente startArgumente(int argc, const char* const* argv) {
 }
 
 Aufruf aufrufArt(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (a == "--help" || a == "-h") return Aufruf::hilfe;
-  }
+  if (hilfeVerlangt(argc, argv)) return Aufruf::hilfe;
   if (argc == 2) {
     const std::string_view a = argv[1];
     if (a == "--registrieren") return Aufruf::registrieren;

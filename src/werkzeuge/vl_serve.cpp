@@ -9,13 +9,25 @@
 #include <vector>
 
 #include "bereich.hpp"
+#include "hilfe_schalter.hpp"
 #include "http_dienst.hpp"
 #include "isybau_import.hpp"
 #include "isybau_oeffnen.hpp"
 #include "lesedienst.hpp"
 #include "serve_wege.hpp"
 
+namespace {
+constexpr const char* kAufruf = "Aufruf: vl-serve [--port N] PROJEKTDATEI|LINK|ISYBAU.xml\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (vl::hilfeVerlangt(argc, argv)) {
+    std::cout << kAufruf
+              << "Stellt die Viewer-Seite und den Lesedienst für das Projekt auf 127.0.0.1 bereit und gibt die\n"
+                 "Adresse aus, sobald er lauscht; mit #app angehängt öffnet sie das Projekt in jedem Browser.\n"
+                 "  --port N  lauscht auf Port N (ohne: der Port, den das System wählt)\n";
+    return 0;
+  }
   std::uint16_t port = 0;
   std::vector<std::string> projektArgumente;
   const auto argumente = vl::argumenteAlsText(argc, argv);
@@ -32,7 +44,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!vl::gewuenschteQuelle(projektArgumente)) {
-    std::cerr << "Aufruf: vl-serve [--port N] PROJEKTDATEI|ISYBAU.xml\n";
+    std::cerr << kAufruf;
     return 2;
   }
 
