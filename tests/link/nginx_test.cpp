@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "datei_quelle.hpp"
+#include "link_text.hpp"
 #include "minisign.hpp"
 #include "nginx.hpp"
 #include "ordovan_link.hpp"
@@ -22,23 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 namespace m = vl::meldung;
 using vl::Bytes;
+using vltest::formKodiert;
+using vltest::linkAuf;
 using vltest::Nginx;
 using vltest::NginxZeile;
 constexpr std::uint64_t MiB = 1048576;
 
-std::string formKodiert(std::string_view s) {
-  std::string aus;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '.' || c == '-' || c == '_') aus.push_back(static_cast<char>(c));
-    else if (c == ' ') aus.push_back('+');
-    else aus += "%" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
-  }
-  return aus;
-}
-
-std::string linkAuf(const std::string& adresse, const std::string& name = "Haltung 12.vl3d") {
-  return "velorin://oeffnen?url=" + formKodiert(adresse) + "&name=" + formKodiert(name);
-}
 
 Bytes dateiBytes(const fs::path& p) {
   const std::string s = vl::test::dateiText(p);

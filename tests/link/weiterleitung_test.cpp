@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "link_text.hpp"
 #include "nginx.hpp"
 #include "ordovan_link.hpp"
 #include "ordovan_quelle.hpp"
@@ -15,17 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace m = vl::meldung;
+using vltest::linkAuf;
 using vltest::Nginx;
 using vltest::NginxZeile;
-
-std::string linkAuf(const std::string& adresse) {
-  std::string kodiert;
-  for (unsigned char c : adresse) {
-    if (std::isalnum(c) || c == '.' || c == '-' || c == '_') kodiert.push_back(static_cast<char>(c));
-    else kodiert += "%" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
-  }
-  return "velorin://oeffnen?url=" + kodiert + "&name=Haltung+12.vl3d";
-}
 
 vltest::Bytes projekt() {
   vltest::Bytes film(300000);
