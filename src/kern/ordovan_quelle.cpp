@@ -121,7 +121,7 @@ struct Ausgang {
 };
 
 // Fehlerabbildung jeder Anfrage: keine Antwort, 403, andere Fehlerstatus. Eine
-// Weiterleitung, die mitten im Kopf abbrach, zählt als keine Antwort.
+// Weiterleitung ohne Ziel, deren Übertragung abbrach, zählt als keine Antwort.
 std::optional<std::string> statusFehler(const Ausgang& a, const Empfang& e) {
   const bool weiterleitungGescheitert =
       a.status >= 300 && a.status < 400 && a.code != CURLE_OK && !e.genug && !e.abgelehnt;

@@ -51,8 +51,8 @@ struct Verzeichnis {
   std::uint64_t bekannteOffsets() const { return spaeterBekannt.load(); }
 };
 
-// So viele Einträge hat kein echtes Projekt; das Verzeichnis eines größeren bliebe für jede
-// Anfrage im Speicher.
+// Mehr Einträge hat kein echtes Projekt; ein Container mit mehr kostete beim Öffnen und im
+// Indexdokument Zeit und Speicher ohne Nutzen.
 inline constexpr std::uint64_t kHoechstensEintraege = 1000000;
 
 Ergebnis<std::shared_ptr<Verzeichnis>> verzeichnisLesen(std::shared_ptr<const Quelle> quelle,
