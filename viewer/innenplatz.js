@@ -197,7 +197,7 @@ function setzeMeter(m, opt = {}) {
   I.schmutzig = true;
   const schieber = $('#imeter'), zahl = $('#imzahl');
   if (schieber) schieber.value = String(I.m);
-  if (zahl && document.activeElement !== zahl) zahl.value = I.m.toFixed(2).replace('.', ',');
+  if (zahl && document.activeElement !== zahl) zahl.value = meterZahl(I.m);
   if ($('#ihud')) zeigeHud(l);
   if (opt.video && folgen()) {
     const t = zeitFuer(l, I.m, false);

@@ -269,7 +269,7 @@ function mUebernehmen(l, ein) {
   if (ein.typ === M_EIGENES) fehler = 'Bitte zuerst das eigene Verfahren speichern oder ein vorhandenes wählen.';
   else if (!(von >= 0) || !(bis <= L + 0.001) || !(bis >= von) || (!punktErlaubt && bis - von < 0.05)) {
     fehler = punktErlaubt ? 'Bitte gültige Meterangaben innerhalb der Leitung eingeben.'
-      : 'Bitte gültige Meterangaben eingeben; „bis“ muss größer als „von“ sein (0 bis ' + L + ').';
+      : 'Bitte gültige Meterangaben eingeben; „bis“ muss größer als „von“ sein (0 bis ' + meterText(L) + ').';
   }
   if (fehler) {
     mMeldung = fehler;

@@ -58,8 +58,9 @@ function seitenleisteLeeren() {
 let leitungsKnoepfe = { P: null, texte: [], knoepfe: [] };
 
 function leitungsText(l) {
-  const laenge = l.inspektionslaenge === undefined || l.inspektionslaenge === null ? '' : String(l.inspektionslaenge);
-  return '<b>' + esc(l.id) + '</b> · ' + esc(dnText(l)) + ' · ' + esc(materialText(l)) + ' · ' + esc(laenge) + ' m' +
+  const n = l.inspektionslaenge === undefined || l.inspektionslaenge === null || l.inspektionslaenge === '' ? NaN : Number(l.inspektionslaenge);
+  const laenge = isFinite(n) ? meterText(n) : '–';
+  return '<b>' + esc(l.id) + '</b> · ' + esc(dnText(l)) + ' · ' + esc(materialText(l)) + ' · ' + esc(laenge) +
     (hatVideo(l) ? ' · 📹' : '');
 }
 
@@ -156,7 +157,7 @@ function springe(e) {
   if (abspielen && abspielen.catch) abspielen.catch(() => {});
   $('#vinfo').textContent = 'Sprung zu XML-Zeit ' + e.xmlZeit + ' (' + meterText(e.station) +
     ') – Vorschlag, bitte mit eingeblendetem Meterzähler vergleichen.';
-  log('Sprung auf Vorschlag XML-Zeit ' + e.xmlZeit + ' für ' + e.station + ' m – bitte mit eingeblendetem Meterzähler vergleichen');
+  log('Sprung auf Vorschlag XML-Zeit ' + e.xmlZeit + ' für ' + meterText(e.station) + ' – bitte mit eingeblendetem Meterzähler vergleichen');
 }
 
 function videoLeeren() {
