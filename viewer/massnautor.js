@@ -112,7 +112,7 @@ async function mSpeichernKlick() {
   mSpeichertGerade = true;
   zeigeMassnahmen(leitungen()[sel]);
   try {
-    await window.__vlMassnahmenSpeichern(liste(P && P.massnahmen));
+    await hakenRufen('__vlMassnahmenSpeichern', liste(P && P.massnahmen));
     massnGeaendert = false;
   } catch (err) {
     alert('Speichern fehlgeschlagen: ' + fehlerNachricht(err));

@@ -403,7 +403,7 @@ async function uSpeichern() {
   const daten = uListe().map((u) => ({ id: feld(u.id), titel: feld(u.titel), punkt: feld(u.punkt), bezug: feld(u.bezug),
     key: feld(u.key), foto: feld(u.foto), original: feld(u.original) }));
   try {
-    await window.__vlUmgebungSpeichern(daten);
+    await hakenRufen('__vlUmgebungSpeichern', daten);
   } catch (err) {
     uMeldung = { text: 'Speichern fehlgeschlagen: ' + fehlerNachricht(err), klasse: 'err' };
     zeigeUmgebung();

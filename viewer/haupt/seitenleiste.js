@@ -224,7 +224,7 @@ async function richtungTauschen(l) {
   if (!confirm('Start und Ende der Leitung ' + l.id + ' tauschen?\n\nAlle Meterangaben (Feststellungen, Wechsel) zählen danach vom anderen Leitungsende aus.')) return;
   const getauscht = new Map([['mit', 'gegen'], ['gegen', 'mit']]);
   try {
-    await window.__vlLeitungSetzen(l.id, 'richtung', {
+    await hakenRufen('__vlLeitungSetzen', l.id, 'richtung', {
       achse: [...l.achse].reverse(),
       fliessrichtung: getauscht.get(l.fliessrichtung) || 'unbekannt',
       achsRichtung: 'von Hand umgedreht (vorher: ' + (l.achsRichtung || '–') + ')',
