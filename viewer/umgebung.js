@@ -486,6 +486,8 @@ const U_STILE = `
   box.innerHTML = '<img id="fgBild" alt=""><div id="fgText"></div><div class="fgKnoepfe">' +
     '<button id="fgZurueck" title="Vorheriges Umgebungsfoto">‹</button>' +
     '<button id="fgWeiter" title="Nächstes Umgebungsfoto">›</button><button id="fgZu">✕ Schließen</button></div>';
+  // Kann das Bild nicht gelesen werden, steht die Meldung des Lesedienstes unter ihm.
+  lesefehlerZeigen($('#fgBild'), (text) => { $('#fgText').textContent = text; });
   $('#fgZurueck').addEventListener('click', () => fgBlaettern(-1));
   $('#fgWeiter').addEventListener('click', () => fgBlaettern(1));
   $('#fgZu').addEventListener('click', schliesseFotoGross);

@@ -6,6 +6,7 @@ const video = $('#video');
 let videoUrl = null;   // Adresse des geladenen Leitungsvideos
 let fotoUrl = null;    // Adresse des gezeigten Feststellungsfotos
 let videoLaden = null; // { pfad, groesse, t0 } des laufenden Ladens, für die Protokollzeile
+let videoLesefehler = null; // Meldung des Lesedienstes, wenn das Leitungsvideo nicht gelesen werden kann
 
 // Objektadressen (Datei im Browser) gibt die Seite selbst wieder frei; Dienstadressen nicht.
 function adresseFreigeben(url) {
@@ -111,6 +112,7 @@ function showEvent(l, e, btn) {
     } else {
       fotoUrl = VL.urlOf(e.foto, 'image/jpeg');
       const img = document.createElement('img');
+      lesefehlerZeigen(img, meldungImFoto);
       img.src = fotoUrl;
       img.alt = '';
       foto.appendChild(img);
@@ -129,6 +131,7 @@ function showEvent(l, e, btn) {
       clip.controls = true;
       clip.playsInline = true;
       clip.preload = 'metadata';
+      lesefehlerZeigen(clip, meldungImFoto);
       clip.src = VL.urlOf(e.video, 'video/mp4');
       foto.appendChild(clip);
       const zeile = document.createElement('div');
@@ -165,6 +168,7 @@ function videoLeeren() {
   adresseFreigeben(videoUrl);
   videoUrl = null;
   videoLaden = null;
+  videoLesefehler = null;
   video.removeAttribute('src');
   video.load();
 }
@@ -195,9 +199,17 @@ video.addEventListener('loadedmetadata', () => {
   log('Video bereit nach ' + ((performance.now() - t0) / 1000).toFixed(2) + ' s: ' + pfad + ' · ' + fmtMB(groesse) +
       ' · Laufzeit ' + (video.duration / 60).toFixed(1).replace('.', ',') + ' min · ' + video.videoWidth + '×' + video.videoHeight, 'ok');
 });
-video.addEventListener('error', () => {
-  if (!videoLaden || !video.error) return;
+video.addEventListener('error', async () => {
+  const laden = videoLaden;
+  if (!laden || !video.error) return;
   log('Video kann nicht abgespielt werden: Fehler ' + video.error.code, 'err');
+  // Auch mitten im Abspielen: der Lesedienst nennt den Grund, etwa einen abgelaufenen Link.
+  const text = await lesefehlerMeldung(video.currentSrc || video.src);
+  if (!text || videoLaden !== laden) return;
+  videoLesefehler = text;
+  $('#vinfo').textContent = text;
+  log('Video ' + laden.pfad + ': ' + text, 'err');
+  video.dispatchEvent(new Event('vllesefehler'));
 });
 
 function richtungText(l) {
