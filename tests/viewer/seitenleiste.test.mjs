@@ -145,7 +145,7 @@ test('Sprung zur XML-Zeit spielt; bestätigte Synchronisation springt beim Antip
 test('Längen in der Leitungsliste und im Sprungprotokoll: zwei Nachkommastellen, Dezimalkomma, auch bei Rundungsresten', async () => {
   // [gespeicherte Inspektionslänge, gezeigter Text]
   const faelle = [[55.800000000000004, '55,80 m'], [8.290000000000001, '8,29 m'], [23.4, '23,40 m'], [0.1 + 0.2, '0,30 m'],
-    [12, '12,00 m'], ['17.5', '17,50 m'], [1234.5, '1234,50 m'], [undefined, '–']];
+    [12, '12,00 m'], ['17.5', '17,50 m'], [1234.5, '1234,50 m'], [undefined, '–'], ['etwa 12', 'etwa 12 m']];
   const datei = packen(ordner, 'laengen', { 'project.json': JSON.stringify({ name: 'Längen',
     leitungen: faelle.map(([laenge], i) => ({ id: 'L' + i, achse: [[0, i, 0], [5, i, 0]], inspektionslaenge: laenge, dn: 200, material: 'PVC',
       feststellungen: [{ station: 2.0000000000000004 + i, code: 'BAB', text: 'Riss', xmlZeit: '00:00:05', xmlZeitSek: 5 }] })) }) });

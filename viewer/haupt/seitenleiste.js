@@ -59,8 +59,10 @@ function seitenleisteLeeren() {
 let leitungsKnoepfe = { P: null, texte: [], knoepfe: [] };
 
 function leitungsText(l) {
-  const n = l.inspektionslaenge === undefined || l.inspektionslaenge === null || l.inspektionslaenge === '' ? NaN : Number(l.inspektionslaenge);
-  const laenge = isFinite(n) ? meterText(n) : '–';
+  // Eine Zahl (auch als Text) in deutscher Form; anderer Text bleibt, wie er gespeichert ist.
+  const roh = l.inspektionslaenge;
+  const fehlt = roh === undefined || roh === null || roh === '';
+  const laenge = fehlt ? '–' : isFinite(Number(roh)) ? meterText(Number(roh)) : String(roh) + ' m';
   return '<b>' + esc(l.id) + '</b> · ' + esc(dnText(l)) + ' · ' + esc(materialText(l)) + ' · ' + esc(laenge) +
     (hatVideo(l) ? ' · 📹' : '');
 }
