@@ -92,9 +92,9 @@ async function openFromApp() {
 // Bild- und Videoelemente lesen die Fehlerantwort des Lesedienstes nicht, und eine Antwort, die
 // mittendrin abbricht, hat ihren Status schon gesendet: nach einem gescheiterten Lesen fragt die
 // Seite darum ein Byte derselben Adresse nach. Scheitert auch das, trägt die Antwort die Meldung
-// (etwa den abgelaufenen Link); ist die Adresse wieder lesbar oder eine Objektadresse, gibt es keine.
+// (etwa den abgelaufenen Link); ist die Adresse wieder lesbar oder keine des Lesedienstes, gibt es keine.
 async function lesefehlerMeldung(url) {
-  if (!url || String(url).startsWith('blob:')) return null;
+  if (!url || !String(new URL(url, location.href)).startsWith(String(new URL(APP_BASIS, location.href)))) return null;
   let antwort;
   try {
     antwort = await fetch(url, { headers: { Range: 'bytes=0-0' } });
