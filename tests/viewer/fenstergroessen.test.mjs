@@ -61,6 +61,10 @@ for (const [breite, hoehe] of GROESSEN) {
       const wo = `${modus}: Leiste ${JSON.stringify(leiste)} in Bühne ${JSON.stringify(buehne)}`;
       assert.ok(leiste.x >= buehne.x && leiste.x + leiste.width <= buehne.x + buehne.width + 0.5, wo);
       assert.ok(leiste.y >= buehne.y && leiste.y + leiste.height <= buehne.y + buehne.height / 3, wo);
+      // Rollt die Leiste, schrumpft kein Knopf auf mehrere Textzeilen.
+      const hoehen = await page.evaluate(() => [...document.querySelectorAll('#toolbar button')]
+        .map((k) => k.getBoundingClientRect().height).filter((h) => h > 0));
+      assert.ok(Math.max(...hoehen) <= 44, modus + ': Knopfhöhen ' + hoehen);
       if (process.env.VL_BILDER && process.env.VL_BILDER !== '0') {
         await page.screenshot({ path: join(process.env.VL_BILDER, `chromium-${breite}x${hoehe}-${modus}.png`) });
       }
