@@ -3,9 +3,9 @@
 // an der kein gemerkter Wert hängt.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { arbeitsordner, browserStarten, projektOeffnen, aufraeumen, DEMO, vlServe } from './hilfe.mjs';
+import { projektOeffnen, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
 
-let ordner, browser, dienst, page;
+let seite, ordner, page;
 const dialoge = [], fehler = [];
 
 const PROJEKT = {
@@ -46,20 +46,13 @@ const FAELLE = [
 ];
 
 before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-  dienst = await vlServe(DEMO);
-  page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
-  page.on('pageerror', (e) => fehler.push(e.message));
+  seite = await demoSeiteOeffnen(fehler);
+  ({ ordner, page } = seite);
+  // Das Tauschen fragt nach: hier wird jede Frage bejaht und jede Meldung gemerkt.
+  page.removeAllListeners('dialog');
   page.on('dialog', (d) => { dialoge.push(d.message()); d.accept(); });
-  await page.goto(dienst.url);
 });
-after(async () => {
-  await page.close();
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
-});
+after(() => demoSeiteSchliessen(seite));
 
 // Netz und Beschriftungen, wie die Seite sie jetzt zeigt, und wie sie aus einer Kopie von P entstehen.
 async function vergleich() {

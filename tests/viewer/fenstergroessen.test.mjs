@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
+import { demoSeiteOeffnen, demoSeiteSchliessen, bildpunkte } from './hilfe.mjs';
 
 let seite;
 const fehler = [];
@@ -18,28 +18,15 @@ after(() => demoSeiteSchliessen(seite));
 const GROESSEN = [[700, 500], [900, 500], [901, 500], [1000, 700], [1400, 500], [1400, 900], [1920, 1080]];
 const MODI = ['bestand', 'schaden', 'sanierung'];
 
-// Anteil der Bildpunkte eines Ausschnitts, die sich von `grund` unterscheiden, und ihre mittlere Helligkeit.
+// Anteil der Bildpunkte eines Ausschnitts, die sich von `grund` unterscheiden, und ihre mittlere und größte Helligkeit.
 async function ausschnitt(page, box, grund) {
-  const png = await page.screenshot({ clip: box });
-  return page.evaluate(async ([daten, g]) => {
-    const bild = new Image();
-    bild.src = 'data:image/png;base64,' + daten;
-    await bild.decode();
-    const c = document.createElement('canvas');
-    c.width = bild.width; c.height = bild.height;
-    const k = c.getContext('2d');
-    k.drawImage(bild, 0, 0);
-    const d = k.getImageData(0, 0, c.width, c.height).data;
-    let anders = 0, hell = 0, hellste = 0;
-    for (let i = 0; i < d.length; i += 4) {
-      if (Math.abs(d[i] - g[0]) + Math.abs(d[i + 1] - g[1]) + Math.abs(d[i + 2] - g[2]) > 24) anders++;
-      const l = (0.2126 * d[i] + 0.7152 * d[i + 1] + 0.0722 * d[i + 2]) / 255;
-      hell += l;
-      hellste = Math.max(hellste, l);
-    }
-    const n = d.length / 4;
-    return { anders: anders / n, hell: hell / n, hellste };
-  }, [png.toString('base64'), grund]);
+  const punkte = await bildpunkte(page, box);
+  const hell = punkte.map(([r, g, b]) => (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255);
+  return {
+    anders: punkte.filter(([r, g, b]) => Math.abs(r - grund[0]) + Math.abs(g - grund[1]) + Math.abs(b - grund[2]) > 24).length / punkte.length,
+    hell: hell.reduce((a, b) => a + b, 0) / hell.length,
+    hellste: Math.max(...hell),
+  };
 }
 
 // Der Kasten eines Elements, nachdem es in den sichtbaren Bereich gerollt ist (der Arbeitsplatz rollt

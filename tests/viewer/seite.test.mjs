@@ -2,7 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen } from './hilfe.mjs';
+import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen, bildpunkte } from './hilfe.mjs';
 
 let ordner, browser, dienst;
 const PROJEKT = JSON.stringify({ name: 'Rahmen', leitungen: [{ id: 'L1', achse: [[0, 0, 0], [1, 0, 0]] }] });
@@ -115,20 +115,6 @@ test('Bis 900 px eine Spalte: Bühne 52 % hoch, Seitenleiste darunter', async ()
   await page.close();
 });
 
-// Farbe eines Bildpunkts eines PNG-Bildschirmfotos, gelesen von der Seite selbst.
-async function bildpunkte(page, png, punkte) {
-  return page.evaluate(async ([daten, orte]) => {
-    const bild = new Image();
-    bild.src = 'data:image/png;base64,' + daten;
-    await bild.decode();
-    const c = document.createElement('canvas');
-    c.width = bild.width; c.height = bild.height;
-    const g = c.getContext('2d');
-    g.drawImage(bild, 0, 0);
-    return orte.map(([x, y]) => [...g.getImageData(x, y, 1, 1).data.slice(0, 3)]);
-  }, [png.toString('base64'), punkte]);
-}
-
 test('Bühne: Verlauf von #192c42 (50 % quer, 40 % hinab) zu #0a1421 an den Ecken', async () => {
   const { page, fehler } = await seite();
   await warteAufLog(page, /gestartet/);
@@ -138,12 +124,12 @@ test('Bühne: Verlauf von #192c42 (50 % quer, 40 % hinab) zu #0a1421 an den Ecke
     const r = document.querySelector('#stage').getBoundingClientRect();
     return { x: r.x, y: r.y, width: r.width, height: r.height };
   });
-  const png = await page.screenshot({ clip: box });
   const w = Math.round(box.width), h = Math.round(box.height);
   // [Ort, erwartete Farbe]; Skia darf den Verlauf um eine Stufe dithern.
   const faelle = [[[Math.round(w / 2), Math.round(h * 0.4)], [0x19, 0x2c, 0x42]], [[1, 1], [0x0a, 0x14, 0x21]],
     [[w - 2, h - 2], [0x0a, 0x14, 0x21]], [[w - 2, 1], [0x0a, 0x14, 0x21]]];
-  const farben = await bildpunkte(page, png, faelle.map(([ort]) => ort));
+  const farben = [];
+  for (const [[x, y]] of faelle) farben.push((await bildpunkte(page, { x: box.x + x, y: box.y + y, width: 1, height: 1 }))[0]);
   faelle.forEach(([ort, soll], i) => {
     assert.ok(farben[i].every((k, j) => Math.abs(k - soll[j]) <= 1), ort + ': ' + farben[i] + ' statt ' + soll);
   });
