@@ -48,7 +48,7 @@ test('Kleinste und vorgegebene Fenstergröße: Leiste im Plan, Meterregler und A
         assert.ok(leiste.x >= buehne.x && leiste.x + leiste.width <= buehne.x + buehne.width + 0.5, wo);
         assert.ok(leiste.y >= buehne.y && leiste.y + leiste.height <= buehne.y + buehne.height / 3, wo);
       }
-      await bildschirmfoto(treiber, s, `fenster-${breite}x${hoehe}-schaden.png`);
+      await bildschirmfoto(treiber, s, `fenster-${breite}x${hoehe}-sanierung.png`);
       await s.ausfuehren("modusWaehlen('bestand'); document.querySelector('#innenBtn').click()");
       await bisDa(() => s.ausfuehren("return !document.querySelector('#innen').hidden || undefined"), 'Innenansicht offen');
       await bildschirmfoto(treiber, s, `fenster-${breite}x${hoehe}-innen.png`);
