@@ -28,7 +28,7 @@ await seitenMessung(datei, async ({ planSeite }) => {
     const page = await planSeite(600000);
 
     const r = await page.evaluate(async (n) => {
-      const { obererMedian: median, dauer, zweiBilder: bild } = window.__bench;
+      const { obererMedian, dauer, zweiBilder: bild } = window.__bench;
       const alle = leitungen();
       // Leitungen mit gewöhnlich vielen Feststellungen; die eine mit 100.000 misst seite_gross.mjs.
       const normale = alle.map((l, i) => i).filter((i) => feststellungen(alle[i]).length < 1000);
@@ -47,7 +47,7 @@ await seitenMessung(datei, async ({ planSeite }) => {
             gl.finish();
           }));
         }
-        return { skript: median(skript), netz: median(netz), zeichnen: median(zeichnen), max: Math.max(...skript) };
+        return { skript: obererMedian(skript), netz: obererMedian(netz), zeichnen: obererMedian(zeichnen), max: Math.max(...skript) };
       }
       const aus = {};
       ANS.modus = 'schaden';
@@ -82,13 +82,13 @@ await seitenMessung(datei, async ({ planSeite }) => {
         layer.textContent = '';
         drehen(frisch);
       }
-      aus.kamera = { weiter: median(weiter), frisch: median(frisch), labels: layer.children.length,
+      aus.kamera = { weiter: obererMedian(weiter), frisch: obererMedian(frisch), labels: layer.children.length,
         sichtbar: [...layer.children].filter((e) => e.style.visibility !== 'hidden').length };
 
       // Der ganze Neubau als Vergleich, im Modus „Schäden“.
       const neubau = [];
       for (let k = 0; k < 3; k++) neubau.push(dauer(buildMesh));
-      aus.neubau = median(neubau);
+      aus.neubau = obererMedian(neubau);
 
       // Bytes: Ecken, Indizes, Kugelinstanzen (7 Floats) und -vorlagen gegen 36 Bytes je Dreiecksecke.
       const bytes = () => {
@@ -135,8 +135,8 @@ await seitenMessung(datei, async ({ planSeite }) => {
           kurzZeit.push(dauer(() => { for (const kurz of kurze) koerper(kurz); }));
         }
         const innenLang = ringe(l);
-        return { punkte: l.achse.length, lang: median(achsZeit), kurz: median(kurzZeit) * innenLang / innenKurz,
-          kurzRoh: median(kurzZeit), innenLang, innenKurz };
+        return { punkte: l.achse.length, lang: obererMedian(achsZeit), kurz: obererMedian(kurzZeit) * innenLang / innenKurz,
+          kurzRoh: obererMedian(kurzZeit), innenLang, innenKurz };
       });
 
       // Das nachgeführte Netz muss dem Neubau gleichen.

@@ -29,21 +29,21 @@ export function argumente(aufruf, optionen) {
     console.error('Aufruf: ' + aufruf);
     process.exit(2);
   };
-  const liste = process.argv.slice(2);
-  for (let i = 0; i < liste.length; i++) {
-    const treffer = nachSchalter.get(liste[i]);
+  const woerter = process.argv.slice(2);
+  for (let i = 0; i < woerter.length; i++) {
+    const treffer = nachSchalter.get(woerter[i]);
     if (treffer) {
       const [name, o] = treffer;
       if (!o.lesen) {
         werte[name] = true;
         continue;
       }
-      if (i + 1 >= liste.length) abbrechen(liste[i] + ' braucht einen Wert');
-      werte[name] = o.lesen(liste[++i]);
+      if (i + 1 >= woerter.length) abbrechen(woerter[i] + ' braucht einen Wert');
+      werte[name] = o.lesen(woerter[++i]);
       const grund = o.fehlt(werte[name]);
       if (grund) abbrechen(grund);
-    } else if (freiName && !liste[i].startsWith('-') && werte[freiName] === null) {
-      werte[freiName] = liste[i];
+    } else if (freiName && !woerter[i].startsWith('-') && werte[freiName] === null) {
+      werte[freiName] = woerter[i];
     } else {
       abbrechen();
     }
