@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "arbeitsordner.hpp"
 #include "datei_quelle.hpp"
 #include "ergebnis.hpp"
-#include "arbeitsordner.hpp"
 #include "ergebniszeile.hpp"
 #include "kindprozess.hpp"
 #include "nginx.hpp"
@@ -32,7 +32,7 @@ using vl::bench::zahlText;
 
 namespace {
 
-// Ganze Zahlen mit Tausenderpunkten wie im README.
+// Ganze Zahlen mit Tausenderpunkten, wie in den Tabellen der Messungen.
 std::string tausend(std::uint64_t n) {
   std::string s = std::to_string(n);
   for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<std::size_t>(i), ".");
