@@ -14,9 +14,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "arbeitsordner.hpp"
 #include "datei_quelle.hpp"
 #include "ergebniszeile.hpp"
 #include "kindprozess.hpp"
@@ -128,11 +130,11 @@ int main(int argc, char** argv) {
     if (a == "-m" && i + 1 < argc) mb = std::atof(argv[++i]);
     else ordner = a;
   }
-  const bool eigenerOrdner = ordner.empty();
-  if (eigenerOrdner) {
-    std::string vorlage = (fs::temp_directory_path() / "vl-isybau-bench-XXXXXX").string();
-    if (!::mkdtemp(vorlage.data())) return 1;
-    ordner = vorlage;
+  std::optional<vl::bench::Arbeitsordner> eigener;
+  if (ordner.empty()) {
+    eigener.emplace("isybau-bench");
+    ordner = eigener->pfad();
+    if (ordner.empty()) return 1;
   }
   fs::create_directories(ordner);
   const fs::path stamm = ordner / "STAMMDATEN.xml", zustand = ordner / "ZUSTANDSDATEN.xml",
@@ -164,6 +166,5 @@ int main(int argc, char** argv) {
                         vl::bench::zahlText("%.1f MB", spitze / 1e6),
                         vl::bench::zahlText("%.1f MB", projektGroesse / 1e6) + " (project.json)", verhaeltnis);
   }
-  if (eigenerOrdner) fs::remove_all(ordner);
   return rueckgabe;
 }
