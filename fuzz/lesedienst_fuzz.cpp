@@ -195,11 +195,8 @@ std::string typNachEndung(const std::string& name) {
   return "application/octet-stream";
 }
 
-const vl::Kopfzeilen kBasis = {
-    {"Access-Control-Allow-Origin", "*"},
-    {"Access-Control-Allow-Headers", "Range"},
-    {"Access-Control-Expose-Headers", "Content-Range, Content-Length, Accept-Ranges"},
-    {"Cache-Control", "no-store"}};
+// Der Lesedienst selbst erlaubt keiner fremden Herkunft etwas; das tut nur die Shell für ihre Seite.
+const vl::Kopfzeilen kBasis = {{"Cache-Control", "no-store"}};
 
 // Was der Dienst antworten muss. Fehlerdokumente tragen die Meldung in `meldung` statt im Inhalt.
 struct Erwartung {
@@ -289,7 +286,8 @@ void pruefeAllgemein(const vl::Anfrage& a, const vl::Antwort& r) {
   bool erlaubt = false;
   for (const int s : kErlaubt) erlaubt = erlaubt || r.status == s;
   VL_PRUEFEN(erlaubt, "Status " + std::to_string(r.status));
-  VL_PRUEFEN(r.kopfzeilen.size() >= 4 && vl::Kopfzeilen(r.kopfzeilen.begin(), r.kopfzeilen.begin() + 4) == kBasis,
+  VL_PRUEFEN(r.kopfzeilen.size() >= kBasis.size() &&
+                 vl::Kopfzeilen(r.kopfzeilen.begin(), r.kopfzeilen.begin() + kBasis.size()) == kBasis,
              "Basisköpfe fehlen oder stehen anders");
   const std::string* laenge = r.kopf("Content-Length");
   if (r.status == 200 || r.status == 206) VL_PRUEFEN(laenge || !a.pfad.starts_with("/e/"), "ohne Content-Length");
