@@ -147,16 +147,15 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   optionen.ziel = neu;
   optionen.fortschritt = fortschritt;
   if (fortschritt) fortschritt("ISYBAU: wandle " + absolut.string() + " in ein Projekt um");
-  auto bericht = isybauImportieren(optionen);
+  auto bericht = austauschImportieren(optionen);
   if (!bericht) {
     fs::remove(neu, ec);
     return fehler(bericht.error());
   }
   if (fortschritt) {
-    fortschritt("ISYBAU: " + std::to_string(bericht->leitungen) + " Leitungen, " + std::to_string(bericht->schaechte) +
-                " Schächte, " + std::to_string(bericht->feststellungen) + " Feststellungen, " +
-                std::to_string(bericht->fotos) + " Fotos, " + std::to_string(bericht->filme) + " Filme, " +
-                std::to_string(bericht->warnungen.size()) + " Warnungen");
+    std::string zeilen = zusammenfassung(*bericht);
+    for (std::size_t a = 0, e; (e = zeilen.find('\n', a)) != std::string::npos; a = e + 1)
+      fortschritt("Import: " + zeilen.substr(a, e - a));
     for (const auto& w : bericht->warnungen) fortschritt("ISYBAU: Warnung: " + w);
   }
   // Fehlen Filme, die ein neuer Lauf bringen kann, bekommt das Projekt einen Namen, den kein späteres
@@ -180,7 +179,7 @@ Projektplatz::Oeffner oeffnerMitImport(Fortschritt fortschritt) {
   return [fortschritt = std::move(fortschritt)](const std::string& kennung) -> Ergebnis<std::shared_ptr<Verzeichnis>> {
     // Eine Ausnahme träfe den Thread, der gerade öffnet; als Ergebnis bleibt sie im Platz und erreicht die Seite.
     try {
-      if (kennung.starts_with("velorin:") || !istIsybauDatei(kennung)) return quelleOeffnen(kennung);
+      if (kennung.starts_with("velorin:") || !istAustauschDatei(kennung)) return quelleOeffnen(kennung);
       auto cache = cacheOrdner();
       if (!cache) return fehler(cache.error());
       for (int versuch = 0;; ++versuch) {

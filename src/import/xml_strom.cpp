@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -75,8 +76,15 @@ std::string XmlElement::text() const {
 
 std::string XmlElement::text(std::string_view kindName) const { return kind(kindName).text(); }
 
-std::optional<double> XmlElement::zahl(std::string_view kindName) const {
-  const std::string t = text(kindName);
+std::optional<double> XmlElement::zahl(std::string_view kindName) const { return zahlAusText(kindName, text(kindName)); }
+
+std::optional<double> XmlElement::zahlMitKomma(std::string_view kindName) const {
+  std::string t = text(kindName);
+  if (std::count(t.begin(), t.end(), ',') == 1 && t.find('.') == std::string::npos) t[t.find(',')] = '.';
+  return zahlAusText(kindName, t);
+}
+
+std::optional<double> XmlElement::zahlAusText(std::string_view kindName, const std::string& t) const {
   bool nichtEndlich = false;
   const auto wert = dezimal(t, &nichtEndlich);
   // Der Text ist ganz eine Zahl, also ASCII: gekürzt zerschneidet er kein Zeichen.

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   std::cout << "http://127.0.0.1:" << (*dienst)->port() << "/" << std::endl;
   // Eine ISYBAU-Datei wird gleich umgewandelt, nicht erst bei der ersten Anfrage der Seite; die
   // Anfragen warten darauf wie auf jedes Öffnen.
-  if (vl::imp::istIsybauDatei(*vl::gewuenschteQuelle(projektArgumente))) {
+  if (vl::imp::istAustauschDatei(*vl::gewuenschteQuelle(projektArgumente))) {
     std::thread([&platz, projektArgumente] {
       // Keine Ausnahme verlässt den Thread: sie würde den Dienst beenden.
       std::string meldung;
