@@ -139,6 +139,8 @@ std::optional<std::string> dwaDatum(std::string_view t) {
 }
 
 std::optional<double> dwaVideoSekunden(std::string_view t) {
+  // Mehr als 10^9 s (über 30 Jahre) ist kein Zählerstand eines Films.
+  constexpr double kHoechstens = 1e9;
   if (t.empty()) return std::nullopt;
   std::vector<double> teile{0};
   bool ziffer = false;
@@ -153,19 +155,22 @@ std::optional<double> dwaVideoSekunden(std::string_view t) {
     } else if ((c == ',' || c == '.') && teile.size() == 1) {
       // Sekunden mit Nachkommastellen: Rest als Bruch.
       const auto rest = dezimal("0." + std::string(t.substr(t.find(c) + 1)));
-      if (!rest || !ziffer) return std::nullopt;
+      if (!rest || !ziffer || teile[0] > kHoechstens) return std::nullopt;
       return teile[0] + *rest;
     } else {
       return std::nullopt;
     }
   }
-  if (!ziffer || teile[0] > 1e9) return std::nullopt;
-  switch (teile.size()) {
-    case 1: return teile[0];
-    case 2: return teile[0] * 60 + teile[1];
-    case 3: return (teile[0] * 60 + teile[1]) * 60 + teile[2];
-    default: return (teile[0] * 60 + teile[1]) * 60 + teile[2] + teile[3] / 25.0;
-  }
+  if (!ziffer || teile[0] > kHoechstens) return std::nullopt;
+  // Nach den Stunden (oder Minuten) zählen Minuten und Sekunden unter 60, Bilder unter 100.
+  for (std::size_t i = 1; i < teile.size(); ++i)
+    if (teile[i] >= (i == 3 ? 100 : 60)) return std::nullopt;
+  double sekunden = teile[0];
+  if (teile.size() == 2) sekunden = teile[0] * 60 + teile[1];
+  if (teile.size() >= 3) sekunden = (teile[0] * 60 + teile[1]) * 60 + teile[2];
+  if (teile.size() == 4) sekunden += teile[3] / 25.0;
+  if (sekunden > kHoechstens) return std::nullopt;
+  return sekunden;
 }
 
 DwaObjekt dwaKnotenLesen(const XmlElement& kg) {
