@@ -43,8 +43,11 @@ test('ISYBAU-Export über vl-serve: Netz am Platz, Feststellungen, Foto und gewa
     assert.equal(readdirSync(join(cache, 'velorin-viewer', 'isybau')).filter((n) => n.endsWith('.vl3d')).length, 1);
     assert.ok(zeilen.some((z) => /^Film wandeln: h1_film\.mpg 100 %$/i.test(z) || /^Film wandeln: H1_FILM\.MPG 100 %$/.test(z)),
       zeilen.join('\n'));
-    assert.ok(zeilen.some((z) => /^ISYBAU: 2 Leitungen, 3 Schächte, 7 Feststellungen, 1 Fotos, 1 Filme, [1-9]\d* Warnungen$/.test(z)),
-      zeilen.join('\n'));
+    // Die Zusammenfassung in denselben Zeilen wie die von vl3d-import.
+    for (const zeile of [/^Import: Leitungen: 2$/, /^Import: Schächte: 3$/, /^Import: Rohrinspektionen: 2$/,
+      /^Import: Feststellungen: 7$/, /^Import: Fotos: 1$/, /^Import: Filme: 1$/, /^Import: Warnungen: [1-9]\d*$/]) {
+      assert.ok(zeilen.some((z) => zeile.test(z)), zeile + '\n' + zeilen.join('\n'));
+    }
     assert.ok(zeilen.some((z) => z.startsWith('ISYBAU: Warnung: ') && z.includes('fehlt_h1_2.jpg')), zeilen.join('\n'));
 
     const s = await page.evaluate(() => {
