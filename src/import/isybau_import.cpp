@@ -14,6 +14,7 @@
 #include "isybau_sammlung.hpp"
 #include "lesedienst.hpp"
 #include "medien_suche.hpp"
+#include "plausibel.hpp"
 #include "projekt_packen.hpp"
 #include "xml_strom.hpp"
 
@@ -85,6 +86,7 @@ class Import {
       if (auto ok = s.dateiLesen(d); !ok) return fehler(ok.error());
     if (auto ok = s.zwischendateiSchliessen(); !ok) return fehler(ok.error());
     bericht_.warnungen = std::move(s.warnungen);
+    for (auto& w : unplausiblesEntfernen(s.knoten, s.haltungen)) warnen(std::move(w));
     if (o_.medienOrdner) suche_.emplace(*o_.medienOrdner, MedienGrenzen{o_.medienTiefe, {}});
     medien_.emplace(arbeit_.projekt(), arbeit_.filme(), suche_ ? &*suche_ : nullptr, o_.fortschritt,
                     [this](const std::string& w) { warnen(w); });
