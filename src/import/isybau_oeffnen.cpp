@@ -14,6 +14,7 @@
 #include "isybau_import.hpp"
 #include "lesedienst.hpp"
 #include "medien_suche.hpp"
+#include "stammdaten_suche.hpp"
 
 namespace vl::imp {
 
@@ -142,6 +143,13 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   const fs::path neu = ziel.string() + std::string(kTeilMarke) + zufallsText();
   ImportOptionen optionen;
   optionen.xmlDateien = {absolut};
+  // Zustandsdaten allein (ein Doppelklick auf sie): die Stammdaten liegen meist daneben.
+  for (const auto& stamm : stammdatenImOrdner(absolut)) {
+    optionen.xmlDateien.push_back(stamm.datei);
+    if (fortschritt)
+      fortschritt("ISYBAU: Stammdaten aus " + stamm.datei.filename().string() + " (nennt " + std::to_string(stamm.genannt) +
+                  " der inspizierten Objekte ohne eigene Stammdaten)");
+  }
   optionen.medienOrdner = absolut.parent_path();
   optionen.medienTiefe = kMedienTiefe;
   optionen.ziel = neu;
