@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!vl::gewuenschteQuelle(projektArgumente)) {
-    std::cerr << "Aufruf: vl-serve [--port N] PROJEKTDATEI|ISYBAU.xml\n";
+    std::cerr << "Aufruf: vl-serve [--port N] PROJEKTDATEI|AUSTAUSCH.xml\n";
     return 2;
   }
 
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << "http://127.0.0.1:" << (*dienst)->port() << "/" << std::endl;
-  // Eine ISYBAU-Datei wird gleich umgewandelt, nicht erst bei der ersten Anfrage der Seite; die
+  // Eine Austauschdatei (ISYBAU, DWA-M 150) wird gleich umgewandelt, nicht erst bei der ersten Anfrage der Seite; die
   // Anfragen warten darauf wie auf jedes Öffnen.
   if (vl::imp::istAustauschDatei(*vl::gewuenschteQuelle(projektArgumente))) {
     std::thread([&platz, projektArgumente] {

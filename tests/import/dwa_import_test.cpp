@@ -207,6 +207,25 @@ TEST_F(DwaImport, AnschlussleitungenMitUndOhneEigeneGeometrie) {
   EXPECT_FALSE(l2.contains("anschlussAn"));
 }
 
+// vl-serve erkennt die Datei an ihrem Inhalt, nicht an der Endung, und meldet die Zusammenfassung.
+TEST_F(DwaImport, VlServeErkenntDieDateiAmInhalt) {
+  const fs::path daten = tmp_.pfad() / "export.dat", err = tmp_.pfad() / "err.txt";
+  fs::copy_file(xml(), daten);
+  {
+    test::Dienst dienst({"/bin/sh", "-c",
+                         "XDG_CACHE_HOME='" + (tmp_.pfad() / "cache").string() + "' exec " + VL_SERVE + " --port 0 '" +
+                             daten.string() + "' 2>'" + err.string() + "'"});
+    ASSERT_TRUE(dienst.ersteZeile().starts_with("http://127.0.0.1:")) << test::dateiText(err);
+    const auto index = test::ausfuehren("curl -s --max-time 60 -w '\\n%{http_code}' '" + dienst.ersteZeile() + "vl/index'");
+    EXPECT_TRUE(index.aus.ends_with("\n200")) << index.aus << test::dateiText(err);
+    EXPECT_NE(index.aus.find(R"("name":"export.dat")"), std::string::npos) << index.aus;
+  }
+  const std::string meldungen = test::dateiText(err);
+  for (const char* zeile : {"Import: Leitungen: 2\n", "Import: Anschlussleitungen: 2\n", "Import: Rohrinspektionen: 4\n",
+                            "Import: Schachtinspektionen: 1\n", "Import: Schachtfeststellungen: 1\n"})
+    EXPECT_NE(meldungen.find(zeile), std::string::npos) << zeile << meldungen;
+}
+
 // Stammdaten als DWA-M 150, Zustandsdaten als ISYBAU: eine Haltung, zwei Formate.
 TEST(DwaMitIsybau, StammUndZustandInVerschiedenenFormaten) {
   test::TempOrdner tmp;
