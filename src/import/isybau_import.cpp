@@ -150,6 +150,12 @@ class Import {
 
   std::vector<Leitung> leitungenBilden(Sammlung& s) {
     std::vector<Leitung> alle;
+    struct AmRohr {
+      Leitung l;
+      const KnotenSatz* knoten;
+      bool zulaufSeite;
+    };
+    std::vector<AmRohr> offen;
     std::vector<std::string> namen = s.haltungsFolge;
     // Stammdaten, die erst nach den Zustandsdaten gelesen wurden, machen eine Haltung nicht doppelt.
     for (const auto& n : s.nurInspiziert)
@@ -172,11 +178,14 @@ class Import {
                                     h ? h->sohleZulauf : std::nullopt, h ? h->sohleAblauf : std::nullopt,
                                     ursprung_.hoehe - 2.0);
       if (!land) {
-        const auto n = s.inspektionen.find(name);
-        const std::size_t anzahl = n == s.inspektionen.end() ? 0 : n->second.size();
-        warnen(objektArt(l.anschluss) + name + ": keine Lage (weder eigene Geometrie noch Koordinaten beider Knoten) – " +
-               "nicht übernommen" +
-               (anzahl == 0 ? "" : anzahl == 1 ? " (1 Inspektion)" : " (" + std::to_string(anzahl) + " Inspektionen)"));
+        // Eine Anschlussleitung mit einem Knoten, die sagt, wo sie an ihre Haltung kommt, wird später dort angesetzt.
+        const KnotenSatz* eins = knoten(s, zu) && knoten(s, zu)->lage() ? knoten(s, zu)
+                                 : knoten(s, ab) && knoten(s, ab)->lage() ? knoten(s, ab) : nullptr;
+        if (l.anschluss && l.anschlussAn && l.anschlussAn->station && eins) {
+          offen.push_back({std::move(l), eins, eins == knoten(s, zu)});
+          continue;
+        }
+        ohneLage(s, l);
         continue;
       }
       for (const auto& p : *land) {
@@ -190,7 +199,47 @@ class Import {
       }
       alle.push_back(std::move(l));
     }
+    for (auto& [l, k, zulaufSeite] : offen) {
+      const auto haltung = std::find_if(alle.begin(), alle.end(), [&](const Leitung& x) { return x.id == l.anschlussAn->leitung; });
+      if (haltung == alle.end()) {
+        ohneLage(s, l);
+        continue;
+      }
+      const Punkt p = punktAufAchse(haltung->achse, *l.anschlussAn->station);
+      const LandPunkt& q = *k->lage();
+      const auto sohle = knotenSohle(*k);
+      const Punkt kl = ursprung_.lokal(*q.rechts, *q.hoch, sohle ? *sohle : p[2] + ursprung_.hoehe);
+      const Punkt knotenPunkt = {gerundet(kl[0], 0.001), gerundet(kl[1], 0.001), gerundet(kl[2], 0.001)};
+      l.achse = zulaufSeite ? std::vector<Punkt>{knotenPunkt, p} : std::vector<Punkt>{p, knotenPunkt};
+      warnen(objektArt(true) + l.id + ": Lage aus Knoten " + k->name + " und Station " +
+             kommaZahl("%.2f m", *l.anschlussAn->station) + " an " + haltung->id);
+      alle.push_back(std::move(l));
+    }
     return alle;
+  }
+
+  // Der Punkt bei `station` Metern entlang der Achse (vom Zulauf), am Ende festgehalten.
+  static Punkt punktAufAchse(const std::vector<Punkt>& achse, double station) {
+    double rest = std::max(0.0, station);
+    for (std::size_t i = 1; i < achse.size(); ++i) {
+      const double l = std::hypot(achse[i][0] - achse[i - 1][0], achse[i][1] - achse[i - 1][1]);
+      if (rest <= l && l > 0) {
+        const double t = rest / l;
+        Punkt p;
+        for (int k = 0; k < 3; ++k) p[k] = gerundet(achse[i - 1][k] + t * (achse[i][k] - achse[i - 1][k]), 0.001);
+        return p;
+      }
+      rest -= l;
+    }
+    return achse.back();
+  }
+
+  void ohneLage(const Sammlung& s, const Leitung& l) {
+    const auto n = s.inspektionen.find(l.id);
+    const std::size_t anzahl = n == s.inspektionen.end() ? 0 : n->second.size();
+    warnen(objektArt(l.anschluss) + l.id + ": keine Lage (weder eigene Geometrie noch Koordinaten beider Knoten) – " +
+           "nicht übernommen" +
+           (anzahl == 0 ? "" : anzahl == 1 ? " (1 Inspektion)" : " (" + std::to_string(anzahl) + " Inspektionen)"));
   }
 
   Ergebnis<json> leitungJson(Sammlung& s, Leitung& l, const FilmZuordnung& filme) {
@@ -218,7 +267,8 @@ class Import {
     if (!werkstoff.empty()) j["material"] = werkstoff;
     if (neu && (neu->richtung == "O" || neu->richtung == "U")) {
       j["fliessrichtung"] = gegen ? "gegen" : "mit";
-      j["richtungQuelle"] = "Inspektionsrichtung der Austauschdaten";
+      const bool dwa = neu->angaben.value("quelle", "").find("(DWA-M 150") != std::string::npos;
+      j["richtungQuelle"] = dwa ? "Inspektionsrichtung (HI101/HI102) der DWA-M-150-Daten" : "Inspektionsrichtung der ISYBAU-Daten";
     }
     if (l.stamm && !l.stamm->stammdaten.empty()) j["stammdaten"] = l.stamm->stammdaten;
     json eintraege = json::array();

@@ -32,7 +32,12 @@ std::string stamm() {
   // … und eine ohne, zwischen einem Anschlusspunkt und dem Schacht S2.
   std::string a2 = test::haltung("A2", "AP1", "S2", "", "", "PVCU", "150", "");
   a2.replace(a2.find("<Haltung/>"), 10, "<Leitung/>");
-  return test::schacht("S1", 32512345.0, 5700100.2, "100.500", "98.000", "2.50") +
+  // … und eine mit nur einem Knoten, die sagt, wo sie an H1 kommt.
+  std::string a3 = test::haltung("A3", "AP1", "", "", "", "PVCU", "150", "");
+  a3.replace(a3.find("<Haltung/>"), 10,
+             "<Leitung><Anschlussdaten><Objektbezeichnung>H1</Objektbezeichnung><Kantentyp>0</Kantentyp>"
+             "<Entfernung>10.00</Entfernung></Anschlussdaten></Leitung>");
+  return a3 + test::schacht("S1", 32512345.0, 5700100.2, "100.500", "98.000", "2.50") +
          test::schacht("S2", 32512375.0, 5700100.2, "100.300", "97.700") +
          test::anschlusspunkt("AP1", 32512375.0, 5700112.2) + h1 + a1 + a2;
 }
@@ -190,9 +195,19 @@ TEST_F(IsybauVollstaendig, AnschlussleitungenMitUndOhneEigeneGeometrie) {
   EXPECT_EQ(a2["art"], "anschluss");
   EXPECT_NEAR(a2["achse"][0][1].get<double>(), 12.2, 1e-6);  // am Anschlusspunkt AP1
   EXPECT_EQ(a2["inspektionen"].size(), 1u);
+  // Nur ein Knoten: vom Anschlusspunkt zur Station 10 m auf H1 (S1 bei x = −55, S2 bei x = −25).
+  const json& a3 = leitung("A3");
+  ASSERT_EQ(a3["achse"].size(), 2u);
+  EXPECT_NEAR(a3["achse"][0][0].get<double>(), -25.0, 1e-6);
+  EXPECT_NEAR(a3["achse"][0][1].get<double>(), 12.2, 1e-6);
+  EXPECT_NEAR(a3["achse"][1][0].get<double>(), -45.0, 1e-6);
+  EXPECT_NEAR(a3["achse"][1][1].get<double>(), 0.2, 1e-6);
+  EXPECT_NE(std::find(bericht_.warnungen.begin(), bericht_.warnungen.end(),
+                      "Anschlussleitung A3: Lage aus Knoten AP1 und Station 10,00 m an H1"),
+            bericht_.warnungen.end());
   EXPECT_FALSE(leitung("H1").contains("art"));
   EXPECT_EQ(bericht_.leitungen, 1u);
-  EXPECT_EQ(bericht_.anschlussleitungen, 2u);
+  EXPECT_EQ(bericht_.anschlussleitungen, 3u);
 }
 
 TEST_F(IsybauVollstaendig, StammdatenAlsKlartext) {
