@@ -19,14 +19,14 @@ int main(int argc, char** argv) {
   sigaddset(&signale, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signale, nullptr);
 
-  const auto schluessel = vl::shell::zufallsSchluessel();
+  const auto schluessel = vl::zufallsSchluessel();
   if (!schluessel) {
     std::fprintf(stderr, "%s\n", schluessel.error().c_str());
     return 1;
   }
   vl::Projektplatz platz;
   const vl::Lesedienst lesedienst(platz, {argv[1]});
-  vl::shell::LoopbackZugang zugang(lesedienst, *schluessel);
+  vl::shell::LoopbackZugang zugang(lesedienst, *schluessel, vl::shell::seitenUrsprung({}));
   auto dienst = zugang.starten();
   if (!dienst) {
     std::fprintf(stderr, "%s\n", dienst.error().c_str());

@@ -1,11 +1,13 @@
-// update_fuzz.cpp – Manifest des Aktualisierungsservers und Versionsvergleich: die Eingabe ist
-// das Manifest und zugleich, an einem Zeilenumbruch geteilt, ein Paar von Versionstexten.
+// update_fuzz.cpp – Manifest des Aktualisierungsservers, Versionsvergleich und signierte Fassung:
+// die Eingabe ist das Manifest, zugleich, an einem Zeilenumbruch geteilt, ein Paar von
+// Versionstexten und, ganz, der vertrauenswürdige Kommentar einer Signatur.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "update_fassung.hpp"
 #include "update_manifest.hpp"
 
 namespace {
@@ -26,6 +28,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t lae
       const auto datum = vl::updateDatum(*e->veroeffentlicht);
       pruefe(!datum || datum->size() == 10);
     }
+  }
+
+  // Angenommen wird nur „PROGRAMM VERSION PLATTFORM“: drei Felder aus sichtbaren ASCII-Zeichen,
+  // je ein Leerzeichen dazwischen, die Version gültig und ohne „v“; sonst genau die eine Meldung.
+  std::size_t leerzeichen = 0;
+  bool sichtbar = !text.empty() && text.front() != ' ' && text.back() != ' ';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == ' ') {
+      ++leerzeichen;
+      sichtbar = sichtbar && i + 1 < text.size() && text[i + 1] != ' ';
+    } else {
+      sichtbar = sichtbar && c > 0x20 && c < 0x7f;
+    }
+  }
+  const auto fassung = vl::signierteFassungLesen(text);
+  if (fassung) {
+    pruefe(sichtbar && leerzeichen == 2);
+    pruefe(fassung->programm + " " + fassung->version + " " + fassung->plattform == text);
+    pruefe(fassung->version.front() != 'v' && fassung->version.front() != 'V');
+    pruefe(vl::versionVergleich(fassung->version, fassung->version).value_or(1) == 0);
+    // Gegen sich selbst als Manifest freigegeben genau dann, wenn die Version über 0.0.0 liegt.
+    const bool neuer = *vl::versionVergleich(fassung->version, "0.0.0") > 0;
+    pruefe(vl::fassungFreigeben(*fassung, fassung->programm, fassung->plattform, fassung->version, "0.0.0").has_value() ==
+           neuer);
+  } else {
+    pruefe(fassung.error() == vl::meldung::kommentarOhneFassung(text));
   }
 
   // Der Vergleich ist eine Ordnung: gleich zu sich selbst und umgekehrt gleich umgekehrt.

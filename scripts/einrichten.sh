@@ -21,9 +21,10 @@ pakete=(
   # Prüfsummen der Seite in WebAssembly (SIMD): clang 16 mit seinem wasm-ld
   lld-16
   # Fenster des Viewers: WebKitGTK mit H.264 über GStreamer; im Test unter Xvfb,
-  # gesteuert über WebKitWebDriver, geprüft mit xprop und Bildschirmfotos (xwd, convert)
+  # gesteuert über WebKitWebDriver, geprüft mit xprop und Bildschirmfotos (import, convert);
+  # die eigenen Dialoge des Programms beantwortet der Test mit Tasten wie ein Mensch (xdotool)
   libwebkit2gtk-4.1-dev gstreamer1.0-libav gstreamer1.0-plugins-good
-  xvfb xauth webkit2gtk-driver x11-utils x11-apps imagemagick
+  xvfb xauth webkit2gtk-driver x11-utils x11-apps imagemagick xdotool
   # Debian-Paket und Desktop: bauen (dpkg-shlibdeps), prüfen (lintian, desktop-file-validate,
   # appstreamcli) und im Test echt installieren und öffnen (xdg-mime mit mimetype, gio, Caches)
   dpkg-dev lintian desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl

@@ -342,7 +342,7 @@ class Import {
     std::ofstream aus(pfad, std::ios::binary);
     if (!aus) return fehler("Datei kann nicht angelegt werden: " + pfad.string());
     if (o_.fortschritt) o_.fortschritt("Schreibe project.json");
-    const std::string name = !s.name.empty() ? s.name : o_.ziel.stem().string();
+    const std::string name = !s.name.empty() ? s.name : !o_.name.empty() ? o_.name : o_.ziel.stem().string();
     // „ISYBAU-XML“, „DWA-M 150“ oder beide: der Name des Formats ohne seine Fassung.
     std::set<std::string> namen;
     for (const auto& f : s.formate) namen.insert(f.substr(0, f.find(' ', 7)));

@@ -18,6 +18,7 @@ struct ImportOptionen {
   std::filesystem::path ziel;                              // die .vl3d, atomar geschrieben
   std::function<void(const std::string&)> fortschritt;     // Zeilen für lange Importe (darf leer sein)
   std::optional<int> medienTiefe = std::nullopt;           // Ordnerebenen unter medienOrdner; ohne: alle
+  std::string name{};                                      // Projektname, wenn die Daten keinen nennen (leer: Stamm des Ziels)
 };
 
 struct ImportBericht {

@@ -4,8 +4,10 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "lesedienst.hpp"
 #include "medien_suche.hpp"
 #include "stammdaten_suche.hpp"
+#include "utf8.hpp"
 
 namespace vl::imp {
 
@@ -127,7 +130,10 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   // Name: Stamm, Fingerabdruck des Pfades (ältere Stände derselben Datei finden) und der Eingaben.
   const std::string praefix = kurzerStamm(absolut) + "-" + Fingerabdruck().text(absolut.string()).hex(8) + "-";
   Fingerabdruck eingaben;
-  eingaben.text("isybau").text(kFassung).text(absolut.string());
+  // Die Stufe des Umwandelns zählt mit: ändert sich, was ein Import schreibt, ohne dass die Fassung
+  // steigt (Projektname aus der XML, Medienregeln), wird kein älterer Stand wiederverwendet.
+  constexpr std::string_view kUmwandlungsStufe = "2";
+  eingaben.text("isybau").text(kFassung).text(kUmwandlungsStufe).text(absolut.string());
   ordnerEinrechnen(eingaben, absolut.parent_path(), cache);
   const fs::path ziel = cache / (praefix + eingaben.hex(16) + ".vl3d");
 
@@ -153,6 +159,7 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   optionen.medienOrdner = absolut.parent_path();
   optionen.medienTiefe = kMedienTiefe;
   optionen.ziel = neu;
+  optionen.name = utf8Bereinigt(anzeigenameAusPfad(xml.string()));
   optionen.fortschritt = fortschritt;
   if (fortschritt) fortschritt("ISYBAU: wandle " + absolut.string() + " in ein Projekt um");
   auto bericht = austauschImportieren(optionen);
@@ -183,11 +190,27 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   return ProjektImCache{platz, false};
 }
 
+bool gehtAnDenImport(const fs::path& datei) {
+  std::ifstream ein(datei, std::ios::binary);
+  char anfang[256];
+  ein.read(anfang, sizeof anfang);
+  const std::string_view text(anfang, static_cast<std::size_t>(ein.gcount()));
+  // Eine Projektdatei bleibt eine, auch unter anderem Namen.
+  if (text.starts_with("PK\x03\x04")) return false;
+  std::string endung = datei.extension().string();
+  for (char& c : endung) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (endung == ".xml") return true;
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return true;  // UTF-16
+  std::size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  return i < text.size() && text[i] == '<';
+}
+
 Projektplatz::Oeffner oeffnerMitImport(Fortschritt fortschritt) {
   return [fortschritt = std::move(fortschritt)](const std::string& kennung) -> Ergebnis<std::shared_ptr<Verzeichnis>> {
     // Eine Ausnahme träfe den Thread, der gerade öffnet; als Ergebnis bleibt sie im Platz und erreicht die Seite.
     try {
-      if (kennung.starts_with("velorin:") || !istAustauschDatei(kennung)) return quelleOeffnen(kennung);
+      if (kennung.starts_with("velorin:") || !gehtAnDenImport(kennung)) return quelleOeffnen(kennung);
       auto cache = cacheOrdner();
       if (!cache) return fehler(cache.error());
       for (int versuch = 0;; ++versuch) {

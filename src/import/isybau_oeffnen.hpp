@@ -26,8 +26,14 @@ struct ProjektImCache {
 Ergebnis<ProjektImCache> projektImCache(const std::filesystem::path& xml, const std::filesystem::path& cache,
                                         const Fortschritt& fortschritt);
 
-// Öffner für den Projektplatz: eine ISYBAU-Datei wird über den Cache geöffnet und trägt ihren eigenen
-// Dateinamen als Anzeigenamen; alles andere öffnet quelleOeffnen.
+// Was an den Import geht: eine Datei, die nicht wie ein ZIP beginnt und deren Name auf „.xml“ endet
+// oder die wie ein XML-Dokument beginnt (nach Byte-Order-Mark und Leerraum ein „<“). Auch was er
+// ablehnt: seine Meldung sagt mehr als die einer Projektdatei ohne Inhaltsverzeichnis.
+bool gehtAnDenImport(const std::filesystem::path& datei);
+
+// Öffner für den Projektplatz: eine XML-Datei wird über den Cache geöffnet und trägt ihren eigenen
+// Dateinamen als Anzeigenamen (im Fenstertitel, im Indexdokument und als Name des Projekts, wenn die
+// Daten keinen nennen); alles andere öffnet quelleOeffnen.
 Projektplatz::Oeffner oeffnerMitImport(Fortschritt fortschritt);
 
 }  // namespace vl::imp

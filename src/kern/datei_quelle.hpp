@@ -25,10 +25,9 @@ class DateiQuelle final : public Quelle {
   // Liest ohne Zwischenpuffer in den Puffer des Aufrufers.
   std::unique_ptr<Strom> stromOeffnen(std::uint64_t offset, std::uint64_t laenge) const override;
 
-  // Für Transporte, die selbst aus der Datei senden (sendfile): der Deskriptor, und eine
-  // Prüfung vorab, dass erstes und letztes Byte des Ausschnitts lesbar sind. Eine Datei, die
-  // schon vor der Anfrage kürzer wurde, wird so noch mit ihrer Meldung beantwortet.
-  int deskriptor() const { return fd_; }
+  // Für Transporte, die einen Ausschnitt stückweise senden: Prüfung vorab, dass erstes und
+  // letztes Byte lesbar sind. Eine Datei, die schon vor der Anfrage kürzer wurde, wird so noch
+  // mit ihrer Meldung beantwortet, bevor ein Byte hinausgeht.
   Ergebnis<void> sendenPruefen(std::uint64_t offset, std::uint64_t laenge) const;
 
  private:

@@ -25,12 +25,9 @@ const std::string* suchKopf(const Kopfzeilen& k, std::string_view name) {
   return nullptr;
 }
 
-Kopfzeilen basisKoepfe() {
-  return {{"Access-Control-Allow-Origin", "*"},
-          {"Access-Control-Allow-Headers", "Range"},
-          {"Access-Control-Expose-Headers", "Content-Range, Content-Length, Accept-Ranges"},
-          {"Cache-Control", "no-store"}};
-}
+// Keine Freigabe für fremde Herkünfte: Wer die Seite von anderswo lädt, gibt sie mit
+// herkunftFreigeben selbst dazu.
+Kopfzeilen basisKoepfe() { return {{"Cache-Control", "no-store"}}; }
 
 Bytes alsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -47,6 +44,14 @@ Antwort fehlerAntwort(int status, const std::string& meldung) {
   a.inhalt = alsBytes(nlohmann::json{{"fehler", meldung}}.dump(-1, ' ', false,
                                                                 nlohmann::json::error_handler_t::replace));
   return a;
+}
+
+Antwort herkunftFreigeben(Antwort antwort, const std::string& herkunft) {
+  const Kopfzeilen freigabe = {{"Access-Control-Allow-Origin", herkunft},
+                               {"Access-Control-Allow-Headers", "Range"},
+                               {"Access-Control-Expose-Headers", "Content-Range, Content-Length, Accept-Ranges"}};
+  antwort.kopfzeilen.insert(antwort.kopfzeilen.begin(), freigabe.begin(), freigabe.end());
+  return antwort;
 }
 
 const std::string* Anfrage::kopf(std::string_view name) const { return suchKopf(kopfzeilen, name); }

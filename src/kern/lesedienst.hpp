@@ -52,6 +52,10 @@ std::string inhaltstyp(std::string_view name);
 // Fehlerdokument {"fehler": meldung} mit den Basisköpfen.
 Antwort fehlerAntwort(int status, const std::string& meldung);
 
+// Dieselbe Antwort, lesbar für eine Seite der Herkunft `herkunft` (etwa „vlapp://localhost“), die
+// den Dienst von einer anderen Herkunft aus liest; die Freigabe steht vor allen anderen Köpfen.
+Antwort herkunftFreigeben(Antwort antwort, const std::string& herkunft);
+
 // 500 mit Fehlerdokument für eine Ausnahme, die ein Behandler nicht selbst gefangen hat.
 Antwort ausnahmeAntwort(std::exception_ptr ausnahme);
 

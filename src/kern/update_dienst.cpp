@@ -9,6 +9,7 @@
 #include <new>
 
 #include "curl_url.hpp"
+#include "update_fassung.hpp"
 #include "update_signatur.hpp"
 
 namespace vl {
@@ -21,6 +22,19 @@ std::string updateFehlerstatus(long status) {
   return "Der Update-Server antwortet mit Fehler " + std::to_string(status) + ".";
 }
 std::string updateOhneTls(const std::string& adresse) { return "Updates werden nur über HTTPS geladen: " + adresse; }
+std::string updateGroesserAlsAngegeben(std::uint64_t groesse) {
+  return "Das Update ist größer als im Manifest angegeben (" + std::to_string(groesse) + " Bytes).";
+}
+std::string updateGroesserAlsErlaubt() {
+  return "Das Update ist größer als erlaubt (höchstens " + std::to_string(kUpdateHoechstGroesse >> 20) + " MiB).";
+}
+std::string updateGroesseNichtErlaubt(std::uint64_t groesse) {
+  return "Das Update-Manifest nennt " + std::to_string(groesse) + " Bytes; erlaubt sind höchstens " +
+         std::to_string(kUpdateHoechstGroesse >> 20) + " MiB.";
+}
+std::string manifestZuGross() {
+  return "Das Update-Manifest ist größer als " + std::to_string(kManifestHoechstGroesse >> 20) + " MiB.";
+}
 }  // namespace meldung
 
 namespace {
@@ -46,12 +60,15 @@ bool adresseErlaubt(const std::string& adresse, bool httpErlaubt) {
 // Zustand einer Anfrage für die Schreibfunktion.
 struct Empfang {
   CURL* griff = nullptr;
-  Bytes* ziel = nullptr;
+  std::function<Ergebnis<void>(std::span<const std::uint8_t>)> annehmen;
+  std::uint64_t grenze = 0;  // mehr Bytes bricht das Laden mit `zuGross` ab
+  std::string zuGross;
+  std::uint64_t empfangen = 0;
   const UpdateFortschritt* fortschritt = nullptr;
   bool kopfGesehen = false;
   std::optional<std::uint64_t> gesamt;
   bool abgelehnt = false;  // Fehlerstatus: der Inhalt gehört nicht zum Update
-  bool ohneSpeicher = false;
+  std::optional<std::string> abbruch;  // warum die Schreibfunktion das Laden beendet hat
 };
 
 std::size_t annehmen(char* daten, std::size_t groesse, std::size_t anzahl, void* zustand) {
@@ -68,13 +85,27 @@ std::size_t annehmen(char* daten, std::size_t groesse, std::size_t anzahl, void*
     curl_off_t laenge = -1;
     if (curl_easy_getinfo(e.griff, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &laenge) == CURLE_OK && laenge >= 0)
       e.gesamt = static_cast<std::uint64_t>(laenge);
+    // Eine angekündigte Länge über der Grenze wird gar nicht erst gelesen.
+    if (e.gesamt && *e.gesamt > e.grenze) {
+      e.abbruch = e.zuGross;
+      return 0;
+    }
   }
-  try {
-    e.ziel->insert(e.ziel->end(), daten, daten + menge);
-  } catch (const std::bad_alloc&) {
-    e.ohneSpeicher = true;
+  if (menge > e.grenze - e.empfangen) {
+    e.abbruch = e.zuGross;
     return 0;
   }
+  const std::span<const std::uint8_t> stueck(reinterpret_cast<const std::uint8_t*>(daten), menge);
+  try {
+    if (auto ok = e.annehmen(stueck); !ok) {
+      e.abbruch = ok.error();
+      return 0;
+    }
+  } catch (const std::bad_alloc&) {  // keine Ausnahme durch libcurl hindurch
+    e.abbruch = meldung::keineUpdateVerbindung("zu wenig Arbeitsspeicher");
+    return 0;
+  }
+  e.empfangen += menge;
   if (e.fortschritt && *e.fortschritt) (*e.fortschritt)(menge, e.gesamt);
   return menge;
 }
@@ -120,17 +151,40 @@ Ergebnis<Ausgang> holen(const UpdateEinstellungen& e, const std::string& adresse
   a.code = curl_easy_perform(g.get());
   curl_easy_getinfo(g.get(), CURLINFO_RESPONSE_CODE, &a.status);
   a.text = text[0] ? text.data() : curl_easy_strerror(a.code);
-  if (empfang.ohneSpeicher) return fehler(meldung::keineUpdateVerbindung("zu wenig Arbeitsspeicher"));
+  if (empfang.abbruch) return fehler(*empfang.abbruch);
   if (a.status >= 300 && a.code == CURLE_OK) return fehler(meldung::updateFehlerstatus(a.status));
   if (empfang.abgelehnt) return fehler(meldung::updateFehlerstatus(a.status));
   if (a.code != CURLE_OK) return fehler(meldung::keineUpdateVerbindung(a.text));
   return a;
 }
 
+// Erst der bestätigte Kommentar sagt, welche Fassung eine Signatur deckt; das Manifest behauptet es nur.
+Ergebnis<void> signierteFassungPruefen(const UpdateEinstellungen& e, const UpdateSignatur& signatur,
+                                       const std::string& manifestVersion) {
+  auto fassung = signierteFassungLesen(signatur.vertrauterKommentar);
+  if (!fassung) return fehler(fassung.error());
+  return fassungFreigeben(*fassung, e.programm, e.plattform, manifestVersion, e.aktuelleVersion);
+}
+
+// Nennt eine echte Signatur schon ohne die Datei eine andere Fassung, als das Manifest anbietet, wird
+// nichts angeboten. Eine Signatur, die nicht von unserem Schlüssel stammt, weist erst das Laden ab.
+Ergebnis<void> angebotPruefen(const UpdateEinstellungen& e, const UpdateEintrag& eintrag) {
+  const auto schluessel = updateSchluesselLesen(e.oeffentlicherSchluessel);
+  if (!schluessel) return {};
+  const auto signatur = updateSignaturLesen(eintrag.signatur);
+  if (!signatur || !updateKommentarPruefen(*schluessel, *signatur)) return {};
+  return signierteFassungPruefen(e, *signatur, eintrag.version);
+}
+
 Ergebnis<std::optional<UpdateFund>> einenFragen(const UpdateEinstellungen& e, const std::string& endpunkt) {
   Bytes inhalt;
   Empfang empfang;
-  empfang.ziel = &inhalt;
+  empfang.grenze = kManifestHoechstGroesse;
+  empfang.zuGross = meldung::manifestZuGross();
+  empfang.annehmen = [&inhalt](std::span<const std::uint8_t> stueck) -> Ergebnis<void> {
+    inhalt.insert(inhalt.end(), stueck.begin(), stueck.end());
+    return {};
+  };
   auto a = holen(e, endpunkt, e.httpErlaubt, true, empfang);
   if (!a) return fehler(a.error());
   if (a->status == 204) return std::optional<UpdateFund>();
@@ -140,6 +194,7 @@ Ergebnis<std::optional<UpdateFund>> einenFragen(const UpdateEinstellungen& e, co
   auto vergleich = versionVergleich(eintrag->version, e.aktuelleVersion);
   if (!vergleich) return fehler(vergleich.error());
   if (*vergleich <= 0) return std::optional<UpdateFund>();
+  if (auto ok = angebotPruefen(e, *eintrag); !ok) return fehler(ok.error());
   return std::optional<UpdateFund>(UpdateFund{std::move(*eintrag), e.aktuelleVersion, e.httpErlaubt});
 }
 
@@ -155,20 +210,37 @@ Ergebnis<std::optional<UpdateFund>> updateSuchen(const UpdateEinstellungen& e) {
   return ergebnis;
 }
 
-Ergebnis<Bytes> updateLaden(const UpdateEinstellungen& e, const UpdateFund& fund, const UpdateFortschritt& fortschritt) {
+Ergebnis<std::uint64_t> updateLaden(const UpdateEinstellungen& e, const UpdateFund& fund,
+                                    const UpdateFortschritt& fortschritt, UpdateZiel& ziel) {
   // Schlüssel und Signatur zuerst: ohne prüfbare Signatur lohnt kein Download.
   auto schluessel = updateSchluesselLesen(e.oeffentlicherSchluessel);
   if (!schluessel) return fehler(schluessel.error());
   auto signatur = updateSignaturLesen(fund.eintrag.signatur);
   if (!signatur) return fehler(signatur.error());
-  Bytes inhalt;
+  const auto& groesse = fund.eintrag.groesse;
+  if (groesse && *groesse > kUpdateHoechstGroesse) return fehler(meldung::updateGroesseNichtErlaubt(*groesse));
+  SignaturPruefung pruefung(*schluessel, *signatur);
   Empfang empfang;
-  empfang.ziel = &inhalt;
+  empfang.grenze = groesse.value_or(kUpdateHoechstGroesse);
+  empfang.zuGross = groesse ? meldung::updateGroesserAlsAngegeben(*groesse) : meldung::updateGroesserAlsErlaubt();
+  // Gehasht wird genau, was geschrieben ist.
+  empfang.annehmen = [&](std::span<const std::uint8_t> stueck) -> Ergebnis<void> {
+    if (auto ok = ziel.schreiben(stueck); !ok) return ok;
+    pruefung.hinzufuegen(stueck);
+    return {};
+  };
   empfang.fortschritt = &fortschritt;
   auto a = holen(e, fund.eintrag.url, fund.httpErlaubt, false, empfang);
   if (!a) return fehler(a.error());
-  if (auto ok = updateSignaturPruefen(*schluessel, *signatur, inhalt); !ok) return fehler(ok.error());
-  return inhalt;
+  std::span<const std::uint8_t> ganz;
+  if (pruefung.brauchtGanzeDatei()) {
+    auto g = ziel.ganz();
+    if (!g) return fehler(g.error());
+    ganz = *g;
+  }
+  if (auto ok = pruefung.abschliessen(ganz); !ok) return fehler(ok.error());
+  if (auto ok = signierteFassungPruefen(e, *signatur, fund.eintrag.version); !ok) return fehler(ok.error());
+  return empfang.empfangen;
 }
 
 std::optional<Ergebnis<std::string>> lokalerUpdateEndpunkt(std::string_view wert) {

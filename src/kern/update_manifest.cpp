@@ -114,6 +114,10 @@ Ergebnis<UpdateEintrag> updateManifestLesen(std::string_view json, std::string_v
   if (!url || !signatur) return fehler("Das Update-Manifest enthält keinen Eintrag für " + std::string(plattform));
   e.url = url->get<std::string>();
   e.signatur = signatur->get<std::string>();
+  if (const auto g = quelle->find("size"); g != quelle->end()) {
+    if (!g->is_number_unsigned()) return fehler("Das Update-Manifest nennt keine gültige Größe des Updates");
+    e.groesse = g->get<std::uint64_t>();
+  }
   return e;
 }
 

@@ -1,6 +1,7 @@
 // update_manifest.hpp – Manifest des Aktualisierungsservers lesen und Versionen vergleichen.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,10 +21,11 @@ struct UpdateEintrag {
   std::optional<std::string> veroeffentlicht;  // RFC 3339, wie geliefert
   std::string url;
   std::string signatur;
+  std::optional<std::uint64_t> groesse;  // Bytes des Updates, wo das Manifest sie angibt
 };
 
-// Liest das Manifest: `version` (oder `name`), `notes`, `pub_date`, `url` und `signature` direkt
-// oder unter `platforms` mit dem Schlüssel dieser Plattform.
+// Liest das Manifest: `version` (oder `name`), `notes`, `pub_date`, `url`, `signature` und, wenn
+// angegeben, `size` direkt oder unter `platforms` mit dem Schlüssel dieser Plattform.
 Ergebnis<UpdateEintrag> updateManifestLesen(std::string_view json, std::string_view plattform);
 
 // Kalenderdatum einer RFC-3339-Zeit in ihrem eigenen Versatz: "2026-11-24T23:30:00-02:00" → "2026-11-24".

@@ -68,6 +68,14 @@ std::optional<std::string> dateiText(std::string_view base64Datei) {
   return std::string(roh->begin(), roh->end());
 }
 
+// Der vertraute Kommentar ist an die Signatur gebunden: beide zusammen sind signiert.
+bool kommentarBestaetigt(const UpdateSchluessel& schluessel, const UpdateSignatur& signatur) {
+  std::vector<std::uint8_t> kommentar(signatur.signatur.begin(), signatur.signatur.end());
+  kommentar.insert(kommentar.end(), signatur.vertrauterKommentar.begin(), signatur.vertrauterKommentar.end());
+  return crypto_sign_verify_detached(signatur.kommentarSignatur.data(), kommentar.data(), kommentar.size(),
+                                     schluessel.schluessel.data()) == 0;
+}
+
 template <std::size_t N>
 void kopieren(std::array<std::uint8_t, N>& ziel, const std::vector<std::uint8_t>& quelle, std::size_t ab) {
   std::copy_n(quelle.begin() + static_cast<std::ptrdiff_t>(ab), N, ziel.begin());
@@ -123,26 +131,54 @@ Ergebnis<UpdateSignatur> updateSignaturLesen(std::string_view base64Datei) {
   return s;
 }
 
-Ergebnis<void> updateSignaturPruefen(const UpdateSchluessel& schluessel, const UpdateSignatur& signatur,
-                                     std::span<const std::uint8_t> daten) {
-  if (signatur.kennung != schluessel.kennung) return fehler(meldung::fremderSchluessel(signatur.kennung, schluessel.kennung));
+struct SignaturPruefung::Hash {
+  crypto_generichash_state zustand;
+};
+
+SignaturPruefung::SignaturPruefung(const UpdateSchluessel& schluessel, const UpdateSignatur& signatur)
+    : schluessel_(schluessel), signatur_(signatur) {
+  if (signatur_.vorgehasht && sodiumBereit()) {
+    hash_ = std::make_unique<Hash>();
+    crypto_generichash_init(&hash_->zustand, nullptr, 0, crypto_generichash_BYTES_MAX);
+  }
+}
+
+SignaturPruefung::~SignaturPruefung() = default;
+
+void SignaturPruefung::hinzufuegen(std::span<const std::uint8_t> stueck) {
+  if (hash_) crypto_generichash_update(&hash_->zustand, stueck.data(), stueck.size());
+}
+
+Ergebnis<void> SignaturPruefung::abschliessen(std::span<const std::uint8_t> ganz) {
+  if (signatur_.kennung != schluessel_.kennung)
+    return fehler(meldung::fremderSchluessel(signatur_.kennung, schluessel_.kennung));
   if (!sodiumBereit()) return fehler(meldung::kSignaturFalsch);
   std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash;
-  std::span<const std::uint8_t> signiert = daten;
-  if (signatur.vorgehasht) {
-    crypto_generichash(hash.data(), hash.size(), daten.data(), daten.size(), nullptr, 0);
+  std::span<const std::uint8_t> signiert = ganz;
+  if (signatur_.vorgehasht) {
+    if (!hash_) return fehler(meldung::kSignaturFalsch);
+    crypto_generichash_final(&hash_->zustand, hash.data(), hash.size());
+    hash_.reset();  // ein zweiter Abschluss bestätigt nichts
     signiert = hash;
   }
-  if (crypto_sign_verify_detached(signatur.signatur.data(), signiert.data(), signiert.size(),
-                                  schluessel.schluessel.data()) != 0)
+  if (crypto_sign_verify_detached(signatur_.signatur.data(), signiert.data(), signiert.size(),
+                                  schluessel_.schluessel.data()) != 0)
     return fehler(meldung::kSignaturFalsch);
-  // Der vertraute Kommentar ist an die Signatur gebunden: beide zusammen sind signiert.
-  std::vector<std::uint8_t> kommentar(signatur.signatur.begin(), signatur.signatur.end());
-  kommentar.insert(kommentar.end(), signatur.vertrauterKommentar.begin(), signatur.vertrauterKommentar.end());
-  if (crypto_sign_verify_detached(signatur.kommentarSignatur.data(), kommentar.data(), kommentar.size(),
-                                  schluessel.schluessel.data()) != 0)
-    return fehler(meldung::kKommentarFalsch);
+  if (!kommentarBestaetigt(schluessel_, signatur_)) return fehler(meldung::kKommentarFalsch);
   return {};
+}
+
+Ergebnis<void> updateKommentarPruefen(const UpdateSchluessel& schluessel, const UpdateSignatur& signatur) {
+  if (signatur.kennung != schluessel.kennung) return fehler(meldung::fremderSchluessel(signatur.kennung, schluessel.kennung));
+  if (!sodiumBereit() || !kommentarBestaetigt(schluessel, signatur)) return fehler(meldung::kKommentarFalsch);
+  return {};
+}
+
+Ergebnis<void> updateSignaturPruefen(const UpdateSchluessel& schluessel, const UpdateSignatur& signatur,
+                                     std::span<const std::uint8_t> daten) {
+  SignaturPruefung pruefung(schluessel, signatur);
+  pruefung.hinzufuegen(daten);
+  return pruefung.abschliessen(daten);
 }
 
 }  // namespace vl

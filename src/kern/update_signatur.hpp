@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,31 @@ Ergebnis<UpdateSignatur> updateSignaturLesen(std::string_view base64Datei);
 // Prüft Schlüsselkennung, die Signatur über `daten` und die Signatur des vertrauten Kommentars.
 Ergebnis<void> updateSignaturPruefen(const UpdateSchluessel& schluessel, const UpdateSignatur& signatur,
                                      std::span<const std::uint8_t> daten);
+
+// Nur der vertrauenswürdige Kommentar, ohne die Datei: stammt die Signatur von diesem Schlüssel, und
+// ist ihr Kommentar mit ihm signiert? Ob sie zur Datei passt, sagt erst die ganze Prüfung.
+Ergebnis<void> updateKommentarPruefen(const UpdateSchluessel& schluessel, const UpdateSignatur& signatur);
+
+// Dieselbe Prüfung für eine Datei, die in Stücken ankommt: die vorgehashte Form hasht jedes Stück
+// mit; die alte Form signiert die Datei selbst und braucht sie zum Abschluss noch einmal am Stück.
+class SignaturPruefung {
+ public:
+  SignaturPruefung(const UpdateSchluessel& schluessel, const UpdateSignatur& signatur);
+  ~SignaturPruefung();
+  SignaturPruefung(const SignaturPruefung&) = delete;
+  SignaturPruefung& operator=(const SignaturPruefung&) = delete;
+
+  void hinzufuegen(std::span<const std::uint8_t> stueck);
+  bool brauchtGanzeDatei() const { return !signatur_.vorgehasht; }
+  // `ganz`: die ganze Datei, nur bei der alten Form gelesen.
+  Ergebnis<void> abschliessen(std::span<const std::uint8_t> ganz);
+
+ private:
+  struct Hash;
+  UpdateSchluessel schluessel_;
+  UpdateSignatur signatur_;
+  std::unique_ptr<Hash> hash_;
+};
 
 // Kennung wie minisign sie anzeigt: die acht Bytes als Zahl (little-endian), 16 Hexziffern.
 std::string kennungText(const SchluesselKennung& kennung);

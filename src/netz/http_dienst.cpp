@@ -1,12 +1,11 @@
 // http_dienst.cpp – Anbindung an libmicrohttpd, ein Thread je Verbindung.
 #include "http_dienst.hpp"
 
+#include "kopf_waechter.hpp"
+
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -15,7 +14,7 @@
 namespace vl {
 
 namespace {
-// Puffer je gestreamter Antwort für Quellen ohne Deskriptor: klein, damit viele Verbindungen
+// Puffer je gestreamter Antwort: klein, damit viele Verbindungen
 // zusammen wenig Speicher halten, groß genug für wenige Aufrufe je Megabyte.
 constexpr std::size_t kStueck = 131072;
 }  // namespace
@@ -42,26 +41,18 @@ struct HttpDienstZugang {
 
   static void sendungFreigeben(void* sendung) { delete static_cast<Sendung*>(sendung); }
 
-  // Eine lokale Datei geht mit sendfile hinaus, ohne Kopie durch den Prozess. MHD schließt den
-  // Deskriptor mit der Antwort, darum eine eigene Kopie je Antwort; die Datei bleibt offen.
-  static MHD_Response* ausDatei(const DateiQuelle& datei, const Ausschnitt& a) {
-    const int fd = ::fcntl(datei.deskriptor(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return nullptr;
-    MHD_Response* r = MHD_create_response_from_fd_at_offset64(a.laenge, fd, a.offset);
-    if (!r) ::close(fd);
-    return r;
-  }
-
   // Antwort für einen Ausschnitt. Scheitert schon das erste Stück, wird `antwort` zu 500 mit der
   // Meldung (nichts ist gesendet) und das Ergebnis nullptr.
   static MHD_Response* ausAusschnitt(Antwort& antwort) {
     const Ausschnitt a = antwort.ausschnitt;
+    // Eine lokale Datei geht nicht mit sendfile hinaus: schrumpft sie währenddessen, liefert
+    // sendfile immer wieder 0 und libmicrohttpd versucht es ohne Ende. Gelesen wird darum direkt
+    // in den Puffer der Antwort; ein zu kurzes Lesen beendet die Verbindung.
     if (const auto* datei = dynamic_cast<const DateiQuelle*>(a.quelle.get())) {
       if (auto ok = datei->sendenPruefen(a.offset, a.laenge); !ok) {
         antwort = fehlerAntwort(500, ok.error());
         return nullptr;
       }
-      if (MHD_Response* r = ausDatei(*datei, a)) return r;
     }
     auto sendung = Sendung::beginnen(a);
     if (!sendung) {
@@ -74,12 +65,27 @@ struct HttpDienstZugang {
     return r;
   }
 
+  static void verbindungMelden(void* cls, MHD_Connection* verbindung, void**, MHD_ConnectionNotificationCode was) {
+    auto& waechter = *static_cast<HttpDienst*>(cls)->waechter_;
+    if (was == MHD_CONNECTION_NOTIFY_CLOSED) {
+      waechter.geschlossen(verbindung);
+      return;
+    }
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(verbindung, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (info) waechter.begonnen(verbindung, info->connect_fd);
+  }
+
+  static void anfrageFertig(void* cls, MHD_Connection* verbindung, void**, MHD_RequestTerminationCode) {
+    static_cast<HttpDienst*>(cls)->waechter_->antwortFertig(verbindung);
+  }
+
   static MHD_Result zugriff(void* cls, MHD_Connection* verbindung, const char* url, const char* methode,
                             const char*, const char*, size_t* hochgeladen, void** zustand) {
     // Erster Aufruf: nur die Köpfe sind da. Ein Anfrageinhalt wird verworfen.
     static int markierung;
     if (*zustand != &markierung) {
       *zustand = &markierung;
+      static_cast<HttpDienst*>(cls)->waechter_->kopfDa(verbindung);
       return MHD_YES;
     }
     if (*hochgeladen != 0) {
@@ -129,16 +135,23 @@ struct HttpDienstZugang {
   }
 };
 
-Ergebnis<std::unique_ptr<HttpDienst>> HttpDienst::starten(std::uint16_t port, Behandler behandler) {
+HttpDienst::HttpDienst(Behandler b) : behandler_(std::move(b)) {}
+
+Ergebnis<std::unique_ptr<HttpDienst>> HttpDienst::starten(std::uint16_t port, Behandler behandler, HttpGrenzen grenzen) {
   std::unique_ptr<HttpDienst> dienst(new HttpDienst(std::move(behandler)));
+  dienst->waechter_ = std::make_unique<KopfWaechter>(grenzen.kopfFrist, grenzen.kopfWartendeHoechstens);
   sockaddr_in adresse{};
   adresse.sin_family = AF_INET;
   adresse.sin_port = htons(port);
   adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // poll statt select: auch Deskriptoren über 1023 sind bedienbar. Die Ruhezeit von 120 s gilt für
+  // stockende Antworten; den Kopf begrenzt der Wächter.
   dienst->daemon_ = MHD_start_daemon(
-      MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD, 0, nullptr, nullptr,
+      MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD, 0, nullptr, nullptr,
       &HttpDienstZugang::zugriff, dienst.get(), MHD_OPTION_SOCK_ADDR, &adresse,
       MHD_OPTION_UNESCAPE_CALLBACK, &HttpDienstZugang::nichtDekodieren, nullptr,
+      MHD_OPTION_NOTIFY_CONNECTION, &HttpDienstZugang::verbindungMelden, dienst.get(),
+      MHD_OPTION_NOTIFY_COMPLETED, &HttpDienstZugang::anfrageFertig, dienst.get(),
       MHD_OPTION_CONNECTION_TIMEOUT, 120u, MHD_OPTION_CONNECTION_LIMIT, 512u, MHD_OPTION_END);
   if (!dienst->daemon_)
     return fehler("HTTP-Dienst kann auf 127.0.0.1:" + std::to_string(port) + " nicht starten");

@@ -22,7 +22,7 @@ App::App(Kontext kontext)
       platz_(mitRohemStartPfad(kontext_.argumente, kontext_.rohStartPfad,
                                imp::oeffnerMitImport([](const std::string& zeile) { std::fprintf(stderr, "%s\n", zeile.c_str()); }))),
       lesedienst_(platz_, kontext_.argumente),
-      zugang_(lesedienst_, kontext_.zugangsSchluessel),
+      zugang_(lesedienst_, kontext_.zugangsSchluessel, seitenUrsprung(kontext_.konfiguration)),
       befehle_(befehlsTabelle(
           DokumentDienste{&speicherDialogZeigen, &imHintergrund,
                           [this] { return platz_.aktuell(kontext_.argumente); }, &umgebungLesen},
@@ -71,7 +71,9 @@ FensterAufbau App::fensterAufbau() {
   f.schemata.push_back({"vl", [this](Anfrage a, Antworter antworten) {
                           // Jede Anfrage auf eigenem Thread: Öffnen und Lesen dürfen blockieren.
                           try {
-                            std::thread([this, a, antworten] { antworten(lesedienst_.beschreiben(a)); }).detach();
+                            std::thread([this, a, antworten] {
+                              antworten(herkunftFreigeben(lesedienst_.beschreiben(a), seitenUrsprung(kontext_.konfiguration)));
+                            }).detach();
                           } catch (const std::system_error&) {
                             antworten(fehlerAntwort(503, "Zu viele gleichzeitige Anfragen"));
                           }
@@ -89,7 +91,12 @@ void App::einrichten() {
     // Keine Ausnahme verlässt den Thread; die Seite erfährt den Fehler beim Öffnen über den Lesedienst.
     try {
       const auto projekt = platz_.aktuell(kontext_.argumente);
-      if (!projekt || !projekt->ausgang) return;
+      if (!projekt) return;
+      // Die Seite meldet es ebenso; hier steht es für den, der das Programm aus dem Terminal startet.
+      if (!projekt->ausgang) {
+        std::fprintf(stderr, "%s: %s\n", kontext_.konfiguration.produkt.c_str(), projekt->ausgang.error().c_str());
+        return;
+      }
       const std::string titel = (*projekt->ausgang)->name + " – " + kontext_.konfiguration.produkt;
       aufHauptschleife([this, titel] { fenster_->titelSetzen(titel); });
     } catch (...) {

@@ -166,6 +166,7 @@ class GtkFenster final : public Fenster {
     // Schließt die Ansicht sich selbst (window.close(), WebDriver), schließt das Fenster.
     g_signal_connect(ansicht_, "close", G_CALLBACK(&GtkFenster::ansichtSchliesst), this);
     g_signal_connect(ansicht_, "decide-policy", G_CALLBACK(&GtkFenster::entscheiden), this);
+    g_signal_connect(ansicht_, "script-dialog", G_CALLBACK(&GtkFenster::seitenDialog), this);
 
     // Unter WebDriver lädt die Seite erst, wenn die Sitzung das Fenster übernommen hat: ein früher
     // Dialog der Seite (alert) bliebe sonst ohne jemanden, der ihn schließt.
@@ -204,6 +205,37 @@ class GtkFenster final : public Fenster {
     }
     if (erlaubt) return FALSE;
     webkit_policy_decision_ignore(entscheidung);
+    return TRUE;
+  }
+
+  // Meldungen und Rückfragen der Seite (alert, confirm) als eigener Dialog des Programms mit seinem
+  // Namen als Titel, nicht als WebKits Dialog mit der Adresse der Seite. Der Dialog hält die Seite
+  // an, bis er beantwortet ist; die Hauptschleife läuft weiter.
+  static gboolean seitenDialog(WebKitWebView*, WebKitScriptDialog* anfrage, gpointer selbst) {
+    auto* f = static_cast<GtkFenster*>(selbst);
+    const WebKitScriptDialogType art = webkit_script_dialog_get_dialog_type(anfrage);
+    if (art != WEBKIT_SCRIPT_DIALOG_ALERT && art != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+    const bool rueckfrage = art == WEBKIT_SCRIPT_DIALOG_CONFIRM;
+    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(f->fenster_),
+                                               static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                               rueckfrage ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE,
+                                               "%s", webkit_script_dialog_get_message(anfrage));
+    // Der Titel ist der Name des Programms, auch wenn das Fenster schon den des Projekts trägt.
+    gtk_window_set_title(GTK_WINDOW(dialog), f->aufbau_.titel.c_str());
+    if (rueckfrage) gtk_dialog_add_button(GTK_DIALOG(dialog), "_Abbrechen", GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    webkit_script_dialog_ref(anfrage);
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint antwort, gpointer daten) {
+                       auto* a = static_cast<WebKitScriptDialog*>(daten);
+                       if (webkit_script_dialog_get_dialog_type(a) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+                         webkit_script_dialog_confirm_set_confirmed(a, antwort == GTK_RESPONSE_OK);
+                       webkit_script_dialog_close(a);
+                       webkit_script_dialog_unref(a);
+                       gtk_widget_destroy(GTK_WIDGET(d));
+                     }),
+                     anfrage);
+    gtk_widget_show(dialog);
     return TRUE;
   }
 

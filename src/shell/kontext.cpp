@@ -1,13 +1,12 @@
 // kontext.cpp – baut den Anwendungskontext aus Konfiguration, Befehlszeile und eingebauten Dateien.
 #include "kontext.hpp"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cstdlib>
 
 #include "bruecke_skript.hpp"
 #include "seite.hpp"
+#include "zugang.hpp"
 
 #if !defined(VL_UPDATE_ENDPUNKT) || !defined(VL_UPDATE_SCHLUESSEL)
 #error "VL_UPDATE_ENDPUNKT und VL_UPDATE_SCHLUESSEL fehlen (Baueinstellungen in CMake)"
@@ -23,17 +22,14 @@ UpdateEinstellungen updateEinstellungen(const Konfiguration& k) {
   e.endpunkte = {k.updateEndpunkt};
   e.oeffentlicherSchluessel = k.updateSchluessel;
   e.aktuelleVersion = k.version;
+  e.programm = k.paket;
   return e;
 }
 
-Ergebnis<std::string> zufallsSchluessel() {
-  if (sodium_init() < 0) return fehler("Zufallsgenerator nicht verfügbar");
-  unsigned char roh[16];
-  randombytes_buf(roh, sizeof roh);
-  char hex[2 * sizeof roh + 1];
-  sodium_bin2hex(hex, sizeof hex, roh, sizeof roh);
-  sodium_memzero(roh, sizeof roh);
-  return std::string(hex);
+std::string seitenUrsprung(const Konfiguration& k) {
+  std::string_view h = k.seitenHerkunft;
+  if (h.ends_with('/')) h.remove_suffix(1);
+  return std::string(h);
 }
 
 Ergebnis<Kontext> kontextBauen(std::vector<std::string> argumente) {

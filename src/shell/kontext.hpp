@@ -47,7 +47,7 @@ UpdateEinstellungen updateEinstellungen(const Konfiguration& k);
 // Baut den Kontext; läuft beim Start auf dem Thread mit 8 MiB Stapel.
 Ergebnis<Kontext> kontextBauen(std::vector<std::string> argumente);
 
-// 128 Bit aus dem Zufallsgenerator des Systems als 32 Hexziffern.
-Ergebnis<std::string> zufallsSchluessel();
+// Die Herkunft der Seite, wie ein Browser sie im Kopf „Origin“ nennt: ohne abschließendes „/“.
+std::string seitenUrsprung(const Konfiguration& k);
 
 }  // namespace vl::shell

@@ -1,35 +1,35 @@
 // loopback_zugang.hpp – der Lesedienst über HTTP auf 127.0.0.1, nur mit Schlüssel und passendem Host.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "http_dienst.hpp"
 #include "lesedienst.hpp"
+#include "zugang.hpp"
 
 namespace vl::shell {
 
 // Der Medienspieler von WebKitGTK liest keine eigenen Schemata; deshalb erreicht die Seite den
-// Lesedienst unter http://127.0.0.1:PORT/SCHLUESSEL/. Der Schlüssel hält andere Programme und
-// Webseiten derselben Maschine fern, die Host-Prüfung Umleitungen über fremde Namen (DNS-Rebinding).
+// Lesedienst unter http://127.0.0.1:PORT/SCHLUESSEL/, nach derselben Zugangsregel wie vl-serve.
+// Die Seite liegt unter einer anderen Herkunft (`seitenHerkunft`); nur ihr gibt der Dienst seine
+// Antworten frei.
 class LoopbackZugang {
  public:
-  LoopbackZugang(const Lesedienst& lesedienst, std::string schluessel)
-      : lesedienst_(lesedienst), schluessel_(std::move(schluessel)) {}
+  LoopbackZugang(const Lesedienst& lesedienst, std::string schluessel, std::string seitenHerkunft)
+      : lesedienst_(lesedienst), zugang_(std::move(schluessel)), seitenHerkunft_(std::move(seitenHerkunft)) {}
 
   // Erst nach dem Start des HTTP-Dienstes bekannt; bis dahin wird alles abgewiesen.
-  void portSetzen(std::uint16_t port) { port_.store(port); }
+  void portSetzen(std::uint16_t port) { zugang_.portSetzen(port); }
 
   // Startet den HTTP-Dienst für diesen Zugang (Port vom System) und trägt den Port ein; der
   // Dienst sendet Einträge stückweise. Der Zugang muss den Dienst überleben.
   Ergebnis<std::unique_ptr<HttpDienst>> starten();
 
   // Basisadresse für die Seite, mit abschließendem „/“.
-  std::string basis() const;
-  std::string herkunft() const;
+  std::string basis() const { return zugang_.basis(); }
+  std::string herkunft() const { return zugang_.herkunft(); }
 
   // Wie Lesedienst::beschreiben: Einträge als Ausschnitt, den der HTTP-Dienst stückweise sendet.
   Antwort beschreiben(const Anfrage& anfrage) const;
@@ -37,12 +37,9 @@ class LoopbackZugang {
   Antwort beantworten(const Anfrage& anfrage) const;
 
  private:
-  // Der Lesedienst bekommt die Anfrage ohne den Schlüssel; nichts, wenn sie abgewiesen wird.
-  std::optional<Anfrage> durchlassen(const Anfrage& anfrage) const;
-
   const Lesedienst& lesedienst_;
-  const std::string schluessel_;
-  std::atomic<std::uint16_t> port_{0};
+  Zugang zugang_;
+  const std::string seitenHerkunft_;
 };
 
 }  // namespace vl::shell

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     if (schalter == "--registrieren" || schalter == "--abmelden") return desktopAnmeldung(schalter == "--registrieren");
   }
 
-  auto start = vl::shell::startArgumente(argc, argv);
+  auto start = vl::startArgumente(argc, argv);
   std::optional<vl::Ergebnis<vl::shell::Kontext>> kontext;
   if (!vl::shell::mitStapelAusfuehren(kKontextStapel, [&] { kontext = vl::shell::kontextBauen(std::move(start.text)); })) {
     std::fputs("unable to create thread with 8MiB stack\n", stderr);

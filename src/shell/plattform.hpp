@@ -13,6 +13,7 @@
 
 #include "ergebnis.hpp"
 #include "lesedienst.hpp"
+#include "update_dienst.hpp"
 
 namespace vl::shell {
 
@@ -79,9 +80,14 @@ std::optional<std::string> umgebungLesen(const char* name);
 Ergebnis<std::string> programmPfad();
 // Die Argumente des Prozesses nach dem Programmnamen, Byte für Byte, wie er sie bekam.
 Ergebnis<std::vector<std::string>> programmArgumente();
-// Installiert ein geprüftes Update: unter Linux ist es die neue Programmdatei. Sie wird neben
-// `pfad` in eine Teildatei geschrieben, gesichert, ausführbar gemacht und an ihren Platz umbenannt.
-Ergebnis<void> programmErsetzen(const std::string& pfad, const Bytes& neu);
+// Ein Update im Entstehen: unter Linux die neue Programmdatei, geladen in eine Teildatei neben der
+// laufenden. Erst `einsetzen` (nach der Prüfung) sichert sie, macht sie ausführbar und benennt sie an
+// den Platz des Programms; eine Teildatei, die nicht eingesetzt wurde, löscht der Destruktor.
+class ProgrammTeil : public UpdateZiel {
+ public:
+  virtual Ergebnis<void> einsetzen() = 0;
+};
+Ergebnis<std::unique_ptr<ProgrammTeil>> programmTeilAnlegen(const std::string& pfad);
 // Ob ein Update die Programmdatei `pfad` ersetzen kann: ihr Ordner ist für diesen Benutzer beschreibbar,
 // und sie gehört keinem Paket der Paketverwaltung (gefragt wird dpkg-query mit dieser Datenbank).
 bool programmErsetzbar(const std::string& pfad, const std::string& dpkgVerwaltung = "/var/lib/dpkg");

@@ -1,6 +1,7 @@
 // programm_posix.cpp – Umgebung, Programmdatei ersetzen und neu starten unter Linux (POSIX).
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "plattform.hpp"
 
@@ -20,7 +22,7 @@ namespace {
 
 std::string teilPfad(const std::string& pfad) { return pfad + ".vl-teil"; }
 
-Ergebnis<void> allesSchreiben(int fd, const Bytes& daten) {
+Ergebnis<void> allesSchreiben(int fd, std::span<const std::uint8_t> daten) {
   for (std::size_t ab = 0; ab < daten.size();) {
     const ssize_t n = ::write(fd, daten.data() + ab, daten.size() - ab);
     if (n < 0 && errno == EINTR) continue;
@@ -58,38 +60,81 @@ Ergebnis<std::vector<std::string>> programmArgumente() {
   return argumente;
 }
 
-Ergebnis<void> programmErsetzen(const std::string& pfad, const Bytes& neu) {
+namespace {
+
+// Die Teildatei `pfad`.vl-teil: das Update fließt hinein, wie es ankommt.
+class TeilDatei final : public ProgrammTeil {
+ public:
+  TeilDatei(std::string pfad, mode_t modus, int fd)
+      : pfad_(std::move(pfad)), teil_(teilPfad(pfad_)), modus_(modus), fd_(fd) {}
+  ~TeilDatei() override {
+    abbildLoesen();
+    if (fd_ >= 0) ::close(fd_);
+    if (!eingesetzt_) ::unlink(teil_.c_str());
+  }
+
+  Ergebnis<void> schreiben(std::span<const std::uint8_t> stueck) override {
+    if (fd_ < 0) return fehler("Die Teildatei ist schon geschlossen.");
+    if (auto ok = allesSchreiben(fd_, stueck); !ok) return ok;
+    geschrieben_ += stueck.size();
+    return {};
+  }
+
+  // Aus dem Seitencache eingeblendet statt in den Arbeitsspeicher gelesen.
+  Ergebnis<std::span<const std::uint8_t>> ganz() override {
+    if (geschrieben_ == 0) return std::span<const std::uint8_t>();
+    if (!abbild_) {
+      void* p = ::mmap(nullptr, geschrieben_, PROT_READ, MAP_SHARED, fd_, 0);
+      if (p == MAP_FAILED) return fehler("Die geladene Datei ist nicht lesbar (" + teil_ + "): " + systemText(errno));
+      abbild_ = p;
+    }
+    return std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(abbild_), geschrieben_);
+  }
+
+  Ergebnis<void> einsetzen() override {
+    abbildLoesen();
+    if (::fsync(fd_) != 0) return fehler("Sichern fehlgeschlagen: " + systemText(errno));
+    // Dieselben Rechte wie das laufende Programm, mindestens ausführbar für den Besitzer.
+    if (::fchmod(fd_, (modus_ & 0777) | S_IRUSR | S_IXUSR) != 0)
+      return fehler("Rechte nicht setzbar: " + systemText(errno));
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) return fehler("Schreiben fehlgeschlagen: " + systemText(errno));
+    // Das Umbenennen ersetzt die Programmdatei in einem Schritt; der laufende Prozess behält die alte.
+    if (::rename(teil_.c_str(), pfad_.c_str()) != 0) return fehler("Umbenennen fehlgeschlagen: " + systemText(errno));
+    eingesetzt_ = true;
+    // Auch der neue Verzeichniseintrag soll einen Absturz überstehen.
+    const std::string ordner = std::filesystem::path(pfad_).parent_path().string();
+    if (const int d = ::open(ordner.empty() ? "." : ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+      ::fsync(d);
+      ::close(d);
+    }
+    return {};
+  }
+
+ private:
+  void abbildLoesen() {
+    if (abbild_) ::munmap(abbild_, geschrieben_);
+    abbild_ = nullptr;
+  }
+
+  std::string pfad_, teil_;
+  mode_t modus_;
+  int fd_;
+  std::uint64_t geschrieben_ = 0;
+  void* abbild_ = nullptr;
+  bool eingesetzt_ = false;
+};
+
+}  // namespace
+
+Ergebnis<std::unique_ptr<ProgrammTeil>> programmTeilAnlegen(const std::string& pfad) {
   struct stat alt {};
   if (::stat(pfad.c_str(), &alt) != 0) return fehler("Die Programmdatei ist nicht lesbar (" + pfad + "): " + systemText(errno));
   const std::string teil = teilPfad(pfad);
-  const int fd = ::open(teil.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
+  // Lesbar auch für uns: die alte Form der Signatur prüft die Datei am Stück.
+  const int fd = ::open(teil.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
   if (fd < 0) return fehler("Die neue Fassung kann nicht neben das Programm geschrieben werden (" + teil + "): " + systemText(errno));
-  auto abbrechen = [&](std::string meldung) -> Ergebnis<void> {
-    ::close(fd);
-    ::unlink(teil.c_str());
-    return fehler(std::move(meldung));
-  };
-  if (auto ok = allesSchreiben(fd, neu); !ok) return abbrechen(ok.error());
-  if (::fsync(fd) != 0) return abbrechen("Sichern fehlgeschlagen: " + systemText(errno));
-  // Dieselben Rechte wie das laufende Programm, mindestens ausführbar für den Besitzer.
-  if (::fchmod(fd, (alt.st_mode & 0777) | S_IRUSR | S_IXUSR) != 0) return abbrechen("Rechte nicht setzbar: " + systemText(errno));
-  if (::close(fd) != 0) {
-    ::unlink(teil.c_str());
-    return fehler("Schreiben fehlgeschlagen: " + systemText(errno));
-  }
-  // Das Umbenennen ersetzt die Programmdatei in einem Schritt; der laufende Prozess behält die alte.
-  if (::rename(teil.c_str(), pfad.c_str()) != 0) {
-    const int nummer = errno;
-    ::unlink(teil.c_str());
-    return fehler("Umbenennen fehlgeschlagen: " + systemText(nummer));
-  }
-  // Auch der neue Verzeichniseintrag soll einen Absturz überstehen.
-  const std::string ordner = std::filesystem::path(pfad).parent_path().string();
-  if (const int d = ::open(ordner.empty() ? "." : ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
-    ::fsync(d);
-    ::close(d);
-  }
-  return {};
+  return std::make_unique<TeilDatei>(pfad, alt.st_mode, fd);
 }
 
 std::optional<int> hilfsprogrammAufrufen(const std::vector<std::string>& argumente, bool still) {

@@ -50,6 +50,26 @@ void pruefen(const UpdateDienste& d, BefehlsAntworter antwort) {
   }));
 }
 
+// Lädt in die Teildatei, prüft und setzt ein. Die Teildatei ist gelöscht, bevor die Antwort geht,
+// wenn nichts eingesetzt wurde: ein Fehler lässt neben dem Programm nichts zurück.
+Ergebnis<std::string> ladenUndEinsetzen(const UpdateDienste& d, const UpdateFund& fund, bool nurLaden) {
+  auto teil = d.teilAnlegen();
+  if (!teil) return fehler(meldung::kNichtInstalliert + teil.error());
+  UpdatePlatz* platz = d.platz;
+  auto geladen = updateLaden(
+      d.einstellungen, fund,
+      [platz](std::uint64_t stueck, std::optional<std::uint64_t> gesamt) {
+        platz->geladen += stueck;
+        if (gesamt) platz->gesamt = *gesamt;
+      },
+      **teil);
+  if (!geladen) return fehler(meldung::kNichtGeladen + geladen.error());
+  if (nurLaden) return nlohmann::json{{"geladen", *geladen}, {"geprueft", true}, {"installiert", false}}.dump();
+  if (auto ok = (*teil)->einsetzen(); !ok) return fehler(meldung::kNichtInstalliert + ok.error());
+  auto neu = d.neuStarten();  // kehrt nur zurück, wenn der Neustart scheitert
+  return fehler(meldung::kNichtInstalliert + (neu ? std::string("Neustart fehlgeschlagen") : neu.error()));
+}
+
 void installieren(const UpdateDienste& d, BefehlsAntworter antwort) {
   auto fund = d.platz->nehmen();
   if (!fund) return antwort(fehler(meldung::kKeinUpdateBereit));
@@ -57,17 +77,7 @@ void installieren(const UpdateDienste& d, BefehlsAntworter antwort) {
   d.platz->gesamt = 0;
   const bool nurLaden = textVariable(d, "VL_UPDATE_NUR_LADEN").has_value();
   d.hintergrund(mitFehlerAntwort(antwort, [d, fund = std::move(*fund), nurLaden, antwort] {
-    UpdatePlatz* platz = d.platz;
-    auto bytes = updateLaden(d.einstellungen, fund, [platz](std::uint64_t stueck, std::optional<std::uint64_t> gesamt) {
-      platz->geladen += stueck;
-      if (gesamt) platz->gesamt = *gesamt;
-    });
-    if (!bytes) return antwort(fehler(meldung::kNichtGeladen + bytes.error()));
-    if (nurLaden)
-      return antwort(nlohmann::json{{"geladen", bytes->size()}, {"geprueft", true}, {"installiert", false}}.dump());
-    if (auto ok = d.installieren(*bytes); !ok) return antwort(fehler(meldung::kNichtInstalliert + ok.error()));
-    auto neu = d.neuStarten();  // kehrt nur zurück, wenn der Neustart scheitert
-    antwort(fehler(meldung::kNichtInstalliert + (neu ? std::string("Neustart fehlgeschlagen") : neu.error())));
+    antwort(ladenUndEinsetzen(d, fund, nurLaden));
   }));
 }
 
@@ -83,9 +93,9 @@ UpdateDienste updateDiensteDesProzesses(UpdateEinstellungen einstellungen,
   d.platz = &prozessUpdatePlatz();
   d.hintergrund = std::move(hintergrund);
   d.umgebung = &umgebungLesen;
-  d.installieren = [pfad](const Bytes& neu) -> Ergebnis<void> {
+  d.teilAnlegen = [pfad]() -> Ergebnis<std::unique_ptr<ProgrammTeil>> {
     if (!*pfad) return fehler(pfad->error());
-    return programmErsetzen(**pfad, neu);
+    return programmTeilAnlegen(**pfad);
   };
   d.ersetzbar = [pfad] { return *pfad && programmErsetzbar(**pfad); };
   d.neuStarten = [pfad, argumente]() -> Ergebnis<void> {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "befehle.hpp"
+#include "plattform.hpp"
 #include "update_dienst.hpp"
 #include "update_platz.hpp"
 
@@ -19,9 +21,9 @@ struct UpdateDienste {
   std::function<void(std::function<void()>)> hintergrund;
   // Umgebungsvariablen (VL_UPDATE_URL, VL_UPDATE_NUR_LADEN).
   std::function<std::optional<std::string>(const char*)> umgebung;
-  // Installiert die geprüften Bytes; danach startet `neuStarten` die neue Fassung und kehrt nur
-  // bei einem Fehler zurück.
-  std::function<Ergebnis<void>(const Bytes&)> installieren;
+  // Legt die Teildatei an, in die das Update geladen wird; nach der Prüfung setzt sie die neue
+  // Fassung ein, dann startet `neuStarten` sie und kehrt nur bei einem Fehler zurück.
+  std::function<Ergebnis<std::unique_ptr<ProgrammTeil>>()> teilAnlegen;
   std::function<Ergebnis<void>()> neuStarten;
   // false, wo das Programm seine Datei nicht ersetzen kann oder darf (Paketinstallation): dann bietet
   // die Prüfung nichts an, neue Fassungen kommen über die Paketverwaltung. Fehlt sie, gilt true.

@@ -2,11 +2,13 @@
 #include "serve_wege.hpp"
 
 #include "seite.hpp"
+#include "zugang.hpp"
 
 namespace vl {
 
 HttpDienst::Behandler serveWege(const Lesedienst& lesedienst) {
   return [&lesedienst](const Anfrage& anfrage) {
+    if (anfrage.pfad.empty()) return abgewiesen();
     if (anfrage.pfad.starts_with("/vl/")) {
       Anfrage weiter = anfrage;
       weiter.pfad = anfrage.pfad.substr(3);

@@ -1,4 +1,4 @@
-// serve_wege.hpp – Wege von vl-serve: die Seite unter /, der Lesedienst unter /vl/.
+// serve_wege.hpp – Wege von vl-serve unter dem Schlüssel: die Seite unter /, der Lesedienst unter /vl/.
 #pragma once
 
 #include "http_dienst.hpp"
@@ -6,7 +6,9 @@
 
 namespace vl {
 
-// Pfade unter /vl/ gehen an den Lesedienst, alle anderen an die Viewer-Seite.
+// Bekommt den Pfad nach dem Schlüssel (Zugang::durchlassen). Pfade unter /vl/ gehen an den
+// Lesedienst, alle anderen an die Viewer-Seite; ohne „/“ nach dem Schlüssel fände die Seite ihre
+// Dateien nicht und ist darum unbekannt.
 HttpDienst::Behandler serveWege(const Lesedienst& lesedienst);
 
 }  // namespace vl

@@ -1,4 +1,4 @@
-// vl-serve – stellt den Lesedienst für ein Projekt unter http://127.0.0.1:PORT/vl/ bereit.
+// vl-serve – stellt Seite und Lesedienst für ein Projekt unter http://127.0.0.1:PORT/SCHLUESSEL/ bereit.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,29 +10,34 @@
 
 #include "bereich.hpp"
 #include "http_dienst.hpp"
-#include "isybau_import.hpp"
 #include "isybau_oeffnen.hpp"
 #include "lesedienst.hpp"
 #include "serve_wege.hpp"
+#include "start_argument.hpp"
+#include "utf8.hpp"
+#include "zugang.hpp"
 
 int main(int argc, char** argv) {
   std::uint16_t port = 0;
-  std::vector<std::string> projektArgumente;
-  const auto argumente = vl::argumenteAlsText(argc, argv);
-  for (std::size_t i = 0; i < argumente.size(); ++i) {
-    if (argumente[i] == "--port" && i + 1 < argumente.size()) {
-      const auto zahl = vl::dezimalLesen(argumente[++i]);
+  // Ohne „--port N“ liest sich der Rest wie die Befehlszeile der App: eine file://-URI als Pfad,
+  // ein Pfad, der kein UTF-8 ist, Byte für Byte.
+  std::vector<const char*> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--port" && i + 1 < argc) {
+      const auto zahl = vl::dezimalLesen(argv[++i]);
       if (!zahl || *zahl > 65535) {
-        std::cerr << "Ungültiger Port: " << argumente[i] << "\n";
+        std::cerr << "Ungültiger Port: " << vl::utf8Bereinigt(argv[i]) << "\n";
         return 2;
       }
       port = static_cast<std::uint16_t>(*zahl);
     } else {
-      projektArgumente.push_back(argumente[i]);
+      rest.push_back(argv[i]);
     }
   }
+  const auto start = vl::startArgumente(static_cast<int>(rest.size()), rest.data());
+  const std::vector<std::string>& projektArgumente = start.text;
   if (!vl::gewuenschteQuelle(projektArgumente)) {
-    std::cerr << "Aufruf: vl-serve [--port N] PROJEKTDATEI|AUSTAUSCH.xml\n";
+    std::cerr << "Aufruf: vl-serve [--port N] PROJEKTDATEI|file://-URI|LINK|AUSTAUSCH.xml\n";
     return 2;
   }
 
@@ -44,20 +49,27 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signale, nullptr);
 
   static std::mutex ausgabe;
-  vl::Projektplatz platz(vl::imp::oeffnerMitImport([](const std::string& zeile) {
-    std::lock_guard lock(ausgabe);
-    std::cerr << zeile << std::endl;
-  }));
+  vl::Projektplatz platz(vl::mitRohemStartPfad(projektArgumente, start.rohPfad,
+                                               vl::imp::oeffnerMitImport([](const std::string& zeile) {
+                                                 std::lock_guard lock(ausgabe);
+                                                 std::cerr << zeile << std::endl;
+                                               })));
   vl::Lesedienst lesedienst(platz, projektArgumente);
-  auto dienst = vl::HttpDienst::starten(port, vl::serveWege(lesedienst));
+  const auto schluessel = vl::zufallsSchluessel();
+  if (!schluessel) {
+    std::cerr << schluessel.error() << "\n";
+    return 1;
+  }
+  vl::Zugang zugang(*schluessel);
+  auto dienst = zugang.starten(port, vl::serveWege(lesedienst));
   if (!dienst) {
     std::cerr << dienst.error() << "\n";
     return 1;
   }
-  std::cout << "http://127.0.0.1:" << (*dienst)->port() << "/" << std::endl;
-  // Eine Austauschdatei (ISYBAU, DWA-M 150) wird gleich umgewandelt, nicht erst bei der ersten Anfrage der Seite; die
-  // Anfragen warten darauf wie auf jedes Öffnen.
-  if (vl::imp::istAustauschDatei(*vl::gewuenschteQuelle(projektArgumente))) {
+  std::cout << zugang.basis() << std::endl;
+  // Eine XML-Datei (ISYBAU, DWA-M 150) wird gleich umgewandelt, nicht erst bei der ersten Anfrage der
+  // Seite; die Anfragen warten darauf wie auf jedes Öffnen. Lehnt der Import sie ab, steht seine Meldung hier.
+  if (vl::imp::gehtAnDenImport(*vl::gewuenschteQuelle(projektArgumente))) {
     std::thread([&platz, projektArgumente] {
       // Keine Ausnahme verlässt den Thread: sie würde den Dienst beenden.
       std::string meldung;

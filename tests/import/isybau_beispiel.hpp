@@ -1,8 +1,11 @@
 // isybau_beispiel.hpp – kleine ISYBAU-Dokumente für die Tests, Satz für Satz nach dem Schema gebaut.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "verzeichnis.hpp"
 
 namespace vl::test {
 
@@ -130,6 +133,15 @@ inline std::string latin1(const std::string& utf8) {
       aus.push_back(static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F)));
   }
   return aus;
+}
+
+// Der ganze Inhalt eines Eintrags einer umgewandelten Projektdatei.
+inline std::string eintragText(const Verzeichnis& v, const std::string& name) {
+  const Eintrag* e = v.suche(name);
+  if (!e) throw std::runtime_error("fehlt: " + name);
+  const auto b = v.quelle->lesen(e->bekannterDatenOffset(), e->groesse);
+  if (!b) throw std::runtime_error(b.error());
+  return std::string(b->begin(), b->end());
 }
 
 }  // namespace vl::test

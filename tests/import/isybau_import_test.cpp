@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using test::ausfuehren;
+using test::eintragText;
 using test::schreibe;
 
 // Kantengeometrie der Haltung H1 zwischen S1 und S2 mit einem Bogenmittelpunkt.
@@ -77,14 +78,6 @@ std::string filme() {
   return test::film("H1.MPG", "<Frame><fps>25</fps><Start>0</Start><Ende>2000</Ende></Frame>",
                     "<Offset><TcFrameNr>250</TcFrameNr><MPEGFrameNr>0</MPEGFrameNr></Offset>", "H1") +
          test::film("H2.MP4", "<Frame><fps>25</fps><Start>50</Start><Ende>2000</Ende></Frame>", "", "H2");
-}
-
-std::string eintragText(const Verzeichnis& v, const std::string& name) {
-  const Eintrag* e = v.suche(name);
-  if (!e) throw std::runtime_error("fehlt: " + name);
-  const auto b = v.quelle->lesen(e->bekannterDatenOffset(), e->groesse);
-  if (!b) throw std::runtime_error(b.error());
-  return std::string(b->begin(), b->end());
 }
 
 const json& leitung(const json& projekt, const std::string& id) {

@@ -269,17 +269,75 @@ TEST_F(ImCache, OeffnerFuerDenProjektplatz) {
   ASSERT_TRUE(neu) << neu.error();
   EXPECT_NE((*neu)->suche("project.json"), nullptr);
 
-  // Alles andere wie bisher: Projektdateien, fehlende Dateien und Nicht-ISYBAU-XML.
+  // Projektdateien und fehlende Dateien öffnet quelleOeffnen; jede andere XML-Datei geht an den
+  // Import, und dessen Meldung sagt, was ihr fehlt.
   auto gepackt = oeffner(projekt.string());
   ASSERT_TRUE(gepackt) << gepackt.error();
   EXPECT_EQ((*gepackt)->name, projekt.filename().string());
-  test::schreibe(tmp_ / "fremd.xml", "<?xml version=\"1.0\"?><Wurzel xmlns=\"urn:x\"/>");
-  for (const auto& pfad : {(tmp_ / "fehlt.xml").string(), (tmp_ / "fremd.xml").string()}) {
-    auto a = oeffner(pfad), b = quelleOeffnen(pfad);
-    ASSERT_FALSE(a) << pfad;
-    ASSERT_FALSE(b) << pfad;
-    EXPECT_EQ(a.error(), b.error());
+  const fs::path fehlt = tmp_ / "fehlt.vl3d", fremd = tmp_ / "fremd.xml", text = tmp_ / "text.xml";
+  auto a = oeffner(fehlt.string()), b = quelleOeffnen(fehlt.string());
+  ASSERT_FALSE(a);
+  ASSERT_FALSE(b);
+  EXPECT_EQ(a.error(), b.error());
+  test::schreibe(fremd, "<?xml version=\"1.0\"?><Wurzel xmlns=\"urn:x\"/>");
+  test::schreibe(text, "Haltung;Station\n");
+  const auto echt = [](const fs::path& p) { return fs::weakly_canonical(p).string(); };
+  const std::pair<fs::path, std::string> abgelehnt[] = {
+      {fremd, echt(fremd) + " ist weder eine ISYBAU-XML-Datei (Wurzel „Identifikation“ im Namensraum "
+                            "http://www.ofd-hannover.la/Identifikation oder http://www.bfr-abwasser.de) noch eine "
+                            "DWA-M-150-Datei (Wurzel „DATA“ mit dem Kopf „FD“, der in FD001 die Fassung nennt)"},
+      {text, echt(text) + " ist keine XML-Datei"},
+      {tmp_ / "fehlt.xml", "Datei nicht gefunden: " + echt(tmp_ / "fehlt.xml")},
+  };
+  for (const auto& [datei, meldung] : abgelehnt) {
+    auto f = oeffner(datei.string());
+    ASSERT_FALSE(f) << datei;
+    EXPECT_EQ(f.error(), meldung);
   }
+}
+
+// Nennen die Daten keinen Projektnamen, heißt das Projekt wie die XML-Datei, nicht wie sein Stand im Cache.
+TEST_F(ImCache, ProjektnameOhneLiegenschaftIstDerNameDerXml) {
+  Umgebung xdg("XDG_CACHE_HOME", cache().string());
+  const std::pair<std::string, std::string> faelle[] = {{"Nord", "Nord"}, {"", "Kanal Nord.xml"}};
+  for (const auto& [liegenschaft, name] : faelle) {
+    SCOPED_TRACE(liegenschaft);
+    xmlSchreiben(true, liegenschaft);
+    auto v = oeffnerMitImport(nullptr)(xml_.string());
+    ASSERT_TRUE(v) << v.error();
+    const auto projekt = dateiOeffnen((fs::directory_iterator(cache() / "velorin-viewer" / "isybau"))->path().string());
+    ASSERT_TRUE(projekt) << projekt.error();
+    const std::string text = test::eintragText(**projekt, "project.json");
+    EXPECT_TRUE(text.starts_with("{\"name\":\"" + name + "\",")) << text.substr(0, 80);
+  }
+}
+
+TEST(IsybauOeffnen, WasAnDenImportGeht) {
+  test::TempOrdner tmp;
+  const std::pair<std::string, bool> faelle[] = {
+      {"<?xml version=\"1.0\"?><a/>", true},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\"?><a/>", true},  // UTF-8 mit Byte-Order-Mark
+      {"\r\n  \t<Identifikation/>", true},
+      {std::string("\xFF\xFE<\0?\0", 6), true},  // UTF-16
+      {"PK\x03\x04", false},
+      {"Haltung;Station\n", false},
+      {"", false},
+      {"   ", false},
+  };
+  for (std::size_t i = 0; i < std::size(faelle); ++i) {
+    const fs::path datei = tmp.pfad() / ("f" + std::to_string(i) + ".dat");
+    test::schreibe(datei, faelle[i].first);
+    EXPECT_EQ(gehtAnDenImport(datei), faelle[i].second) << i;
+  }
+  // Nach der Endung, auch wenn der Inhalt nicht passt oder fehlt.
+  for (const char* name : {"text.xml", "GROSS.XML", "fehlt.xml"}) {
+    if (std::string_view(name) != "fehlt.xml") test::schreibe(tmp.pfad() / name, "Haltung;Station\n");
+    EXPECT_TRUE(gehtAnDenImport(tmp.pfad() / name)) << name;
+  }
+  EXPECT_FALSE(gehtAnDenImport(tmp.pfad() / "fehlt.vl3d"));
+  // Eine Projektdatei unter dem Namen einer XML bleibt eine Projektdatei.
+  test::schreibe(tmp.pfad() / "projekt.xml", std::string("PK\x03\x04", 4) + "<");
+  EXPECT_FALSE(gehtAnDenImport(tmp.pfad() / "projekt.xml"));
 }
 
 }  // namespace

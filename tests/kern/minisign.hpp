@@ -56,8 +56,9 @@ class MinisignSchluessel {
     return vl::test::dateiText(ziel);
   }
   // Wie das Manifest sie trägt: Base64 der Signaturdatei.
-  std::string signatur(const std::filesystem::path& datei, bool vorgehasht = true) const {
-    return base64(signaturText(datei, vorgehasht));
+  std::string signatur(const std::filesystem::path& datei, bool vorgehasht = true,
+                       const std::string& kommentar = "") const {
+    return base64(signaturText(datei, vorgehasht, kommentar));
   }
 
   // Prüft mit minisign selbst, als Gegenprobe zu unserer Prüfung.

@@ -39,6 +39,15 @@ TEST(UpdateManifest, FelderDirektOderUnterPlattform) {
   EXPECT_EQ(plattform->signatur, "s2");
   EXPECT_FALSE(plattform->notizen);
   EXPECT_FALSE(plattform->veroeffentlicht);
+  EXPECT_FALSE(plattform->groesse);
+
+  // Die Größe des Updates, wo angegeben, steht neben Adresse und Signatur.
+  const std::pair<const char*, std::uint64_t> groessen[] = {
+      {R"({"version":"1.0.0","url":"u","signature":"s","size":2286912})", 2286912},
+      {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"u","signature":"s","size":0}}})", 0},
+      {R"({"version":"1.0.0","url":"u","signature":"s","size":18446744073709551615})", UINT64_MAX},
+  };
+  for (const auto& [json, groesse] : groessen) EXPECT_EQ(vl::updateManifestLesen(json, "linux-x86_64")->groesse, groesse) << json;
 
   const std::pair<const char*, const char*> fehler[] = {
       {"kein json", "Das Update-Manifest ist kein gültiges JSON-Objekt"},
@@ -49,6 +58,10 @@ TEST(UpdateManifest, FelderDirektOderUnterPlattform) {
        "Das Update-Manifest enthält keinen Eintrag für linux-x86_64"},
       {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"l"}}})",
        "Das Update-Manifest enthält keinen Eintrag für linux-x86_64"},
+      {R"({"version":"1.0.0","url":"u","signature":"s","size":-1})", "Das Update-Manifest nennt keine gültige Größe des Updates"},
+      {R"({"version":"1.0.0","url":"u","signature":"s","size":1.5})", "Das Update-Manifest nennt keine gültige Größe des Updates"},
+      {R"({"version":"1.0.0","url":"u","signature":"s","size":"300"})", "Das Update-Manifest nennt keine gültige Größe des Updates"},
+      {R"({"version":"1.0.0","url":"u","signature":"s","size":null})", "Das Update-Manifest nennt keine gültige Größe des Updates"},
   };
   for (const auto& [json, meldung] : fehler) EXPECT_EQ(vl::updateManifestLesen(json, "linux-x86_64").error(), meldung) << json;
 }

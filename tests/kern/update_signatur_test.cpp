@@ -59,6 +59,34 @@ TEST_F(UpdateSignatur, BeideVerfahrenBestaetigt) {
   }
 }
 
+// Beim Laden kommt die Datei in Stücken: jede Teilung gibt dasselbe Ergebnis wie die Datei am Stück,
+// und was nicht hinzugefügt wurde, ist nicht bestätigt. Die alte Form prüft die Datei zum Abschluss am Stück.
+TEST_F(UpdateSignatur, InStueckenWieAmStueck) {
+  std::string gross(70000, '\0');
+  for (std::size_t i = 0; i < gross.size(); ++i) gross[i] = static_cast<char>(i * 131 + i / 7);
+  vl::test::schreibe(datei_, gross);
+  const auto daten = bytes(gross);
+  for (const bool vorgehasht : {true, false}) {
+    const auto sig = *vl::updateSignaturLesen(schluessel_.signatur(datei_, vorgehasht));
+    for (const std::size_t stueck : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, gross.size()}) {
+      SCOPED_TRACE(std::string(vorgehasht ? "vorgehasht" : "Datei selbst") + ", Stücke zu " + std::to_string(stueck));
+      vl::SignaturPruefung ganz(schluessel(), sig), ohneLetztes(schluessel(), sig);
+      EXPECT_EQ(ganz.brauchtGanzeDatei(), !vorgehasht);
+      for (std::size_t ab = 0; ab < daten.size(); ab += stueck) {
+        const auto teil = daten.subspan(ab, std::min(stueck, daten.size() - ab));
+        ganz.hinzufuegen(teil);
+        if (ab + stueck < daten.size()) ohneLetztes.hinzufuegen(teil);
+      }
+      const auto ok = ganz.abschliessen(daten);
+      EXPECT_TRUE(ok) << ok.error();
+      // Die vorgehashte Form bestätigt die Stücke, nicht das, was zum Abschluss vorliegt.
+      if (vorgehasht) {
+        EXPECT_EQ(ohneLetztes.abschliessen(daten).error(), m::kSignaturFalsch);
+      }
+    }
+  }
+}
+
 TEST_F(UpdateSignatur, VeraenderteDateiUndFremdeSchluessel) {
   for (const bool vorgehasht : {true, false}) {
     SCOPED_TRACE(vorgehasht ? "vorgehasht" : "Datei selbst");
@@ -88,6 +116,17 @@ TEST_F(UpdateSignatur, VeraenderteDateiUndFremdeSchluessel) {
     auto kommentarSig = sig;
     kommentarSig.kommentarSignatur[10] ^= 4;
     EXPECT_EQ(vl::updateSignaturPruefen(schluessel(), kommentarSig, bytes(inhalt_)).error(), m::kKommentarFalsch);
+    // Der Kommentar allein, ohne die Datei: dieselben Urteile über Schlüssel und Kommentar.
+    EXPECT_TRUE(vl::updateKommentarPruefen(schluessel(), sig));
+    EXPECT_EQ(vl::updateKommentarPruefen(schluessel(), fremdSig).error(),
+              m::fremderSchluessel(fremdSig.kennung, schluessel().kennung));
+    EXPECT_EQ(vl::updateKommentarPruefen(schluessel(), getarnt).error(), m::kKommentarFalsch);
+    EXPECT_EQ(vl::updateKommentarPruefen(schluessel(), kommentar).error(), m::kKommentarFalsch);
+    EXPECT_EQ(vl::updateKommentarPruefen(schluessel(), kommentarSig).error(), m::kKommentarFalsch);
+    // Die Signatur über die Datei gehört zum signierten Kommentar: eine andere macht ihn ungültig.
+    auto andereSignatur = sig;
+    andereSignatur.signatur[3] ^= 1;
+    EXPECT_EQ(vl::updateKommentarPruefen(schluessel(), andereSignatur).error(), m::kKommentarFalsch);
   }
 }
 

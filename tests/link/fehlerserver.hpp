@@ -1,7 +1,7 @@
 // fehlerserver.hpp – kleiner HTTP-Server auf 127.0.0.1 für Tests der entfernten Quelle.
 //
 // Er kann, was ein ordentlicher Server nicht tut: kurz antworten, 200 statt 206
-// schicken, mitten im Inhalt abbrechen, nie antworten. Jede Anfrage wird
+// schicken, mitten im Inhalt abbrechen, nie antworten, nie aufhören zu senden. Jede Anfrage wird
 // aufgezeichnet, damit Tests die genauen Range-Köpfe und ihre Zahl prüfen.
 #pragma once
 
@@ -58,6 +58,8 @@ struct HttpAntwort {
   // Langsamer Inhalt: Stücke dieser Größe mit einer Pause davor (0: alles auf einmal).
   std::uint64_t stueck = 0;
   std::chrono::milliseconds stueckPause{0};
+  // Endlose Antwort: der Inhalt wird immer wieder gesendet, bis der Klient auflegt oder der Server endet.
+  bool endlos = false;
   Ende ende = Ende::offenLassen;
 
   std::span<const std::uint8_t> inhalt() const {
@@ -229,12 +231,14 @@ class FehlerServer {
         kopf += "Content-Length: " + std::to_string(a.inhaltLaenge != UINT64_MAX ? a.inhaltLaenge : inhalt.size()) + "\r\n";
       kopf += "\r\n";
       if (!senden(fd, kopf.data(), kopf.size())) return (void)::close(fd);
-      for (std::uint64_t ab = 0; ab < gesendet;) {
-        const std::uint64_t n = a.stueck ? std::min(a.stueck, gesendet - ab) : gesendet - ab;
-        if (a.stueck && !schlafen(a.stueckPause)) return (void)::close(fd);
-        if (!senden(fd, inhalt.data() + ab, n)) return (void)::close(fd);
-        ab += n;
-      }
+      do {
+        for (std::uint64_t ab = 0; ab < gesendet;) {
+          const std::uint64_t n = a.stueck ? std::min(a.stueck, gesendet - ab) : gesendet - ab;
+          if (a.stueck && !schlafen(a.stueckPause)) return (void)::close(fd);
+          if (!senden(fd, inhalt.data() + ab, n)) return (void)::close(fd);
+          ab += n;
+        }
+      } while (a.endlos && gesendet > 0 && schlafen(std::chrono::milliseconds(0)));
       if (a.ohneLaenge) return (void)::close(fd);
       switch (a.ende) {
         case HttpAntwort::Ende::offenLassen:

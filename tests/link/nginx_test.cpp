@@ -14,6 +14,7 @@
 #include "ordovan_link.hpp"
 #include "ordovan_quelle.hpp"
 #include "prozess.hpp"
+#include "speicher_ziel.hpp"
 #include "update_dienst.hpp"
 #include "verzeichnis.hpp"
 
@@ -385,7 +386,8 @@ TEST_F(HttpsTest, AktualisierungUeberHttps) {
                      nlohmann::json{{"version", "0.19.0"},
                                     {"platforms",
                                      {{"linux-x86_64",
-                                       {{"url", n->adresse("/velorin-viewer-0.19.0")}, {"signature", schluessel.signatur(neu)}}}}}}
+                                       {{"url", n->adresse("/velorin-viewer-0.19.0")},
+                                        {"signature", schluessel.signatur(neu, true, "velorin-viewer 0.19.0 linux-x86_64")}}}}}}
                          .dump());
   vl::UpdateEinstellungen e;
   e.endpunkte = {n->adresse("/releases/download/aktuell/latest-viewer.json")};
@@ -396,10 +398,13 @@ TEST_F(HttpsTest, AktualisierungUeberHttps) {
   ASSERT_TRUE(fund && *fund) << (fund ? "nichts" : fund.error());
   EXPECT_FALSE((*fund)->httpErlaubt);
   std::uint64_t geladen = 0;
-  const auto bytes = vl::updateLaden(e, **fund, [&](std::uint64_t stueck, std::optional<std::uint64_t>) { geladen += stueck; });
+  vltest::SpeicherZiel ziel;
+  const auto bytes =
+      vl::updateLaden(e, **fund, [&](std::uint64_t stueck, std::optional<std::uint64_t>) { geladen += stueck; }, ziel);
   ASSERT_TRUE(bytes) << bytes.error();
-  EXPECT_EQ(*bytes, dateiBytes(neu));
-  EXPECT_EQ(geladen, bytes->size());
+  EXPECT_EQ(ziel.bytes, dateiBytes(neu));
+  EXPECT_EQ(geladen, *bytes);
+  EXPECT_EQ(*bytes, ziel.bytes.size());
 
   const auto fremd = server("update-fremd", "fremd");
   e.endpunkte = {fremd->adresse("/releases/download/aktuell/latest-viewer.json")};

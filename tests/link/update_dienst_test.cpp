@@ -1,6 +1,7 @@
 // Aktualisierung über echtes HTTP gegen den eigenen Fehlerserver: Manifest in beiden Formen, 204,
-// gleiche und ältere Versionen, Fehlerstatus, Fristen, Download mit und ohne Länge und jede
-// Signatur, die nicht passt (vom echten minisign).
+// gleiche und ältere Versionen, Fehlerstatus, Fristen, Download mit und ohne Länge, jede Signatur,
+// die nicht passt (vom echten minisign), signierte Angaben, die dem Manifest widersprechen, und
+// Antworten, die größer sind als erlaubt.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,7 +9,9 @@
 
 #include "fehlerserver.hpp"
 #include "minisign.hpp"
+#include "speicher_ziel.hpp"
 #include "update_dienst.hpp"
+#include "update_fassung.hpp"
 #include "update_signatur.hpp"
 
 namespace {
@@ -27,6 +30,9 @@ Bytes zufall(std::size_t n, unsigned saat) {
 
 std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
+// Der vertrauenswürdige Kommentar, mit dem die Fassung 0.19.0 veröffentlicht wird.
+constexpr const char* kKommentar = "velorin-viewer 0.19.0 linux-x86_64";
+
 class UpdateDienst : public ::testing::Test {
  protected:
   UpdateDienst()
@@ -38,7 +44,11 @@ class UpdateDienst : public ::testing::Test {
                  {"notes", "Neu: <b>Messen</b>"},
                  {"pub_date", "2026-11-24T23:30:00-02:00"},
                  {"url", server_.adresse("/neu/velorin-viewer")},
-                 {"signature", schluessel_.signatur(datei_)}};
+                 {"signature", signatur()}};
+  }
+
+  std::string signatur(bool vorgehasht = true, const std::string& kommentar = kKommentar) const {
+    return schluessel_.signatur(datei_, vorgehasht, kommentar);
   }
 
   HttpAntwort antworten(const HttpAnfrage& a) {
@@ -46,6 +56,7 @@ class UpdateDienst : public ::testing::Test {
       if (manifestStatus_ != 200) return textAntwort(manifestStatus_, manifestStatus_ == 204 ? "" : "Fehlerseite");
       HttpAntwort t = textAntwort(200, manifest_.dump());
       t.koepfe = {{"Content-Type", "application/json"}};
+      t.endlos = t.ohneLaenge = manifestEndlos_;
       return t;
     }
     if (a.pfad == "/neu/velorin-viewer") {
@@ -72,6 +83,18 @@ class UpdateDienst : public ::testing::Test {
     return **f;
   }
 
+  // Leere Meldung: das Update ist ganz im Ziel; sonst genau diese Meldung.
+  void geladenOderAbgelehnt(const vl::Ergebnis<std::uint64_t>& b, const SpeicherZiel& ziel, const std::string& meldung) {
+    if (meldung.empty()) {
+      ASSERT_TRUE(b) << b.error();
+      EXPECT_EQ(*b, update_.size());
+      EXPECT_EQ(ziel.bytes, update_);
+    } else {
+      ASSERT_FALSE(b);
+      EXPECT_EQ(b.error(), meldung);
+    }
+  }
+
   int downloads() const {
     int n = 0;
     for (const auto& a : server_.anfragen()) n += a.pfad == "/neu/velorin-viewer";
@@ -84,6 +107,7 @@ class UpdateDienst : public ::testing::Test {
   fs::path datei_ = tmp_.pfad() / "velorin-viewer";
   nlohmann::json manifest_;
   int manifestStatus_ = 200;
+  bool manifestEndlos_ = false;
   HttpAntwort download_;
   Bytes ausgeliefert_;  // leer: das signierte Update
   FehlerServer server_;
@@ -109,6 +133,9 @@ TEST_F(UpdateDienst, NeuereVersionGefundenSonstNichts) {
   };
   for (const auto& [version, neuer] : versionen) {
     manifest_["version"] = version;
+    // Die Signatur nennt dieselbe Fassung, wie eine Veröffentlichung es tut.
+    const std::string_view ohneV = version[0] == 'v' ? version + 1 : version;
+    manifest_["signature"] = signatur(true, "velorin-viewer " + std::string(ohneV) + " linux-x86_64");
     const auto g = vl::updateSuchen(einstellungen());
     ASSERT_TRUE(g) << version << ": " << g.error();
     EXPECT_EQ(g->has_value(), neuer) << version;
@@ -139,9 +166,12 @@ TEST_F(UpdateDienst, FehlerDerPruefung) {
       {[&] { manifest_ = {{"version", "neu"}, {"url", "u"}, {"signature", "s"}}; }, "Ungültige Versionsangabe: neu"},
       {[&] { manifest_ = {{"version", "1.0.0"}, {"platforms", {{"windows-x86_64", {{"url", "u"}, {"signature", "s"}}}}}}; },
        "Das Update-Manifest enthält keinen Eintrag für linux-x86_64"},
+      // Ein Manifest ohne Ende wird nicht bis zur Frist gesammelt.
+      {[&] { manifestEndlos_ = true; }, m::manifestZuGross()},
   };
   for (const auto& [vorbereiten, meldung] : faelle) {
     manifestStatus_ = 200;
+    manifestEndlos_ = false;
     vorbereiten();
     const auto f = vl::updateSuchen(einstellungen());
     ASSERT_FALSE(f) << meldung;
@@ -196,7 +226,7 @@ TEST_F(UpdateDienst, FristUndKeineVerbindung) {
 
 TEST_F(UpdateDienst, LadenMitFortschrittUndPruefung) {
   for (const bool vorgehasht : {true, false}) {
-    manifest_["signature"] = schluessel_.signatur(datei_, vorgehasht);
+    manifest_["signature"] = signatur(vorgehasht);
     for (const bool mitLaenge : {true, false}) {
       SCOPED_TRACE(std::string(vorgehasht ? "vorgehasht" : "Datei selbst") + (mitLaenge ? ", mit Länge" : ", ohne Länge"));
       download_ = HttpAntwort{};
@@ -205,6 +235,7 @@ TEST_F(UpdateDienst, LadenMitFortschrittUndPruefung) {
       download_.stueckPause = std::chrono::milliseconds(5);
       std::uint64_t summe = 0;
       int aufrufe = 0, mitGesamt = 0;
+      SpeicherZiel ziel;
       const auto b = vl::updateLaden(einstellungen(), fund(), [&](std::uint64_t stueck, std::optional<std::uint64_t> gesamt) {
         summe += stueck;
         ++aufrufe;
@@ -212,12 +243,16 @@ TEST_F(UpdateDienst, LadenMitFortschrittUndPruefung) {
           ++mitGesamt;
           EXPECT_EQ(*gesamt, update_.size());
         }
-      });
+      }, ziel);
       ASSERT_TRUE(b) << b.error();
-      EXPECT_EQ(*b, update_);
+      EXPECT_EQ(*b, update_.size());
+      EXPECT_EQ(ziel.bytes, update_);
       EXPECT_EQ(summe, update_.size());
       EXPECT_GT(aufrufe, 1);
+      EXPECT_GT(ziel.stuecke, 1);  // geschrieben, wie es ankam
       EXPECT_EQ(mitGesamt, mitLaenge ? aufrufe : 0);
+      // Nur die alte Form liest das Geschriebene noch einmal am Stück.
+      EXPECT_EQ(ziel.ganzGelesen, vorgehasht ? 0 : 1);
     }
   }
 }
@@ -226,7 +261,7 @@ TEST_F(UpdateDienst, NichtBestaetigtHeisstNichtGeladen) {
   const auto kennung = vl::updateSchluesselLesen(schluessel_.oeffentlichBase64())->kennung;
   const auto fremdeKennung = vl::updateSchluesselLesen(fremd_.oeffentlichBase64())->kennung;
   // Unsere Signatur mit geänderter Kennung (Bytes 2 … 9 der Signaturdaten).
-  std::string unsere = schluessel_.signaturText(datei_);
+  std::string unsere = schluessel_.signaturText(datei_, true, kKommentar);
   const auto z1 = unsere.find('\n') + 1;
   std::string zeile = unsere.substr(z1, unsere.find('\n', z1) - z1);
   zeile[4] = zeile[4] == 'A' ? 'B' : 'A';  // das fünfte Zeichen trägt das zweite Byte der Kennung
@@ -264,13 +299,14 @@ TEST_F(UpdateDienst, NichtBestaetigtHeisstNichtGeladen) {
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.was);
-    manifest_["signature"] = schluessel_.signatur(datei_);
+    manifest_["signature"] = signatur();
     manifest_["url"] = server_.adresse("/neu/velorin-viewer");
     ausgeliefert_.clear();
     download_ = HttpAntwort{};
     f.vorbereiten();
     server_.vergessen();
-    const auto b = vl::updateLaden(einstellungen(), fund(), {});
+    SpeicherZiel ziel;
+    const auto b = vl::updateLaden(einstellungen(), fund(), {}, ziel);
     ASSERT_FALSE(b);
     if (f.meldung.empty()) EXPECT_TRUE(b.error().starts_with("Keine Verbindung zum Update-Server (")) << b.error();
     else EXPECT_EQ(b.error(), f.meldung);
@@ -281,8 +317,135 @@ TEST_F(UpdateDienst, NichtBestaetigtHeisstNichtGeladen) {
   auto https = fund();
   https.httpErlaubt = false;
   server_.vergessen();
-  EXPECT_EQ(vl::updateLaden(einstellungen(), https, {}).error(), m::updateOhneTls(https.eintrag.url));
+  SpeicherZiel ziel;
+  EXPECT_EQ(vl::updateLaden(einstellungen(), https, {}, ziel).error(), m::updateOhneTls(https.eintrag.url));
   EXPECT_EQ(downloads(), 0);
+}
+
+// Was installiert wird, nennt der signierte Kommentar, nicht das Manifest: Programm, Version und
+// Plattform müssen zu Manifest und laufendem Programm (0.18.0) passen, und nur eine neuere Fassung
+// gilt. `neuer`: ob das Manifest allein eine neuere Version anbietet; dann weist schon die Prüfung
+// einen Widerspruch ab. Geladen wird in jedem Fall, wie mit einem Eintrag aus einer früheren Prüfung.
+TEST_F(UpdateDienst, SignierterKommentarBindetDasUpdate) {
+  for (const bool vorgehasht : {true, false}) {
+    // Ohne -t schreibt minisign Zeitstempel und Dateinamen hinein (leerer Kommentar in der Tabelle).
+    const std::string ohneKommentar = signatur(vorgehasht, "");
+    const std::string minisignKommentar = vl::updateSignaturLesen(ohneKommentar)->vertrauterKommentar;
+    ASSERT_TRUE(minisignKommentar.starts_with("timestamp:")) << minisignKommentar;
+    const struct {
+      const char* was;
+      const char* version;  // im Manifest
+      std::string kommentar;
+      bool neuer;
+      std::string meldung;  // leer: angeboten, geladen und bestätigt
+    } faelle[] = {
+        {"neuere Fassung", "0.19.0", kKommentar, true, ""},
+        {"Manifest mit „v“", "v0.19.0", kKommentar, true, ""},
+        {"Vorabfassung", "0.19.0-rc.1", "velorin-viewer 0.19.0-rc.1 linux-x86_64", true, ""},
+        {"ältere Fassung unter 99.0.0", "99.0.0", "velorin-viewer 0.17.0 linux-x86_64", true,
+         m::andereVersionAlsManifest("0.17.0", "99.0.0")},
+        {"laufende Fassung unter 99.0.0", "99.0.0", "velorin-viewer 0.18.0 linux-x86_64", true,
+         m::andereVersionAlsManifest("0.18.0", "99.0.0")},
+        {"Build-Angabe anders", "0.19.0+2", "velorin-viewer 0.19.0+1 linux-x86_64", true,
+         m::andereVersionAlsManifest("0.19.0+1", "0.19.0+2")},
+          {"laufende Fassung erneut", "0.18.0", "velorin-viewer 0.18.0 linux-x86_64", false,
+         m::nichtNeuer("0.18.0", "0.18.0")},
+        {"gleiche Version mit Build-Angabe", "0.18.0+7", "velorin-viewer 0.18.0+7 linux-x86_64", false,
+         m::nichtNeuer("0.18.0+7", "0.18.0")},
+        {"ältere Fassung", "0.17.0", "velorin-viewer 0.17.0 linux-x86_64", false, m::nichtNeuer("0.17.0", "0.18.0")},
+        {"andere Plattform", "0.19.0", "velorin-viewer 0.19.0 windows-x86_64", true,
+         m::fremdePlattform("windows-x86_64", "linux-x86_64")},
+        {"anderes Programm", "0.19.0", "velorin-studio 0.19.0 linux-x86_64", true,
+         m::fremdesProgramm("velorin-studio", "velorin-viewer")},
+        {"Kommentar von minisign", "0.19.0", "", true, m::kommentarOhneFassung(minisignKommentar)},
+        {"ohne Plattform", "0.19.0", "velorin-viewer 0.19.0", true, m::kommentarOhneFassung("velorin-viewer 0.19.0")},
+    };
+    for (const auto& f : faelle) {
+      SCOPED_TRACE(std::string(f.was) + (vorgehasht ? ", vorgehasht" : ", Datei selbst"));
+      manifest_["version"] = f.version;
+      manifest_["signature"] = f.kommentar.empty() ? ohneKommentar : signatur(vorgehasht, f.kommentar);
+      const auto gesucht = vl::updateSuchen(einstellungen());
+      if (f.neuer && !f.meldung.empty()) {
+        EXPECT_EQ(gesucht.error(), f.meldung);
+      } else {
+        ASSERT_TRUE(gesucht) << gesucht.error();
+        EXPECT_EQ(gesucht->has_value(), f.neuer);
+      }
+      auto eintrag = vl::updateManifestLesen(manifest_.dump(), "linux-x86_64");
+      ASSERT_TRUE(eintrag) << eintrag.error();
+      server_.vergessen();
+      SpeicherZiel ziel;
+      const auto b = vl::updateLaden(einstellungen(), vl::UpdateFund{*eintrag, "0.18.0", true}, {}, ziel);
+      EXPECT_EQ(downloads(), 1);
+      geladenOderAbgelehnt(b, ziel, f.meldung);
+    }
+  }
+  // Eine fremde Signatur wird abgelehnt, bevor ihr Kommentar etwas gilt: die Prüfung bietet das
+  // Update an, wie das Manifest es nennt, das Laden weist es ab.
+  manifest_["version"] = "0.19.0";
+  manifest_["signature"] = fremd_.signatur(datei_, true, "velorin-viewer 0.17.0 linux-x86_64");
+  SpeicherZiel ziel;
+  EXPECT_EQ(vl::updateLaden(einstellungen(), fund(), {}, ziel).error(),
+            m::fremderSchluessel(vl::updateSchluesselLesen(fremd_.oeffentlichBase64())->kennung,
+                                 vl::updateSchluesselLesen(schluessel_.oeffentlichBase64())->kennung));
+}
+
+// Geladen wird höchstens, was das Manifest angibt, ohne Angabe die feste Obergrenze; eine größere
+// angekündigte Länge wird gar nicht erst geschrieben, ein Server ohne Ende wird abgebrochen.
+TEST_F(UpdateDienst, DownloadBegrenzt) {
+  const std::uint64_t n = update_.size();
+  const struct {
+    const char* was;
+    std::function<void(HttpAntwort&, nlohmann::json&, SpeicherZiel&)> vorbereiten;
+    std::string meldung;  // leer: geladen
+    int stueckeHoechstens;  // so viele Stücke erreichen das Ziel höchstens
+    int downloads;
+  } faelle[] = {
+      {"genau die angegebene Größe", [&](HttpAntwort&, nlohmann::json& m, SpeicherZiel&) { m["size"] = n; }, "", 1000, 1},
+      {"endlos, Größe angegeben",
+       [&](HttpAntwort& d, nlohmann::json& m, SpeicherZiel&) {
+         d.endlos = d.ohneLaenge = true;
+         m["size"] = n;
+       },
+       m::updateGroesserAlsAngegeben(n), 1000, 1},
+      {"mehr als angegeben, ohne Länge",
+       [&](HttpAntwort& d, nlohmann::json& m, SpeicherZiel&) {
+         d.ohneLaenge = true;
+         m["size"] = n - 1;
+       },
+       m::updateGroesserAlsAngegeben(n - 1), 1000, 1},
+      {"Länge über der angegebenen Größe",
+       [&](HttpAntwort&, nlohmann::json& m, SpeicherZiel&) { m["size"] = n - 1; }, m::updateGroesserAlsAngegeben(n - 1),
+       0, 1},
+      {"Länge über der Obergrenze",
+       [&](HttpAntwort& d, nlohmann::json&, SpeicherZiel&) {
+         d.inhaltLaenge = vl::kUpdateHoechstGroesse + 1;
+         d.ende = HttpAntwort::Ende::schliessen;
+       },
+       m::updateGroesserAlsErlaubt(), 0, 1},
+      {"angegebene Größe über der Obergrenze",
+       [&](HttpAntwort&, nlohmann::json& m, SpeicherZiel&) { m["size"] = vl::kUpdateHoechstGroesse + 1; },
+       m::updateGroesseNichtErlaubt(vl::kUpdateHoechstGroesse + 1), 0, 0},
+      {"Ziel nimmt nichts mehr an",
+       [&](HttpAntwort&, nlohmann::json&, SpeicherZiel& z) { z.schreibFehler = "Schreiben fehlgeschlagen: No space left on device"; },
+       "Schreiben fehlgeschlagen: No space left on device", 0, 1},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.was);
+    download_ = HttpAntwort{};
+    download_.stueck = 16384;
+    manifest_["platforms"] = {{"linux-x86_64", {{"url", server_.adresse("/neu/velorin-viewer")}, {"signature", signatur()}}}};
+    manifest_.erase("url");
+    manifest_.erase("signature");
+    SpeicherZiel ziel;
+    f.vorbereiten(download_, manifest_["platforms"]["linux-x86_64"], ziel);
+    server_.vergessen();
+    const auto b = vl::updateLaden(einstellungen(), fund(), {}, ziel);
+    EXPECT_EQ(downloads(), f.downloads);
+    EXPECT_LE(ziel.stuecke, f.stueckeHoechstens);
+    EXPECT_LE(ziel.bytes.size(), n);
+    geladenOderAbgelehnt(b, ziel, f.meldung);
+  }
 }
 
 TEST(UpdateEndpunkt, NurDieLokaleAdresseZaehlt) {

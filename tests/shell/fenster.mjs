@@ -113,6 +113,17 @@ function webDriver(basis) {
   };
 }
 
+// Sammelt die Zeilen eines Stroms in `zeilen`.
+function zeilenSammeln(strom, zeilen) {
+  let rest = '';
+  strom.setEncoding('utf8');
+  strom.on('data', (d) => {
+    const teile = (rest + d).split('\n');
+    rest = teile.pop();
+    zeilen.push(...teile);
+  });
+}
+
 // Ein eigener Xvfb. Die Nummer der Anzeige wählt er selbst (-displayfd): zwischen Prüfen und Belegen
 // einer Nummer liegt so kein Fenster, in dem ein zweiter Xvfb dieselbe nimmt. Zugang nur mit eigenem
 // Schlüssel: der Server liest ihn aus der Datei, ehe die Nummer feststeht; der Eintrag für die Nummer,
@@ -154,6 +165,7 @@ export async function webDriverStarten(env, fehlerAusgabe = 'inherit') {
     anzeige: xvfb.anzeige,
     xEnv: xvfb.xEnv,
     wd,
+    fehlerStrom: kind.stderr,
     // Läuft in der Sitzung des Treibers noch eine Shell oder ein WebKit-Prozess?
     shellLaeuft() {
       const r = spawnSync('ps', ['-o', 'comm=', '--sid', String(kind.pid)], { encoding: 'utf8' });
@@ -168,9 +180,13 @@ export async function webDriverStarten(env, fehlerAusgabe = 'inherit') {
 
 // Startet Xvfb mit WebKitWebDriver; die Shell startet der Treiber beim Öffnen der Sitzung.
 // Liefert { sitzung(args), x(befehl, ...), beenden() }.
-export async function treiberStarten(ordner) {
+// Mit `zeilen` landen die Zeilen, die Treiber und Shell auf stderr schreiben, in diesem Feld.
+export async function treiberStarten(ordner, { zeilen } = {}) {
   const env = { ...umgebung(ordner), VL_SHELL: SHELL, VL_EXIT_DATEI: join(ordner, 'exit-code') };
-  const { anzeige, xEnv, wd, shellLaeuft, beenden } = await webDriverStarten(env);
+  const { anzeige, xEnv, wd, shellLaeuft, beenden, fehlerStrom } = await webDriverStarten(env, zeilen ? 'pipe' : 'inherit');
+  if (zeilen) zeilenSammeln(fehlerStrom, zeilen);
+  const x = (befehl, ...argumente) => execFileSync(befehl, argumente,
+    { env: xEnv, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], timeout: GEDULD_MS });
   return {
     anzeige,
     xEnv,
@@ -191,9 +207,21 @@ export async function treiberStarten(ordner) {
         ausfuehren: (skript, ...argumente) => wd('POST', `/session/${id}/execute/sync`, { script: skript, args: argumente }),
         // Das Skript bekommt als letztes Argument `fertig`.
         asynchron: (skript, ...argumente) => wd('POST', `/session/${id}/execute/async`, { script: skript, args: argumente }),
-        // Meldungsfenster der Seite (alert): Text, solange eines offen ist, und Schließen.
+        // Meldungsfenster der Seite (alert): Text, solange eines offen ist, und Schließen. Die Shell
+        // zeigt es als eigenen Dialog, den WebDriver nicht schließen kann: die Eingabetaste drückt
+        // „OK“ wie ein Mensch.
         meldung: () => wd('GET', `/session/${id}/alert/text`),
-        meldungSchliessen: () => wd('POST', `/session/${id}/alert/dismiss`, {}),
+        async meldungSchliessen() {
+          let gedrueckt = null;
+          await bisDa(async () => {
+            const dialog = programmDialog({ x });
+            if (dialog && dialog.id !== gedrueckt) {
+              x('xdotool', 'windowfocus', dialog.id, 'key', 'Return');
+              gedrueckt = dialog.id;
+            }
+            return wd('GET', `/session/${id}/alert/text`).then(() => undefined, () => true);
+          }, 'Meldung geschlossen');
+        },
         fenster: () => wd('GET', `/session/${id}/window/rect`),
         fensterSetzen: (rect) => wd('POST', `/session/${id}/window/rect`, rect),
         schliessen: () => wd('DELETE', `/session/${id}/window`),
@@ -210,8 +238,7 @@ export async function treiberStarten(ordner) {
     async shellEnde() {
       await bisDa(() => (shellLaeuft() ? undefined : true), 'Ende der Shell');
     },
-    x: (befehl, ...argumente) => execFileSync(befehl, argumente, { env: xEnv, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }),
-    xBinaer: (befehl, argumente, eingabe) => execFileSync(befehl, argumente, { env: xEnv, input: eingabe, maxBuffer: 1 << 28 }),
+    x,
     beenden,
   };
 }
@@ -255,6 +282,45 @@ export function hauptfenster(treiber) {
   return undefined;
 }
 
+// Der sichtbare Dialog des Programms über seinem Hauptfenster: { id, titel, x, y, breite, hoehe }.
+export function programmDialog({ x }) {
+  const ids = x('xwininfo', '-root', '-children').match(/0x[0-9a-f]+/g) || [];
+  for (const id of ids) {
+    let p, geo;
+    try {
+      p = x('xprop', '-id', id, 'WM_CLASS', '_NET_WM_NAME', '_NET_WM_WINDOW_TYPE', 'WM_TRANSIENT_FOR');
+      geo = x('xwininfo', '-id', id);
+    } catch (_) {
+      continue;
+    }
+    if (!/WM_CLASS\(STRING\) = "velorin-viewer"/.test(p) || !/_NET_WM_WINDOW_TYPE_DIALOG/.test(p)
+      || !/WM_TRANSIENT_FOR\(WINDOW\): window id # 0x/.test(p) || !/Map State: IsViewable/.test(geo)) continue;
+    const zahl = (muster) => Number(geo.match(muster)[1]);
+    return {
+      id,
+      titel: (p.match(/_NET_WM_NAME\(UTF8_STRING\) = "(.*)"/) || [])[1],
+      x: zahl(/Absolute upper-left X:\s+(-?\d+)/), y: zahl(/Absolute upper-left Y:\s+(-?\d+)/),
+      breite: zahl(/Width: (\d+)/), hoehe: zahl(/Height: (\d+)/),
+    };
+  }
+  return undefined;
+}
+
+// Liest den ganzen Bildschirm nach `bild` (PNG). Nicht mit `xwd -root`: GTK zeichnet mit einem
+// GLX-Visual statt dem der Wurzel, und dann gibt xwd jeden Dialog über dem Hauptfenster als
+// schwarzes Rechteck aus, obwohl Xvfb ihn gezeichnet hat (import und ein GetImage der Wurzel zeigen ihn).
+export function bildschirmLesen(treiber, bild) {
+  treiber.x('/usr/bin/import', '-silent', '-window', 'root', 'png:' + bild);
+  return bild;
+}
+
+// Streuung der Helligkeit im Rechteck `r` ({ x, y, breite, hoehe }) eines Bildes: 0 für eine
+// einfarbige Fläche, etwa ein schwarzes Rechteck statt eines gezeichneten Dialogs.
+export function streuung(bild, r) {
+  return Number(execFileSync('/usr/bin/convert', [bild, '-crop', `${r.breite}x${r.hoehe}+${r.x}+${r.y}`,
+    '-colorspace', 'Gray', '-format', '%[fx:standard_deviation]', 'info:'], { encoding: 'utf8' }));
+}
+
 // Nimmt den Bildschirm nach build/tests/shell/NAME auf. Das Fenster zeigt den Stand der Seite
 // erst mit Verzögerung; darum wird eine Marke oben links eingeblendet und wieder entfernt: das
 // erste Bild ohne Marke danach zeigt alles, was die Seite vorher gezeichnet hat.
@@ -262,7 +328,7 @@ export async function bildschirmfoto(treiber, s, name) {
   mkdirSync(join(BAU, 'tests', 'shell'), { recursive: true });
   const bild = join(BAU, 'tests', 'shell', name);
   const markeSichtbar = () => {
-    treiber.xBinaer('/usr/bin/convert', ['xwd:-', 'png:' + bild], treiber.xBinaer('xwd', ['-root', '-silent']));
+    bildschirmLesen(treiber, bild);
     return treiber.x('/usr/bin/convert', bild, '-format', '%[hex:p{4,4}]', 'info:').startsWith('FF00FF');
   };
   await s.ausfuehren(`const m = document.createElement('div');

@@ -7,8 +7,8 @@ import { readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { join } from 'node:path';
 import {
-  BAU, DEMO, SHELL, TITEL, WURZEL, arbeitsordner, bildschirmfoto, bisDa, hauptfenster, httpHolen, logMit, mitShell,
-  oeffnenGescheitert, packen, umgebung,
+  BAU, DEMO, SHELL, TITEL, WURZEL, arbeitsordner, bildschirmLesen, bildschirmfoto, bisDa, hauptfenster, httpHolen, logMit, mitShell,
+  oeffnenGescheitert, packen, programmDialog, streuung, umgebung,
 } from './fenster.mjs';
 
 const PROJEKT = JSON.stringify({ name: 'x', leitungen: [{ id: 'L1', achse: [[0, 0, 0], [1, 0, 0]] }] });
@@ -202,4 +202,37 @@ test('ohne Anzeige: Meldung und Exit-Code 101', () => {
   const lauf = spawnSync(SHELL, [], { env, encoding: 'utf8' });
   assert.equal(lauf.status, 101);
   assert.equal(lauf.stderr, 'Velorin Viewer konnte nicht gestartet werden: Keine grafische Anzeige verfügbar\n');
+});
+
+test('Speicherdialog über dem Fenster: gezeichnet, kein schwarzes Rechteck; Abbrechen speichert nichts', async () => {
+  await mitShell([DEMO], async (treiber, s) => {
+    await bisDa(async () => (await s.ausfuehren('return Boolean(window.__vl && window.__vl.state().P)')) || undefined, 'Projekt');
+    await s.ausfuehren('speichereDok(window.__vl.state().P.dokumente[0], null)');
+    const dialog = await bisDa(() => programmDialog(treiber), 'Speicherdialog');
+    assert.equal(dialog.titel, 'Bericht speichern');
+    const bild = join(BAU, 'tests', 'shell', 'dialog-speichern.png');
+    await bisDa(() => (streuung(bildschirmLesen(treiber, bild), dialog) > 0.05 ? true : undefined), 'Speicherdialog gezeichnet');
+    treiber.x('xdotool', 'windowfocus', dialog.id, 'key', 'Escape');
+    await bisDa(() => (programmDialog(treiber) ? undefined : true), 'Speicherdialog geschlossen');
+    assert.equal(await bisDa(async () => {
+      const text = await s.ausfuehren("return document.querySelector('#dokMeldung').textContent");
+      return text === 'Speichern abgebrochen.' ? text : undefined;
+    }, 'Meldung nach Abbrechen'), 'Speichern abgebrochen.');
+  });
+});
+
+test('Rückfrage der Seite (confirm) im Dialog des Programms: Eingabetaste bestätigt, Escape lehnt ab', async () => {
+  await mitShell([], async (treiber, s) => {
+    await logMit(s, /gestartet/);
+    for (const [taste, erwartet] of [['Return', true], ['Escape', false]]) {
+      // Erst nach der Rückkehr fragen: ein Skript, das auf den Dialog wartet, kehrt unter dem Treiber nicht zurück.
+      await s.ausfuehren("window.__antwort = undefined; setTimeout(() => { window.__antwort = confirm('Start und Ende tauschen?'); }, 0)");
+      assert.equal(await bisDa(() => s.meldung(), 'Rückfrage'), 'Start und Ende tauschen?');
+      const dialog = await bisDa(() => programmDialog(treiber), 'Dialog des Programms');
+      assert.equal(dialog.titel, TITEL);
+      treiber.x('xdotool', 'windowfocus', dialog.id, 'key', taste);
+      assert.equal(await bisDa(() => s.ausfuehren('return window.__antwort').then((a) => a ?? undefined), 'Antwort'), erwartet, taste);
+      assert.equal(programmDialog(treiber), undefined);
+    }
+  });
 });

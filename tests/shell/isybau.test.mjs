@@ -1,10 +1,14 @@
 // isybau.test.mjs – die echte Shell mit einer ISYBAU-Datei als Startargument: umgewandelt im Cache,
-// Titel mit dem Namen der XML, Netz und Feststellungen in der Seite, Sprung im gewandelten Film.
+// Titel mit dem Namen der XML, Netz und Feststellungen in der Seite, Sprung im gewandelten Film;
+// XML-Dateien, die der Import nicht liest, mit seiner Meldung im eigenen Dialog und auf stderr.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { TITEL, arbeitsordner, bildschirmfoto, bisDa, hauptfenster, logMit, mitShell, oeffnenGescheitert } from './fenster.mjs';
+import {
+  BAU, TITEL, arbeitsordner, bildschirmLesen, bildschirmfoto, bisDa, hauptfenster, logMit, mitShell, oeffnenGescheitert,
+  programmDialog, streuung, treiberStarten,
+} from './fenster.mjs';
 import { H1_FESTSTELLUNGEN, isybauExport, isybauXml } from '../viewer/isybau_daten.mjs';
 
 let ordner;
@@ -68,4 +72,47 @@ test('ISYBAU-Datei ohne Haltung mit Lage: Titel bleibt, Seite meldet die Meldung
     assert.match(text, /^Keine Haltung mit Lage/);
     assert.equal(hauptfenster(treiber).titel, TITEL);
   });
+});
+
+test('Kopf der Seite ohne Liegenschaft: der Name der XML wie im Titel', async () => {
+  const o = join(ordner, 'ohne-name');
+  mkdirSync(o, { recursive: true });
+  const xml = join(o, 'Stammdaten ohne Namen.xml');
+  writeFileSync(xml, Buffer.from(isybauXml({ liegenschaft: '' }), 'latin1'));
+  await mitShell([xml], async (treiber, s) => {
+    await logMit(s, /^\[.*\] 3D: 2 Leitungen/);
+    assert.equal(await s.ausfuehren("return document.querySelector('#projname').textContent"), 'Stammdaten ohne Namen.xml');
+    assert.equal(hauptfenster(treiber).titel, 'Stammdaten ohne Namen.xml – ' + TITEL);
+  });
+});
+
+test('XML, die der Import nicht liest: seine Meldung im Dialog des Programms und auf stderr', async () => {
+  const xml = join(ordner, 'netz_dwa.xml');
+  writeFileSync(xml, '<?xml version="1.0" encoding="UTF-8"?>\n<KanalDaten xmlns="urn:beispiel:anderes-format"><Haltung/></KanalDaten>\n');
+  const meldung = xml + ' ist keine ISYBAU-XML-Datei (erwartet ist die Wurzel „Identifikation“ im Namensraum ' +
+    'http://www.ofd-hannover.la/Identifikation oder http://www.bfr-abwasser.de)';
+  const daten = arbeitsordner();
+  const zeilen = [];
+  const treiber = await treiberStarten(daten, { zeilen });
+  try {
+    const s = await treiber.sitzung([xml]);
+    assert.equal(await bisDa(() => s.meldung(), 'Meldung der Seite'), 'Projektdatei kann nicht geöffnet werden:\n' + meldung);
+    // Ein Dialog des Programms über dem Hauptfenster, mit dessen Namen als Titel, nicht WebKits
+    // „JavaScript - vlapp://…“; gezeichnet, kein schwarzes Rechteck.
+    const dialog = await bisDa(() => programmDialog(treiber), 'Dialog des Programms');
+    assert.equal(dialog.titel, TITEL);
+    mkdirSync(join(BAU, 'tests', 'shell'), { recursive: true });
+    const bild = join(BAU, 'tests', 'shell', 'dialog-meldung.png');
+    const gezeichnet = await bisDa(() => (streuung(bildschirmLesen(treiber, bild), dialog) > 0.05 ? true : undefined),
+      'Dialog gezeichnet');
+    assert.ok(gezeichnet);
+    await s.meldungSchliessen();
+    assert.equal(programmDialog(treiber), undefined);
+    const log = await logMit(s, /FEHLER: /);
+    assert.ok(log.some((z) => z.endsWith('FEHLER: ' + meldung)), log.join('\n'));
+    assert.ok(zeilen.includes(TITEL + ': ' + meldung), zeilen.join('\n'));
+  } finally {
+    treiber.beenden();
+    rmSync(daten, { recursive: true, force: true });
+  }
 });

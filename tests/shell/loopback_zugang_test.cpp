@@ -24,7 +24,7 @@ class LoopbackZugangTest : public ::testing::Test {
   // zu erkennen, dass eine Anfrage durchgelassen wurde.
   Projektplatz platz_;
   Lesedienst lesedienst_{platz_, {}};
-  LoopbackZugang zugang_{lesedienst_, kSchluessel};
+  LoopbackZugang zugang_{lesedienst_, kSchluessel, "vlapp://localhost"};
 
   Antwort fragen(const std::string& pfad, const std::optional<std::string>& host, const char* methode = "GET") {
     Anfrage a{methode, pfad, {}};
@@ -55,6 +55,9 @@ TEST_F(LoopbackZugangTest, PrueftSchluesselUndHost) {
   for (const auto& f : faelle) {
     const Antwort a = fragen(f.pfad, f.host);
     EXPECT_EQ(a.status, f.status) << f.name;
+    // Lesen darf nur die Seite der App, keine andere Herkunft.
+    ASSERT_NE(a.kopf("Access-Control-Allow-Origin"), nullptr) << f.name;
+    EXPECT_EQ(*a.kopf("Access-Control-Allow-Origin"), "vlapp://localhost") << f.name;
     if (f.status == 404) {
       EXPECT_EQ(std::string(a.inhalt.begin(), a.inhalt.end()), R"({"fehler":"Unbekannte Adresse"})") << f.name;
       ASSERT_NE(a.kopf("Content-Type"), nullptr) << f.name;

@@ -12,7 +12,9 @@
 #include "dokument_befehl.hpp"
 #include "fehlerserver.hpp"
 #include "minisign.hpp"
+#include "speicher_ziel.hpp"
 #include "update_befehle.hpp"
+#include "update_fassung.hpp"
 #include "update_signatur.hpp"
 
 namespace vl::shell {
@@ -23,6 +25,25 @@ namespace fs = std::filesystem;
 
 class UpdateBefehle : public ::testing::Test {
  protected:
+  // Die Teildatei im Speicher: eingesetzt heißt hier, in `installiert_` abgelegt.
+  class Teil : public ProgrammTeil {
+   public:
+    explicit Teil(UpdateBefehle& test) : test_(test) { ++test_.offeneTeile_; }
+    ~Teil() override { --test_.offeneTeile_; }
+    Ergebnis<void> schreiben(std::span<const std::uint8_t> stueck) override { return ziel_.schreiben(stueck); }
+    Ergebnis<std::span<const std::uint8_t>> ganz() override { return ziel_.ganz(); }
+    Ergebnis<void> einsetzen() override {
+      if (test_.installAusnahme_) throw std::runtime_error("Datenträger voll");
+      test_.installiert_.push_back(ziel_.bytes);
+      if (test_.installFehler_) return fehler(*test_.installFehler_);
+      return {};
+    }
+
+   private:
+    UpdateBefehle& test_;
+    SpeicherZiel ziel_;
+  };
+
   UpdateBefehle()
       : schluessel_(tmp_.pfad(), "test"),
         fremd_(tmp_.pfad(), "fremd"),
@@ -35,11 +56,22 @@ class UpdateBefehle : public ::testing::Test {
                  {"notes", "Neu"},
                  {"pub_date", "2026-11-24T23:30:00-02:00"},
                  {"platforms",
-                  {{"linux-x86_64", {{"url", server_.adresse("/neu")}, {"signature", schluessel_.signatur(datei_)}}}}}};
+                  {{"linux-x86_64", {{"url", server_.adresse("/neu")}, {"signature", signatur()}}}}}};
     umgebung_["VL_UPDATE_URL"] = server_.adresse("/latest-viewer.json");
   }
   ~UpdateBefehle() override {
     for (auto& f : faeden_) f.join();
+  }
+
+  // Signiert wie eine Veröffentlichung der Fassung 0.19.0.
+  std::string signatur(bool vorgehasht = true, const std::string& kommentar = "velorin-viewer 0.19.0 linux-x86_64") const {
+    return schluessel_.signatur(datei_, vorgehasht, kommentar);
+  }
+
+  int downloads() const {
+    int n = 0;
+    for (const auto& a : server_.anfragen()) n += a.pfad == "/neu";
+    return n;
   }
 
   HttpAntwort antworten(const HttpAnfrage& a) {
@@ -75,11 +107,9 @@ class UpdateBefehle : public ::testing::Test {
       const auto it = umgebung_.find(name);
       return it == umgebung_.end() ? std::nullopt : std::optional<std::string>(it->second);
     };
-    d.installieren = [this](const Bytes& b) -> Ergebnis<void> {
-      if (installAusnahme_) throw std::runtime_error("Datenträger voll");
-      installiert_.push_back(b);
-      if (installFehler_) return fehler(*installFehler_);
-      return {};
+    d.teilAnlegen = [this]() -> Ergebnis<std::unique_ptr<ProgrammTeil>> {
+      if (teilFehler_) return fehler(*teilFehler_);
+      return std::make_unique<Teil>(*this);
     };
     d.ersetzbar = [this] {
       if (ersetzbarAusnahme_) throw 42;  // keine std::exception: auch sie wird zur Meldung
@@ -127,7 +157,8 @@ class UpdateBefehle : public ::testing::Test {
   std::vector<std::thread> faeden_;
   std::map<std::string, std::string> umgebung_;
   std::vector<Bytes> installiert_;
-  std::optional<std::string> installFehler_;
+  std::optional<std::string> installFehler_, teilFehler_;
+  std::atomic<int> offeneTeile_{0};
   int neustarts_ = 0;
   bool ersetzbar_ = true;
   bool installAusnahme_ = false, ersetzbarAusnahme_ = false;
@@ -154,11 +185,19 @@ TEST_F(UpdateBefehle, PruefenGibtBeschreibungOderNull) {
   EXPECT_EQ(*aufrufen(b, "vl_update_pruefen"), "null");
   EXPECT_EQ(aufrufen(b, "vl_update_installieren").error(), meldung::kKeinUpdateBereit);
 
-  // Eine gescheiterte Prüfung lässt ein gefundenes Update liegen.
+  // Eine gescheiterte Prüfung lässt ein gefundenes Update liegen, auch die eines Manifests, dessen
+  // Signatur eine andere Fassung nennt.
   manifestStatus_ = 200;
   ASSERT_TRUE(aufrufen(b, "vl_update_pruefen"));
   manifestStatus_ = 500;
   EXPECT_EQ(aufrufen(b, "vl_update_pruefen").error(), vl::meldung::updateFehlerstatus(500));
+  manifestStatus_ = 200;
+  const auto echt = manifest_;
+  manifest_["version"] = "99.0.0";
+  EXPECT_EQ(aufrufen(b, "vl_update_pruefen").error(), vl::meldung::andereVersionAlsManifest("0.19.0", "99.0.0"));
+  manifest_ = echt;
+  manifest_["platforms"]["linux-x86_64"]["signature"] = signatur(true, "velorin-viewer 0.19.0 windows-x86_64");
+  EXPECT_EQ(aufrufen(b, "vl_update_pruefen").error(), vl::meldung::fremdePlattform("windows-x86_64", "linux-x86_64"));
   umgebung_["VL_UPDATE_NUR_LADEN"] = "1";
   EXPECT_TRUE(aufrufen(b, "vl_update_installieren"));
 }
@@ -227,13 +266,17 @@ TEST_F(UpdateBefehle, NurGepruefteUpdatesWerdenInstalliert) {
       {[&](nlohmann::json& p) { p["signature"] = base64("untrusted comment: kaputt\n"); },
        anfang + vl::meldung::kSignaturUnlesbar},
       {[&](nlohmann::json& p) { p["url"] = server_.adresse("/fehlt"); }, anfang + vl::meldung::updateFehlerstatus(404)},
+      {[&](nlohmann::json& p) { p["size"] = update_.size() - 1; },
+       anfang + vl::meldung::updateGroesserAlsAngegeben(update_.size() - 1)},
   };
   for (const auto& [vorbereiten, meldungText] : faelle) {
     ausgeliefert_.clear();
-    manifest_["platforms"]["linux-x86_64"] = {{"url", server_.adresse("/neu")}, {"signature", schluessel_.signatur(datei_)}};
+    manifest_["platforms"]["linux-x86_64"] = {{"url", server_.adresse("/neu")}, {"signature", signatur()}};
     vorbereiten(manifest_["platforms"]["linux-x86_64"]);
     ASSERT_TRUE(aufrufen(b, "vl_update_pruefen"));
     EXPECT_EQ(aufrufen(b, "vl_update_installieren").error(), meldungText);
+    // Die Teildatei ist verworfen, bevor die Antwort kommt.
+    EXPECT_EQ(offeneTeile_, 0);
     // Das Update ist verbraucht: ein zweiter Versuch findet keines.
     EXPECT_EQ(aufrufen(b, "vl_update_installieren").error(), meldung::kKeinUpdateBereit);
   }
@@ -242,19 +285,27 @@ TEST_F(UpdateBefehle, NurGepruefteUpdatesWerdenInstalliert) {
 
   // Bestätigt: installiert, dann neu gestartet; scheitert der Neustart, meldet der Befehl es.
   ausgeliefert_.clear();
-  manifest_["platforms"]["linux-x86_64"] = {{"url", server_.adresse("/neu")}, {"signature", schluessel_.signatur(datei_, false)}};
+  manifest_["platforms"]["linux-x86_64"] = {{"url", server_.adresse("/neu")}, {"signature", signatur(false)}};
   ASSERT_TRUE(aufrufen(b, "vl_update_pruefen"));
   EXPECT_EQ(aufrufen(b, "vl_update_installieren").error(),
             std::string(meldung::kNichtInstalliert) + "execv: No such file or directory");
   ASSERT_EQ(installiert_.size(), 1u);
   EXPECT_EQ(installiert_[0], update_);
   EXPECT_EQ(neustarts_, 1);
-  // Scheitert schon das Installieren, gibt es keinen Neustart.
-  installFehler_ = "Die neue Fassung kann nicht neben das Programm geschrieben werden (/opt/x.vl-teil): Permission denied";
+  // Scheitert schon das Einsetzen, gibt es keinen Neustart.
+  installFehler_ = "Umbenennen fehlgeschlagen: Permission denied";
   ASSERT_TRUE(aufrufen(b, "vl_update_pruefen"));
   EXPECT_EQ(aufrufen(b, "vl_update_installieren").error(), std::string(meldung::kNichtInstalliert) + *installFehler_);
   EXPECT_EQ(neustarts_, 1);
   EXPECT_EQ(aufrufen(b, "vl_update_installieren").error(), meldung::kKeinUpdateBereit);
+  // Lässt sich neben dem Programm nichts schreiben, wird gar nicht erst geladen.
+  teilFehler_ = "Die neue Fassung kann nicht neben das Programm geschrieben werden (/opt/x.vl-teil): Permission denied";
+  ASSERT_TRUE(aufrufen(b, "vl_update_pruefen"));
+  server_.vergessen();
+  EXPECT_EQ(aufrufen(b, "vl_update_installieren").error(), std::string(meldung::kNichtInstalliert) + *teilFehler_);
+  EXPECT_EQ(downloads(), 0);
+  EXPECT_EQ(installiert_.size(), 2u);
+  EXPECT_EQ(neustarts_, 1);
 }
 
 // Was im Hintergrund unerwartet bricht, lehnt den Befehl ab; der Thread endet ohne Ausnahme.

@@ -1,7 +1,9 @@
 // Die echte Installation: eine Kopie der Probe in einem eigenen Ordner prüft gegen nginx, lädt die
 // mit minisign signierte neue Fassung, ersetzt sich und startet mit denselben Argumenten neu. Ein
 // schreibgeschützter Ordner bietet kein Update an, VL_UPDATE_NUR_LADEN lässt die alte Datei, wie sie war;
-// eine Programmdatei, die dpkg einem Paket zuschreibt, bietet auch keines an.
+// eine Programmdatei, die dpkg einem Paket zuschreibt, bietet auch keines an. Eine ältere signierte
+// Fassung unter einem Manifest mit höherer Version und ein Server ohne Ende installieren nichts und
+// lassen keine Teildatei zurück.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "fehlerserver.hpp"
 #include "minisign.hpp"
 #include "nginx.hpp"
 #include "plattform.hpp"
@@ -36,24 +39,41 @@ class UpdateInstallieren : public ::testing::Test {
     fs::copy_file(UPDATE_PROBE, programm_);
     ::chmod(programm_.c_str(), 0755);
     server_ = std::make_unique<vltest::Nginx>(tmp_.pfad() / "nginx");
+    veroeffentlichen("0.19.0", "velorin-viewer 0.19.0 linux-x86_64");
+  }
+
+  // Legt die neue Probe als Fassung `version` mit dem vertrauenswürdigen Kommentar `kommentar` auf
+  // den Server, dazu das Manifest, das auf sie zeigt (signiert in der vorgehashten oder der alten Form).
+  void veroeffentlichen(const std::string& version, const std::string& kommentar, bool vorgehasht = true) const {
     const fs::path neu = server_->www() / "velorin-viewer-0.19.0";
+    fs::remove(neu);
     fs::copy_file(UPDATE_PROBE_NEU, neu);
     ::chmod(neu.c_str(), 0644);
     const nlohmann::json manifest = {
-        {"version", "0.19.0"},
+        {"version", version},
         {"pub_date", "2026-12-01T10:00:00+01:00"},
         {"platforms",
-         {{"linux-x86_64", {{"url", server_->adresse("/velorin-viewer-0.19.0")}, {"signature", schluessel_.signatur(neu)}}}}}};
+         {{"linux-x86_64",
+           {{"url", server_->adresse("/velorin-viewer-0.19.0")}, {"signature", schluessel_.signatur(neu, vorgehasht, kommentar)}}}}}};
     vl::test::schreibe(server_->www() / "latest-viewer.json", manifest.dump());
     ::chmod((server_->www() / "latest-viewer.json").c_str(), 0644);
   }
 
+  std::vector<std::string> programmOrdnerInhalt() const {
+    std::vector<std::string> namen;
+    for (const auto& e : fs::directory_iterator(programmOrdner_)) namen.push_back(e.path().filename().string());
+    return namen;
+  }
+
   // Startet die Kopie mit drei Argumenten (eines mit Leerzeichen, eines kein gültiges UTF-8) und
-  // gibt ihre Ausgabe zeilenweise.
-  std::vector<std::string> starten(const std::string& zusatz = "", const std::string& alsBenutzer = "") const {
-    const std::string befehl = "env VL_UPDATE_URL=" + server_->adresse("/latest-viewer.json") +
+  // gibt ihre Ausgabe zeilenweise. Höchstens 60 s und 1 GiB Adressraum: ein Fehler endet, statt zu hängen.
+  std::vector<std::string> starten(const std::string& zusatz = "", const std::string& alsBenutzer = "",
+                                   const std::string& manifest = "") const {
+    const std::string befehl = "ulimit -v 1048576; env VL_UPDATE_URL=" +
+                               (manifest.empty() ? server_->adresse("/latest-viewer.json") : manifest) +
                                " VL_PROBE_SCHLUESSEL=" + schluessel_.oeffentlichBase64() + " " + zusatz + " " +
-                               alsBenutzer + " " + inAnfuehrung(programm_) + " eins 'zwei drei' \"$(printf 'Stra\\337e')\"";
+                               alsBenutzer + " timeout 60 " + inAnfuehrung(programm_) +
+                               " eins 'zwei drei' \"$(printf 'Stra\\337e')\"";
     const auto lauf = vl::test::ausfuehren(befehl);
     EXPECT_EQ(lauf.exitCode, 0) << lauf.aus << lauf.err;
     return zeilen(lauf.aus);
@@ -84,15 +104,74 @@ TEST_F(UpdateInstallieren, ErsetztSichUndStartetMitDenselbenArgumentenNeu) {
   ASSERT_EQ(::stat(programm_.c_str(), &s), 0);
   EXPECT_EQ(s.st_mode & 0777, 0755u);
   // Nur das Programm liegt im Ordner: die Teildatei ist umbenannt.
-  std::vector<std::string> namen;
-  for (const auto& e : fs::directory_iterator(programmOrdner_)) namen.push_back(e.path().filename().string());
-  EXPECT_EQ(namen, std::vector<std::string>{"velorin-viewer"});
+  EXPECT_EQ(programmOrdnerInhalt(), std::vector<std::string>{"velorin-viewer"});
   // Nach dem Neustart fragt die neue Fassung nicht noch einmal: Manifest und Update je einmal geladen.
   const auto protokoll = server_->protokoll();
   ASSERT_EQ(protokoll.size(), 2u);
   EXPECT_EQ(protokoll[0].pfad, "/latest-viewer.json");
   EXPECT_EQ(protokoll[1].pfad, "/velorin-viewer-0.19.0");
   EXPECT_EQ(protokoll[1].status, 200);
+}
+
+// Die alte Form signiert die Datei selbst: geprüft wird die geschriebene Teildatei, bevor sie an den
+// Platz kommt.
+TEST_F(UpdateInstallieren, AlteFormDerSignaturPrueftDieTeildatei) {
+  veroeffentlichen("0.19.0", "velorin-viewer 0.19.0 linux-x86_64", false);
+  const auto aus = starten();
+  ASSERT_EQ(aus.size(), 3u) << ::testing::PrintToString(aus);
+  EXPECT_TRUE(aus[2].starts_with("neu ")) << aus[2];
+  EXPECT_EQ(inhalt(programm_), inhalt(UPDATE_PROBE_NEU));
+  EXPECT_EQ(programmOrdnerInhalt(), std::vector<std::string>{"velorin-viewer"});
+}
+
+// Die Teildatei neben dem Programm bleibt nur als eingesetzte Fassung: verworfen oder beim Umbenennen
+// gescheitert ist sie gelöscht; eingesetzt trägt sie die Rechte des Programms.
+TEST_F(UpdateInstallieren, TeildateiBleibtNurEingesetzt) {
+  const vl::Bytes neu = {0x7f, 'E', 'L', 'F', 0, 1, 2, 3, 0xff};
+  const fs::path teil = programm_.string() + ".vl-teil";
+  const std::vector<std::string> nurProgramm = {"velorin-viewer"};
+  {
+    auto t = vl::shell::programmTeilAnlegen(programm_.string());
+    ASSERT_TRUE(t) << t.error();
+    ASSERT_TRUE((*t)->schreiben(std::span(neu).first(4)));
+    ASSERT_TRUE((*t)->schreiben(std::span(neu).subspan(4)));
+    EXPECT_TRUE(fs::exists(teil));
+    const auto ganz = (*t)->ganz();
+    ASSERT_TRUE(ganz) << ganz.error();
+    EXPECT_EQ(vl::Bytes(ganz->begin(), ganz->end()), neu);
+  }
+  EXPECT_EQ(programmOrdnerInhalt(), nurProgramm);
+  EXPECT_EQ(inhalt(programm_), inhalt(UPDATE_PROBE));
+
+  // An der Stelle des Programms steht ein Ordner: das Umbenennen scheitert.
+  const fs::path ordner = tmp_.pfad() / "ordner";
+  fs::create_directories(ordner / "drin");
+  {
+    auto t = vl::shell::programmTeilAnlegen(ordner.string());
+    ASSERT_TRUE(t) << t.error();
+    ASSERT_TRUE((*t)->schreiben(neu));
+    EXPECT_EQ((*t)->einsetzen().error(), "Umbenennen fehlgeschlagen: Is a directory");
+    EXPECT_TRUE(fs::exists(ordner.string() + ".vl-teil"));
+  }
+  EXPECT_FALSE(fs::exists(ordner.string() + ".vl-teil"));
+  EXPECT_EQ(vl::shell::programmTeilAnlegen((tmp_.pfad() / "fehlt").string()).error(),
+            "Die Programmdatei ist nicht lesbar (" + (tmp_.pfad() / "fehlt").string() + "): No such file or directory");
+  EXPECT_FALSE(fs::exists(tmp_.pfad() / "fehlt.vl-teil"));
+
+  // Eingesetzt, nachdem die Datei am Stück gelesen war.
+  ::chmod(programm_.c_str(), 0750);
+  {
+    auto t = vl::shell::programmTeilAnlegen(programm_.string());
+    ASSERT_TRUE(t) << t.error();
+    ASSERT_TRUE((*t)->schreiben(neu));
+    ASSERT_TRUE((*t)->ganz());
+    const auto ok = (*t)->einsetzen();
+    ASSERT_TRUE(ok) << ok.error();
+  }
+  EXPECT_EQ(inhalt(programm_), std::string(neu.begin(), neu.end()));
+  EXPECT_EQ(fs::status(programm_).permissions() & fs::perms::all,
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  EXPECT_EQ(programmOrdnerInhalt(), nurProgramm);
 }
 
 TEST_F(UpdateInstallieren, SchreibgeschuetzterOrdnerBietetNichtsAn) {
@@ -150,6 +229,71 @@ TEST_F(UpdateInstallieren, NurLadenPrueftUndLaeuftWeiter) {
   EXPECT_EQ(veraendert[2], "fehler: " + std::string(vl::shell::meldung::kNichtGeladen) +
                                "Die Signatur passt nicht zur geladenen Datei.");
   EXPECT_EQ(inhalt(programm_), inhalt(UPDATE_PROBE));
+}
+
+// Installiert wird nur, was die Signatur selbst als neuere Fassung dieses Programms für diese Plattform
+// nennt: eine ältere signierte Fassung unter einem Manifest mit hoher Version und die laufende Fassung,
+// erneut angeboten, werden schon bei der Prüfung abgewiesen, weder geladen noch gestartet.
+TEST_F(UpdateInstallieren, AeltereSignierteFassungUnterHoherVersionWirdNichtInstalliert) {
+  const struct {
+    const char* kommentar;
+    std::string meldung;
+  } faelle[] = {
+      {"velorin-viewer 0.17.0 linux-x86_64", "Die Signatur gilt für Version 0.17.0, das Manifest nennt aber 99.0.0."},
+      {"velorin-viewer 0.18.0 linux-x86_64", "Die Signatur gilt für Version 0.18.0, das Manifest nennt aber 99.0.0."},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.kommentar);
+    veroeffentlichen("99.0.0", f.kommentar);
+    const auto aus = starten();
+    ASSERT_EQ(aus.size(), 4u) << ::testing::PrintToString(aus);
+    EXPECT_EQ(aus[1], "fehler: " + f.meldung);
+    EXPECT_EQ(aus[2], "fehler: " + std::string(vl::shell::meldung::kKeinUpdateBereit));
+    EXPECT_EQ(aus[3], "läuft weiter");
+    EXPECT_EQ(inhalt(programm_), inhalt(UPDATE_PROBE));
+    EXPECT_EQ(programmOrdnerInhalt(), std::vector<std::string>{"velorin-viewer"});
+  }
+  for (const auto& zeile : server_->protokoll()) EXPECT_EQ(zeile.pfad, "/latest-viewer.json");
+}
+
+// Ein Server, der nie aufhört zu senden: geladen wird höchstens, was das Manifest ankündigt, ohne
+// Angabe die feste Obergrenze; nichts wird installiert, und neben dem Programm bleibt keine Teildatei.
+TEST_F(UpdateInstallieren, EndloseAntwortWirdAbgebrochen) {
+  const fs::path neu = tmp_.pfad() / "velorin-viewer-0.19.0";
+  fs::copy_file(UPDATE_PROBE_NEU, neu);
+  const vl::Bytes bytes = [&] {
+    const std::string t = inhalt(neu);
+    return vl::Bytes(t.begin(), t.end());
+  }();
+  nlohmann::json eintrag = {{"signature", schluessel_.signatur(neu, true, "velorin-viewer 0.19.0 linux-x86_64")}};
+  vltest::FehlerServer server([&](const vltest::HttpAnfrage& a) {
+    if (a.pfad == "/latest-viewer.json")
+      return vltest::textAntwort(200, nlohmann::json{{"version", "0.19.0"}, {"platforms", {{"linux-x86_64", eintrag}}}}.dump());
+    vltest::HttpAntwort endlos;
+    endlos.fremderInhalt = bytes;
+    endlos.ohneLaenge = true;
+    endlos.endlos = true;
+    return endlos;
+  });
+  eintrag["url"] = server.adresse("/velorin-viewer-0.19.0");
+  const struct {
+    std::optional<std::uint64_t> groesse;
+    std::string meldung;
+  } faelle[] = {
+      {bytes.size(), "Das Update ist größer als im Manifest angegeben (" + std::to_string(bytes.size()) + " Bytes)."},
+      {std::nullopt, "Das Update ist größer als erlaubt (höchstens 256 MiB)."},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.meldung);
+    if (f.groesse) eintrag["size"] = *f.groesse;
+    else eintrag.erase("size");
+    const auto aus = starten("", "", server.adresse("/latest-viewer.json"));
+    ASSERT_EQ(aus.size(), 4u) << ::testing::PrintToString(aus);
+    EXPECT_EQ(aus[2], "fehler: " + std::string(vl::shell::meldung::kNichtGeladen) + f.meldung);
+    EXPECT_EQ(aus[3], "läuft weiter");
+    EXPECT_EQ(inhalt(programm_), inhalt(UPDATE_PROBE));
+    EXPECT_EQ(programmOrdnerInhalt(), std::vector<std::string>{"velorin-viewer"});
+  }
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ test('Speichern über die App-Brücke: Befehl mit Eintrag und Namen, Abbruch und
     window.__befehle = [];
     let antwort = 0;
     window.__vlBruecke = {
-      basis: () => '/vl/',
+      basis: () => 'vl/',
       invoke: (name, args) => {
         // Die Frage nach Updates kurz nach dem Start gehört nicht zu diesem Test.
         if (name.startsWith('vl_update_')) return Promise.resolve(null);

@@ -27,10 +27,11 @@ const PDFJS_GLOBALE = ['__core-js_shared__', 'pdfjsTestingUtils', 'pdfjsLib'];
 const SEITENDATEIEN = /^\/(index\.html)?$|^\/[a-z0-9]+\.js$|^\/pdfjs\/[\w./-]+$/;
 const ERLAUBTE_EINTRAEGE = new Set(['manifest.json', ...Object.keys(EINTRAEGE_A)]);
 
-function anfrageErwartet(url, ursprung) {
-  if (url.startsWith('blob:' + ursprung + '/')) return true;
-  if (!url.startsWith(ursprung + '/')) return false;
-  const pfad = new URL(url).pathname;
+// `basis` ist die Adresse, die vl-serve ausgibt; Pfade zählen von ihr aus.
+function anfrageErwartet(url, basis) {
+  if (url.startsWith('blob:' + new URL(basis).origin + '/')) return true;
+  if (!url.startsWith(basis)) return false;
+  const pfad = '/' + new URL(url).pathname.slice(new URL(basis).pathname.length);
   if (pfad === '/vl/index') return true;
   if (pfad.startsWith('/vl/e/')) return ERLAUBTE_EINTRAEGE.has(decodeURIComponent(pfad.slice(6)));
   // „Datei prüfen“ fragt den Dienst nach den Summen derselben Einträge.
@@ -50,8 +51,7 @@ async function beobachteteSeite() {
   await page.addInitScript(() => {
     window.__feindLief = (f) => { (window.__feindSpur = window.__feindSpur || []).push(f); };
   });
-  const ursprung = new URL(dienst.url).origin;
-  page.on('request', (r) => { if (!anfrageErwartet(r.url(), ursprung)) funde.fremd.push(r.url()); });
+  page.on('request', (r) => { if (!anfrageErwartet(r.url(), dienst.url)) funde.fremd.push(r.url()); });
   await page.goto(dienst.url + '#app');
   return { ctx, page, funde };
 }

@@ -221,3 +221,57 @@ test('Eine ISYBAU-Datei ohne Haltung mit Lage: Meldung im Protokoll und als Meld
     dienst.beenden();
   }
 });
+
+test('Kopf der Seite: der Name der Liegenschaft, ohne ihn der Name der XML, nie der des Projekts im Cache', async () => {
+  const faelle = [
+    { datei: 'mit_name.xml', liegenschaft: 'Straße am Mühlbach', kopf: 'Straße am Mühlbach' },
+    { datei: 'ISYBAU_ohne_Name.xml', liegenschaft: '', kopf: 'ISYBAU_ohne_Name.xml' },
+  ];
+  for (const f of faelle) {
+    const o = join(ordner, 'kopf-' + f.datei);
+    mkdirSync(o, { recursive: true });
+    const xml = join(o, f.datei);
+    writeFileSync(xml, Buffer.from(isybauXml({ liegenschaft: f.liegenschaft }), 'latin1'));
+    const dienst = await vlServe(xml, { env: umgebung(join(o, 'cache')), zeilen: [] });
+    const fehler = [];
+    const page = await seiteMit(dienst, fehler);
+    try {
+      await warteAufLog(page, /^\[.*\] 3D: 2 Leitungen/, 60000);
+      assert.equal(await page.textContent('#projname'), f.kopf, f.datei);
+      assert.deepEqual(fehler, []);
+    } finally {
+      await page.close();
+      dienst.beenden();
+    }
+  }
+});
+
+test('XML-Dateien, die der Import nicht liest: seine Meldung im Meldungsfenster und auf stderr', async () => {
+  const o = join(ordner, 'fremd');
+  mkdirSync(o, { recursive: true });
+  const faelle = [
+    { datei: 'netz_fremd.xml', inhalt: '<?xml version="1.0" encoding="UTF-8"?>\n<KanalDaten xmlns="urn:beispiel:anderes-format"><Haltung/></KanalDaten>\n',
+      meldung: (p) => p + ' ist weder eine ISYBAU-XML-Datei (Wurzel „Identifikation“ im Namensraum ' +
+        'http://www.ofd-hannover.la/Identifikation oder http://www.bfr-abwasser.de) noch eine DWA-M-150-Datei ' +
+        '(Wurzel „DATA“ mit dem Kopf „FD“, der in FD001 die Fassung nennt)' },
+    { datei: 'tabelle.xml', inhalt: 'Haltung;Station;Kode\nH1;5,5;BAB\n', meldung: (p) => p + ' ist keine XML-Datei' },
+  ];
+  for (const f of faelle) {
+    const xml = join(o, f.datei);
+    writeFileSync(xml, f.inhalt);
+    const zeilen = [];
+    const dienst = await vlServe(xml, { env: umgebung(join(o, 'cache')), zeilen });
+    const meldungen = [];
+    const page = await browser.newPage();
+    page.on('dialog', (d) => { meldungen.push(d.message()); d.dismiss(); });
+    try {
+      await page.goto(dienst.url + '#app');
+      await warteAufLog(page, /^\[.*\] FEHLER: /);
+      assert.deepEqual(meldungen, ['Projektdatei kann nicht geöffnet werden:\n' + f.meldung(xml)], f.datei);
+      assert.ok(zeilen.includes(f.meldung(xml)), f.datei + ':\n' + zeilen.join('\n'));
+    } finally {
+      await page.close();
+      dienst.beenden();
+    }
+  }
+});

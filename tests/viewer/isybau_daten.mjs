@@ -72,7 +72,8 @@ function zustand(station, zeit, kode, rest = '') {
 
 // Das Dokument als Text (UTF-8 im Speicher, geschrieben als ISO-8859-1).
 // Mit `nurSchaechte` bleiben Haltungen und Inspektionen weg: kein Netz, das sich zeichnen ließe.
-export function isybauXml({ ns = NS_2013, version = '2013-02', nurSchaechte = false } = {}) {
+// Ohne `liegenschaft` nennen die Daten keinen Namen für das Projekt.
+export function isybauXml({ ns = NS_2013, version = '2013-02', nurSchaechte = false, liegenschaft = 'Straße am Mühlbach' } = {}) {
   const [f0, f1, f2, f3] = H1_FESTSTELLUNGEN;
   const stamm = [
     schacht('S1'), schacht('S2'), schacht('S3'),
@@ -112,7 +113,7 @@ export function isybauXml({ ns = NS_2013, version = '2013-02', nurSchaechte = fa
   return `<?xml version="1.0" encoding="ISO-8859-1"?>
 <Identifikation xmlns="${ns}">
 <Version>${version}</Version>
-<Admindaten><Liegenschaft><Liegenschaftsnummer>1</Liegenschaftsnummer><Liegenschaftsbezeichnung>Straße am Mühlbach</Liegenschaftsbezeichnung></Liegenschaft></Admindaten>
+<Admindaten><Liegenschaft><Liegenschaftsnummer>1</Liegenschaftsnummer>${liegenschaft ? `<Liegenschaftsbezeichnung>${liegenschaft}</Liegenschaftsbezeichnung>` : ''}</Liegenschaft></Admindaten>
 <Datenkollektive><Datenstatus>1</Datenstatus><Erstellungsdatum>2024-05-01</Erstellungsdatum>
 <Kennungen><Kollektiv><Kennung>K1</Kennung><Kollektivart>1</Kollektivart></Kollektiv></Kennungen>
 <Stammdatenkollektiv><Kennung>K1</Kennung>

@@ -156,7 +156,7 @@ test('Wiederprüfung beim Sichtbarwerden ersetzt nur das Projekt der App', async
   page.on('dialog', (d) => { meldungen.push('Dialog: ' + d.message()); d.dismiss(); });
   page.on('pageerror', (e) => meldungen.push('Seitenfehler: ' + e.message));
   await page.addInitScript(() => {
-    window.__vlBruecke = { basis: () => '/vl/', invoke: () => Promise.reject(new Error('nicht verfügbar')) };
+    window.__vlBruecke = { basis: () => 'vl/', invoke: () => Promise.reject(new Error('nicht verfügbar')) };
   });
   const abrufe = [];
   page.on('request', (r) => { if (r.url().endsWith('/vl/index')) abrufe.push(r.url()); });

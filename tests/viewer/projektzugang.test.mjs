@@ -74,7 +74,9 @@ test('App-Modus mit dem Demoprojekt: Protokollzeile, Handle und Prüfung', async
     assert.equal(s.zip64, false);
     assert.match(zeile, new RegExp(' · ' + s.n + ' Einträge · '));
     assert.equal(s.projname, s.name);
-    assert.equal(s.url, '/vl/e/project.json');
+    // Relativ zur Seite, also unter der Adresse, die vl-serve ausgibt.
+    assert.equal(s.url, 'vl/e/project.json');
+    assert.equal(new URL(s.url, await page.evaluate(() => location.href)).href, dienst.url + 'vl/e/project.json');
     assert.deepEqual([s.drop, s.check, s.leiste, s.titel], [true, false, false, 'Velorin Viewer 0.18']);
     assert.match(await warteAufLog(page, /^\[.*\] 3D: /), /3D: \d+ Leitungen, \d+ Eckpunkte, WebGL aktiv$/);
 

@@ -25,7 +25,7 @@ async function seite(optionen = {}) {
   page.on('dialog', (d) => { fehler.push('Dialog: ' + d.message()); d.dismiss(); });
   if (optionen.bruecke) {
     await page.addInitScript(() => {
-      window.__vlBruecke = { basis: () => '/vl/', invoke: () => Promise.reject(new Error('nicht verfügbar')) };
+      window.__vlBruecke = { basis: () => 'vl/', invoke: () => Promise.reject(new Error('nicht verfügbar')) };
     });
   }
   if (optionen.index204) await page.route('**/vl/index', (r) => r.fulfill({ status: 204, body: '' }));

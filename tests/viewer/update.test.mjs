@@ -35,7 +35,7 @@ function brueckeStellvertreter() {
   window.__aufrufe = [];
   window.__antworten = {};
   window.__vlBruecke = {
-    basis: () => '/vl/',
+    basis: () => 'vl/',
     invoke: (name, args) => {
       window.__aufrufe.push({ name, args, zeit: performance.now() });
       const f = window.__antworten[name];

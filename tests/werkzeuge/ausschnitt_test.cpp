@@ -128,7 +128,7 @@ TEST(HttpDienst, LesefehlerVorUndNachDemErstenByte) {
   EXPECT_EQ(vorher.exitCode, 0);
   EXPECT_EQ(vorher.status, 500);
   EXPECT_NE(vorher.kopf.find("Content-Type: application/json"), std::string::npos) << vorher.kopf;
-  EXPECT_NE(vorher.kopf.find("Access-Control-Allow-Origin: *"), std::string::npos) << vorher.kopf;
+  EXPECT_NE(vorher.kopf.find("Cache-Control: no-store"), std::string::npos) << vorher.kopf;
   EXPECT_EQ(vorher.inhalt, R"({"fehler":")" + kLesefehler + R"("})");
 
   const HttpRoh mitten = curlRoh(adresse, "-r 0-" + std::to_string(8 * MiB - 1));

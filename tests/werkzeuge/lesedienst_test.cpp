@@ -20,10 +20,8 @@ constexpr std::uint64_t MiB = 1048576;
 using test::alsBytes;
 using test::muster;
 
-const Kopfzeilen kBasis = {{"Access-Control-Allow-Origin", "*"},
-                           {"Access-Control-Allow-Headers", "Range"},
-                           {"Access-Control-Expose-Headers", "Content-Range, Content-Length, Accept-Ranges"},
-                           {"Cache-Control", "no-store"}};
+// Keine Freigabe für fremde Herkünfte: die gibt nur ein Transport dazu, der sie braucht.
+const Kopfzeilen kBasis = {{"Cache-Control", "no-store"}};
 
 Kopfzeilen mitBasis(Kopfzeilen weitere) {
   Kopfzeilen k = kBasis;
@@ -97,6 +95,19 @@ TEST_F(LesedienstTest, OptionsUndKeinProjekt) {
     EXPECT_TRUE(a.inhalt.empty());
   }
   EXPECT_EQ(frage("/was/auch/immer", "", "OPTIONS").status, 204);
+}
+
+// Die Freigabe nennt genau die eine Herkunft und steht vor allen Köpfen der Antwort.
+TEST(HerkunftFreigeben, NurDieGenannteHerkunftVorDenUebrigenKoepfen) {
+  const Antwort fehlt = herkunftFreigeben(fehlerAntwort(404, "Unbekannte Adresse"), "vlapp://localhost");
+  EXPECT_EQ(fehlt.status, 404);
+  EXPECT_EQ(text(fehlt.inhalt), R"({"fehler":"Unbekannte Adresse"})");
+  EXPECT_EQ(fehlt.kopfzeilen,
+            (Kopfzeilen{{"Access-Control-Allow-Origin", "vlapp://localhost"},
+                        {"Access-Control-Allow-Headers", "Range"},
+                        {"Access-Control-Expose-Headers", "Content-Range, Content-Length, Accept-Ranges"},
+                        {"Cache-Control", "no-store"},
+                        {"Content-Type", "application/json"}}));
 }
 
 TEST_F(LesedienstTest, FehlgeschlagenesOeffnenBleibtStehen) {

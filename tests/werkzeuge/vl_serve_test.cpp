@@ -1,6 +1,7 @@
 // vl-serve mit curl: Status, Köpfe und Bytes über echtes HTTP.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -82,15 +83,80 @@ test::TempOrdner* VlServeTest::tmp_ = nullptr;
 Bytes* VlServeTest::gross_ = nullptr;
 test::Dienst* VlServeTest::dienst_ = nullptr;
 
-const std::vector<std::pair<std::string, std::string>> kBasis = {
-    {"Access-Control-Allow-Origin", "*"},
-    {"Access-Control-Allow-Headers", "Range"},
-    {"Access-Control-Expose-Headers", "Content-Range, Content-Length, Accept-Ranges"},
-    {"Cache-Control", "no-store"}};
+// Seite und Lesedienst haben dieselbe Herkunft: keine Freigabe für andere.
+const std::vector<std::pair<std::string, std::string>> kBasis = {{"Cache-Control", "no-store"}};
 
-TEST_F(VlServeTest, MeldetAdresseAufLoopback) {
-  EXPECT_TRUE(std::regex_match(dienst_->ersteZeile(), std::regex(R"(http://127\.0\.0\.1:[0-9]+/)")))
+TEST_F(VlServeTest, MeldetAdresseAufLoopbackMitSchluessel) {
+  EXPECT_TRUE(std::regex_match(dienst_->ersteZeile(), std::regex(R"(http://127\.0\.0\.1:[0-9]+/[0-9a-f]{32}/)")))
       << dienst_->ersteZeile();
+}
+
+// Seite und Lesedienst gibt es nur unter dem Schlüssel und mit dem genauen Host; der Schlüssel ist
+// bei jedem Start ein anderer.
+TEST_F(VlServeTest, NurMitSchluesselUndHost) {
+  const std::string basis = dienst_->ersteZeile();
+  const std::string herkunft = basis.substr(0, basis.size() - 34);
+  const std::string port = herkunft.substr(herkunft.rfind(':') + 1);
+  const std::string schluessel = basis.substr(basis.size() - 33, 32);
+  std::string anderer = schluessel;
+  anderer[0] = anderer[0] == '0' ? '1' : '0';
+  const std::string unbekannt = R"({"fehler":"Unbekannte Adresse"})";
+  const std::tuple<std::string, std::string, int, std::string> faelle[] = {
+      {"", basis + "vl/e/a.txt", 200, "0123456789"},
+      {"-H 'Host: localhost:" + port + "'", basis + "vl/e/a.txt", 404, unbekannt},
+      {"-H 'Host: boese.example:" + port + "'", basis + "vl/index", 404, unbekannt},
+      {"-H 'Host: 127.0.0.1'", basis, 404, unbekannt},
+      {"", herkunft + "/vl/e/a.txt", 404, unbekannt},
+      {"", herkunft + "/vl/index", 404, unbekannt},
+      {"", herkunft + "/", 404, unbekannt},
+      {"", herkunft + "/index.html", 404, unbekannt},
+      {"", herkunft + "/" + anderer + "/vl/index", 404, unbekannt},
+      {"", herkunft + "/" + schluessel, 404, unbekannt},
+      {"", herkunft + "/" + schluessel + "x/vl/index", 404, unbekannt},
+      {"-H 'Origin: http://boese.example'", basis + "vl/e/a.txt", 200, "0123456789"},
+      {"-X OPTIONS -H 'Origin: http://boese.example' -H 'Access-Control-Request-Method: GET'", basis + "vl/index", 204, ""},
+  };
+  for (const auto& [optionen, adresse, status, inhalt] : faelle) {
+    SCOPED_TRACE(optionen + " " + adresse);
+    const auto lauf = ausfuehren("curl -s -i " + optionen + " '" + adresse + "'");
+    ASSERT_EQ(lauf.exitCode, 0) << lauf.err;
+    const HttpAntwort a = zerlegen(lauf.aus);
+    EXPECT_EQ(a.status, status);
+    EXPECT_EQ(a.inhalt, inhalt);
+    // Keine Freigabe: eine fremde Seite bekommt nichts zu lesen.
+    EXPECT_EQ(a.kopf("Access-Control-Allow-Origin"), "");
+  }
+  // Die Seite selbst liegt unter dem Schlüssel.
+  const HttpAntwort seite = zerlegen(ausfuehren("curl -s -i '" + basis + "'").aus);
+  EXPECT_EQ(seite.status, 200);
+  EXPECT_NE(seite.inhalt.find("<html"), std::string::npos);
+
+  test::Dienst zweiter({VL_SERVE, "--port", "0", (tmp_->pfad() / "p.vl3d").string()});
+  EXPECT_NE(zweiter.ersteZeile().substr(zweiter.ersteZeile().size() - 33), basis.substr(basis.size() - 33));
+}
+
+// Wie die App nimmt vl-serve eine Datei auch als file://-URI, prozentkodiert wie vom Desktop.
+TEST(VlServe, NimmtDateiUri) {
+  test::TempOrdner tmp;
+  const fs::path ordner = tmp.pfad() / "projekt";
+  test::schreibe(ordner / "project.json", R"({"leitungen":[{"id":"L","achse":[[0,0,0],[1,0,0]]}]})");
+  const fs::path datei = tmp.pfad() / "Haltung 12 ä.vl3d";
+  ASSERT_EQ(ausfuehren(std::string(VL3D_PACK) + " '" + ordner.string() + "' '" + datei.string() + "'").exitCode, 0);
+  std::string uri = "file://";
+  for (const unsigned char c : datei.string()) {
+    static const char* hex = "0123456789ABCDEF";
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') uri += static_cast<char>(c);
+    else uri += std::string("%") + hex[c >> 4] + hex[c & 15];
+  }
+  const std::pair<std::string, std::string> faelle[] = {{"leerer Host", uri}, {"localhost", "file://localhost" + uri.substr(7)}};
+  for (const auto& [was, argument] : faelle) {
+    SCOPED_TRACE(was);
+    test::Dienst dienst({VL_SERVE, "--port", "0", argument});
+    const HttpAntwort a = zerlegen(ausfuehren("curl -s -i '" + dienst.ersteZeile() + "vl/index'").aus);
+    EXPECT_EQ(a.status, 200) << a.inhalt;
+    EXPECT_NE(a.inhalt.find(R"("kennung":")" + datei.string() + R"(")"), std::string::npos) << a.inhalt;
+    EXPECT_NE(a.inhalt.find(R"("name":"Haltung 12 ä.vl3d")"), std::string::npos) << a.inhalt;
+  }
 }
 
 struct Fall {
@@ -165,7 +231,7 @@ TEST_F(VlServeTest, UnerfuellbarFehlendUnbekannt) {
     const HttpAntwort a = curl(optionen, pfad);
     EXPECT_EQ(a.status, status);
     EXPECT_EQ(a.inhalt, inhalt);
-    EXPECT_EQ(a.kopf("Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(a.kopf("Access-Control-Allow-Origin"), "");
   }
 }
 

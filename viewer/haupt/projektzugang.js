@@ -1,9 +1,10 @@
 // projektzugang.js – der Projekt-Handle VL: Datei im Browser oder Lesedienst der App.
 'use strict';
 
-// Die Brücke der App; im reinen Browser fehlt sie.
+// Die Brücke der App; im reinen Browser fehlt sie. Dort liegt der Lesedienst neben der Seite
+// (relativ, denn vl-serve liefert beide unter dem Schlüssel im ersten Pfadteil).
 const BRUECKE = window.__vlBruecke || null;
-const APP_BASIS = BRUECKE ? BRUECKE.basis('vl') : '/vl/';
+const APP_BASIS = BRUECKE ? BRUECKE.basis('vl') : 'vl/';
 const APP_QUELLE = 'App (Doppelklick / Öffnen mit)';
 
 function manifestPruefen(manifest, dateiModus) {

@@ -4,7 +4,7 @@
 #include "hexziffer.hpp"
 #include "utf8.hpp"
 
-namespace vl::shell {
+namespace vl {
 
 namespace {
 
@@ -82,4 +82,4 @@ Projektplatz::Oeffner mitRohemStartPfad(const std::vector<std::string>& argument
   };
 }
 
-}  // namespace vl::shell
+}  // namespace vl

@@ -8,7 +8,7 @@
 
 #include "projektplatz.hpp"
 
-namespace vl::shell {
+namespace vl {
 
 // Desktops übergeben eine lokale Datei mit %u als file://-URI (prozentkodiert, auch Bytes, die kein
 // UTF-8 sind). Liefert den Pfad, den sie nennt, Byte für Byte; nichts, wenn `uri` keine file-URI mit
@@ -29,4 +29,4 @@ StartArgumente startArgumente(int argc, const char* const* argv);
 Projektplatz::Oeffner mitRohemStartPfad(const std::vector<std::string>& argumente, std::optional<std::string> rohPfad,
                                         Projektplatz::Oeffner oeffner);
 
-}  // namespace vl::shell
+}  // namespace vl
