@@ -132,7 +132,7 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   Fingerabdruck eingaben;
   // Die Stufe des Umwandelns zählt mit: ändert sich, was ein Import schreibt, ohne dass die Fassung
   // steigt (Projektname aus der XML, Medienregeln), wird kein älterer Stand wiederverwendet.
-  constexpr std::string_view kUmwandlungsStufe = "2";
+  constexpr std::string_view kUmwandlungsStufe = "3";
   eingaben.text("isybau").text(kFassung).text(kUmwandlungsStufe).text(absolut.string());
   ordnerEinrechnen(eingaben, absolut.parent_path(), cache);
   const fs::path ziel = cache / (praefix + eingaben.hex(16) + ".vl3d");
