@@ -2,7 +2,7 @@
 // Leitungen am Platz, Feststellungen mit Kode, Text und Lage, Sprung im gewandelten Film.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { BAU, arbeitsordner, aufraeumen, browserStarten, vlServe, warteAufLog } from './hilfe.mjs';
 import { H1_FESTSTELLUNGEN, SCHAECHTE, isybauExport, isybauXml } from './isybau_daten.mjs';
@@ -273,5 +273,39 @@ test('XML-Dateien, die der Import nicht liest: seine Meldung im Meldungsfenster 
       await page.close();
       dienst.beenden();
     }
+  }
+});
+
+test('Eine Austauschdatei in der Seite gewählt: der Hinweis, wie man sie öffnet, statt einer Meldung über ZIP', async () => {
+  const o = join(ordner, 'gewaehlt');
+  mkdirSync(o, { recursive: true });
+  const dienst = await vlServe(join(BAU, 'beispiele', 'demo.vl3d'), { zeilen: [] });
+  const page = await browser.newPage();
+  const meldungen = [];
+  page.on('dialog', (d) => { meldungen.push(d.message()); d.dismiss(); });
+  try {
+    await page.goto(dienst.url);
+    // Nach der Endung wie nach dem Inhalt; eine Projektdatei unter dem Namen „.dat“ bleibt eine.
+    const faelle = [
+      { name: 'Kanal Nord.xml', inhalt: Buffer.from(isybauXml({}), 'latin1') },
+      { name: 'export.dat', inhalt: Buffer.from('\uFEFF  <?xml version="1.0"?><DATA/>') },
+    ];
+    for (const f of faelle) {
+      const datei = join(o, f.name);
+      writeFileSync(datei, f.inhalt);
+      meldungen.length = 0;
+      await page.setInputFiles('#file', datei);
+      await warteAufLog(page, new RegExp('FEHLER: ' + f.name.replace('.', '\\.') + ' ist eine Austauschdatei'));
+      assert.equal(meldungen.length, 1, f.name);
+      assert.ok(meldungen[0].includes('„velorin-viewer ' + f.name + '“') && meldungen[0].includes('„vl-serve ' + f.name + '“'),
+        meldungen[0]);
+    }
+    const demo = join(o, 'demo.dat');
+    writeFileSync(demo, readFileSync(join(BAU, 'beispiele', 'demo.vl3d')));
+    await page.setInputFiles('#file', demo);
+    await page.waitForFunction(() => window.__vl.state().P && window.__vl.state().VL.file.name === 'demo.dat');
+  } finally {
+    await page.close();
+    dienst.beenden();
   }
 });
