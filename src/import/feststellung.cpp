@@ -87,8 +87,7 @@ json feststellungJson(const Befund& b) {
   return f;
 }
 
-std::size_t streckenZusammenfassen(json& feststellungen) {
-  std::size_t paare = 0;
+void streckenZusammenfassen(json& feststellungen) {
   std::map<std::string, std::size_t> offenNachNummer;          // Nummer → Anfang
   std::map<std::string, std::vector<std::size_t>> offenNachKode;  // Kode → Anfänge ohne Nummer
   std::vector<bool> weg(feststellungen.size(), false);
@@ -119,7 +118,6 @@ std::size_t streckenZusammenfassen(json& feststellungen) {
       for (const char* k : {"_foto", "_timecode", "_frame", "_sekunden"})
         if (!a.contains(k) && f.contains(k)) a[k] = f[k];
       weg[i] = true;
-      ++paare;
     }
   }
   json behalten = json::array();
@@ -130,7 +128,6 @@ std::size_t streckenZusammenfassen(json& feststellungen) {
     behalten.push_back(std::move(feststellungen[i]));
   }
   feststellungen = std::move(behalten);
-  return paare;
 }
 
 }  // namespace vl::imp

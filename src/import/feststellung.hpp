@@ -32,8 +32,8 @@ nlohmann::json feststellungJson(const Befund& b);
 
 // Anfang und Ende eines Streckenschadens werden eine Feststellung mit stationBis/tiefeBis. Ein Ende
 // gehört zum offenen Anfang mit derselben Nummer, ohne Nummer zum letzten offenen Anfang desselben
-// Kodes; ein Ende ohne Anfang bleibt als eigene Feststellung stehen. Gibt die Zahl der verbundenen Paare.
-std::size_t streckenZusammenfassen(nlohmann::json& feststellungen);
+// Kodes; ein Ende ohne Anfang bleibt als eigene Feststellung stehen.
+void streckenZusammenfassen(nlohmann::json& feststellungen);
 
 // Stunde 1–12 am Umfang; 0, 12, 24 … und negative Angaben landen auf dem Zifferblatt.
 int uhrStunde(int h);

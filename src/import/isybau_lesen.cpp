@@ -190,7 +190,9 @@ Inspektion inspektionLesen(const XmlElement& anlage) {
   const XmlElement optisch = anlage.kind("OptischeInspektion");
   const XmlElement rohr = optisch.kind("Rohrleitung"), knoten = optisch.kind("Knoten");
   if (!rohr && !knoten) {
-    ins.sonst = optisch.kind("Bauwerk") ? "Bauwerksinspektion" : optisch ? "Inspektion" : "Anlage ohne optische Inspektion";
+    ins.sonst = optisch.kind("Bauwerk")                  ? "Bauwerksinspektion"
+                : anlage.kind("Dichtheitspruefungen") && !optisch ? "Dichtheitsprüfung"
+                                                                  : "Inspektion";
     return ins;
   }
   InspektionSatz s;
