@@ -37,6 +37,16 @@ std::vector<LandPunkt> geometrie(const XmlElement& satz, std::string_view kennun
   return punkte;
 }
 
+// Lage- und Höhensystem, wie der erste Punkt eines Satzes sie nennt (GP002 Tabelle 302, GP010 Tabelle 303).
+void bezugLesen(const XmlElement& satz, std::string& crsLage, std::string& crsHoehe) {
+  for (const auto& go : satz.kinder("GO"))
+    for (const auto& gp : go.kinder("GP")) {
+      const std::string lage = gp.text("GP002"), hoehe = gp.text("GP010");
+      if (crsLage.empty() && !lage.empty()) crsLage = lage == "GK" ? "Gauß-Krüger" : lage;
+      if (crsHoehe.empty() && !hoehe.empty()) crsHoehe = hoehe == "mNN" ? "m ü. NN" : hoehe == "NHN" ? "m ü. NHN" : hoehe;
+    }
+}
+
 std::optional<int> ganzzahl(const XmlElement& e, std::string_view feld) {
   const auto z = e.zahlMitKomma(feld);
   if (!z || std::floor(*z) != *z || std::fabs(*z) > std::numeric_limits<int>::max()) return std::nullopt;
@@ -195,6 +205,7 @@ DwaObjekt dwaKnotenLesen(const XmlElement& kg) {
       for (const auto& gp : go.kinder("GP"))
         if (LandPunkt p = punktLesen(gp); !k.sonst && p.hatLage()) k.sonst = p;
   k.tiefe = kg.zahlMitKomma("KG211");
+  bezugLesen(kg, k.crsLage, o.crsHoehe);
   // Schachtlänge und -breite in mm.
   const double mass = std::max(kg.zahlMitKomma("KG308").value_or(0), kg.zahlMitKomma("KG309").value_or(0));
   if (mass > 0) {
@@ -226,6 +237,7 @@ DwaObjekt dwaHaltungLesen(const XmlElement& hg) {
   if (h.anschluss && !hg.text("HG012").empty())
     h.anschlussAn = AnschlussAn{hg.text("HG012"), hg.zahlMitKomma("HG007"), ganzzahl(hg, "HG009")};
   h.geometrie = geometrie(hg, "H");
+  bezugLesen(hg, h.crsLage, o.crsHoehe);
   // Ohne Geometrieobjekt: die Lage der Sohlpunkte oben und unten, wenn sie angegeben ist.
   if (h.geometrie.size() < 2) {
     const LandPunkt oben{hg.zahlMitKomma("HG201"), hg.zahlMitKomma("HG202"), std::nullopt};

@@ -13,6 +13,7 @@ namespace vl::imp {
 // oder Anschlussleitung mit ihren Inspektionen (HI/HZ), in denselben Formen wie die ISYBAU-Sätze.
 struct DwaObjekt {
   std::string art, name;  // für Meldungen: „Knoten S1“, „Haltung H1“
+  std::string crsHoehe;   // Höhensystem des ersten Punkts (GP010), ausgeschrieben
   std::optional<KnotenSatz> knoten;
   std::optional<HaltungSatz> haltung;
   std::vector<InspektionSatz> inspektionen;

@@ -169,6 +169,7 @@ Ergebnis<void> Sammlung::dwaSatz(const XmlElement& teilbaum, const std::string& 
   const XmlElement e = teilbaum.mitMeldungen(nichtEndlich);
   DwaObjekt o = teilbaum.name() == "KG" ? dwaKnotenLesen(e) : dwaHaltungLesen(e);
   nichtEndlicheMelden(nichtEndlich, o.art, o.name);
+  if (crsHoehe.empty()) crsHoehe = o.crsHoehe;
   warnungen.insert(warnungen.end(), o.warnungen.begin(), o.warnungen.end());
   if (o.knoten) knotenAblegen(std::move(*o.knoten));
   if (o.haltung) haltungAblegen(std::move(*o.haltung));

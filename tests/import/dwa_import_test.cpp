@@ -22,7 +22,8 @@ std::string knotenSaetze() {
       zeile("KZ", f("KZ001", "1,20") + f("KZ002", "DAB") + f("KZ014", "A") + f("KZ006", "3") + f("KZ008", "00:00:42") +
                       f("KZ009", "s1_riss.jpg") + f("KZ013", "C") + f("KZ206", "2"));
   return knoten("S1", f("KG305", "S") + f("KG211", "2,50") + f("KG308", "1000"),
-                geo("D", punkt("3512345,10", "5700100,20", "100,50")) + geo("B", punkt("3512345,10", "5700100,20", "98,00")) +
+                geo("D", "<GP>" + f("GP002", "GK") + f("GP003", "3512345,10") + f("GP004", "5700100,20") + f("GP007", "100,50") +
+                               f("GP010", "NHN") + "</GP>") + geo("B", punkt("3512345,10", "5700100,20", "98,00")) +
                     inspektion("KI", f("KI104", "01.02.2023") + f("KI111", "Kanal-Prüf GmbH") + f("KI116", "S1.mpg"), s1Befunde)) +
          knoten("S2", f("KG201", "3512375.1") + f("KG202", "5700100.2") + f("KG204", "100.30") + f("KG209", "97.70")) +
          knoten("S3", f("KG305", "S") + f("KG211", "2,90"), geo("D", punkt("3512375,1", "5700140,2", "100,10", true))) +
@@ -95,6 +96,8 @@ TEST_F(DwaImport, ZaehltWasDieDateiHat) {
   EXPECT_EQ(bericht_.fotos, 1u);
   EXPECT_EQ(projekt_["herkunft"]["format"], "DWA-M 150");
   EXPECT_EQ(projekt_["herkunft"]["version"], "04-2010");
+  EXPECT_EQ(projekt_["herkunft"]["crsLage"], "Gauß-Krüger");  // GP002 und GP010 des ersten Punkts
+  EXPECT_EQ(projekt_["herkunft"]["crsHoehe"], "m ü. NHN");
 }
 
 TEST_F(DwaImport, SchaechteAusGeometrieOderFeldernMitKommaUndPunkt) {
