@@ -1,4 +1,4 @@
-// isybau_oeffnen.cpp – ISYBAU-Datei → Projekt im Cache (mit Fingerabdruck der Eingaben) → Projektplatz.
+// isybau_oeffnen.cpp – Austauschdatei (ISYBAU, DWA-M 150) → Projekt im Cache (mit Fingerabdruck der Eingaben) → Projektplatz.
 #include "isybau_oeffnen.hpp"
 
 #include <sodium.h>
@@ -140,7 +140,7 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   if (fs::is_regular_file(ziel, ec)) {
     // Als benutzt markieren, damit das Aufräumen es nicht für verwaist hält.
     fs::last_write_time(ziel, fs::file_time_type::clock::now(), ec);
-    if (fortschritt) fortschritt("ISYBAU: unverändert, umgewandeltes Projekt aus dem Cache: " + ziel.string());
+    if (fortschritt) fortschritt("Import: unverändert, umgewandeltes Projekt aus dem Cache: " + ziel.string());
     return ProjektImCache{ziel, true};
   }
 
@@ -153,7 +153,7 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   for (const auto& stamm : stammdatenImOrdner(absolut)) {
     optionen.xmlDateien.push_back(stamm.datei);
     if (fortschritt)
-      fortschritt("ISYBAU: Stammdaten aus " + stamm.datei.filename().string() + " (nennt " + std::to_string(stamm.genannt) +
+      fortschritt("Import: Stammdaten aus " + stamm.datei.filename().string() + " (nennt " + std::to_string(stamm.genannt) +
                   " der inspizierten Objekte ohne eigene Stammdaten)");
   }
   optionen.medienOrdner = absolut.parent_path();
@@ -161,7 +161,7 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   optionen.ziel = neu;
   optionen.name = utf8Bereinigt(anzeigenameAusPfad(xml.string()));
   optionen.fortschritt = fortschritt;
-  if (fortschritt) fortschritt("ISYBAU: wandle " + absolut.string() + " in ein Projekt um");
+  if (fortschritt) fortschritt("Import: wandle " + absolut.string() + " in ein Projekt um");
   auto bericht = austauschImportieren(optionen);
   if (!bericht) {
     fs::remove(neu, ec);
@@ -171,14 +171,14 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
     std::string zeilen = zusammenfassung(*bericht);
     for (std::size_t a = 0, e; (e = zeilen.find('\n', a)) != std::string::npos; a = e + 1)
       fortschritt("Import: " + zeilen.substr(a, e - a));
-    for (const auto& w : bericht->warnungen) fortschritt("ISYBAU: Warnung: " + w);
+    for (const auto& w : bericht->warnungen) fortschritt("Import: Warnung: " + w);
   }
   // Fehlen Filme, die ein neuer Lauf bringen kann, bekommt das Projekt einen Namen, den kein späteres
   // Öffnen wiederverwendet; das nächste Öffnen wandelt neu um und räumt es dabei weg.
   const bool vorlaeufig = !bericht->nachzuholen.empty();
   const fs::path platz = vorlaeufig ? cache / (praefix + std::string(kVorlaeufigMarke) + zufallsText() + ".vl3d") : ziel;
   if (vorlaeufig && fortschritt)
-    fortschritt("ISYBAU: Filme ohne Wandlung: " + std::to_string(bericht->nachzuholen.size()) +
+    fortschritt("Import: Filme ohne Wandlung: " + std::to_string(bericht->nachzuholen.size()) +
                 " – beim nächsten Öffnen wird neu umgewandelt");
   fs::rename(neu, platz, ec);
   if (ec) {

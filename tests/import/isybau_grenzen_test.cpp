@@ -176,7 +176,7 @@ TEST(IsybauWerkzeug, VlServeUeberstehtNichtEndlicheZahlen) {
     EXPECT_TRUE(index.aus.ends_with("\n200")) << index.aus << test::dateiText(err);
     EXPECT_NE(index.aus.find(R"("name":"nan.xml")"), std::string::npos) << index.aus;
   }
-  EXPECT_NE(test::dateiText(err).find("ISYBAU: Warnung: Inspektion H7: keine endliche Zahl in Inspektionslaenge"),
+  EXPECT_NE(test::dateiText(err).find("Import: Warnung: Inspektion H7: keine endliche Zahl in Inspektionslaenge"),
             std::string::npos)
       << test::dateiText(err);
   EXPECT_EQ(arbeitsordner(arbeit), std::vector<std::string>{});

@@ -53,7 +53,7 @@ TEST_F(ZustandAllein, OeffnenNimmtDieStammdatenDazuUndSagtEs) {
                                 [&](const std::string& z) { zeilen.push_back(z); });
   ASSERT_TRUE(p) << p.error();
   EXPECT_NE(std::find(zeilen.begin(), zeilen.end(),
-                      "ISYBAU: Stammdaten aus Stammdaten.xml (nennt 2 der inspizierten Objekte ohne eigene Stammdaten)"),
+                      "Import: Stammdaten aus Stammdaten.xml (nennt 2 der inspizierten Objekte ohne eigene Stammdaten)"),
             zeilen.end());
   const auto projekt = test::projektJson(p->datei);
   const auto& h1 = test::objekt(projekt["leitungen"], "H1");

@@ -48,7 +48,7 @@ test('ISYBAU-Export über vl-serve: Netz am Platz, Feststellungen, Foto und gewa
       /^Import: Feststellungen: 7$/, /^Import: Fotos: 1$/, /^Import: Filme: 1$/, /^Import: Warnungen: [1-9]\d*$/]) {
       assert.ok(zeilen.some((z) => zeile.test(z)), zeile + '\n' + zeilen.join('\n'));
     }
-    assert.ok(zeilen.some((z) => z.startsWith('ISYBAU: Warnung: ') && z.includes('fehlt_h1_2.jpg')), zeilen.join('\n'));
+    assert.ok(zeilen.some((z) => z.startsWith('Import: Warnung: ') && z.includes('fehlt_h1_2.jpg')), zeilen.join('\n'));
 
     const s = await page.evaluate(() => {
       const { VL, P } = window.__vl.state();
@@ -186,7 +186,7 @@ test('ISYBAU-Export über vl-serve: Netz am Platz, Feststellungen, Foto und gewa
   const page2 = await seiteMit(zweiter, fehler2);
   try {
     await warteAufLog(page2, /^\[.*\] 3D: 2 Leitungen/, 60000);
-    assert.ok(wieder.some((z) => z.startsWith('ISYBAU: unverändert, umgewandeltes Projekt aus dem Cache: ')), wieder.join('\n'));
+    assert.ok(wieder.some((z) => z.startsWith('Import: unverändert, umgewandeltes Projekt aus dem Cache: ')), wieder.join('\n'));
     assert.ok(!wieder.some((z) => z.startsWith('Film wandeln: ')), wieder.join('\n'));
     assert.deepEqual(fehler2, []);
   } finally {
