@@ -186,16 +186,58 @@ Ergebnis<void> Sammlung::dwaSatz(const XmlElement& teilbaum, const std::string& 
   return {};
 }
 
+namespace {
+
+template <class T>
+void ergaenzen(T& alt, const T& neu) {
+  if (!alt) alt = neu;
+}
+
+void ergaenzen(std::string& alt, const std::string& neu) {
+  if (alt.empty()) alt = neu;
+}
+
+}  // namespace
+
+// Ein Objekt kann mehrmals kommen (Stammdaten in einer Datei, Zustandsdaten mit einer knappen
+// Wiederholung in einer anderen; DWA-M 150 wiederholt den Satz oft je Inspektion): ein späterer Satz
+// ergänzt, was fehlt, und nimmt dem früheren nichts.
 void Sammlung::knotenAblegen(KnotenSatz k) {
   if (crsLage.empty()) crsLage = k.crsLage;
   const std::string n = k.name;
-  if (knoten.insert_or_assign(n, std::move(k)).second) knotenFolge.push_back(n);
+  auto [platz, neu] = knoten.try_emplace(n, k);
+  if (neu) {
+    knotenFolge.push_back(n);
+    return;
+  }
+  KnotenSatz& a = platz->second;
+  a.schacht = a.schacht || k.schacht;
+  for (auto [alt, dazu] : {std::pair{&a.deckel, &k.deckel}, {&a.sohle, &k.sohle}, {&a.sonst, &k.sonst}}) ergaenzen(*alt, *dazu);
+  for (auto [alt, dazu] : {std::pair{&a.tiefe, &k.tiefe}, {&a.radius, &k.radius}, {&a.radiusVerworfen, &k.radiusVerworfen}})
+    ergaenzen(*alt, *dazu);
+  ergaenzen(a.crsLage, k.crsLage);
+  ergaenzen(a.art, k.art);
 }
 
 void Sammlung::haltungAblegen(HaltungSatz h) {
   if (crsLage.empty()) crsLage = h.crsLage;
   const std::string n = h.name;
-  if (haltungen.insert_or_assign(n, std::move(h)).second) haltungsFolge.push_back(n);
+  auto [platz, neu] = haltungen.try_emplace(n, h);
+  if (neu) {
+    haltungsFolge.push_back(n);
+    return;
+  }
+  HaltungSatz& a = platz->second;
+  for (auto [alt, dazu] : {std::pair{&a.zulauf, &h.zulauf}, {&a.ablauf, &h.ablauf}, {&a.werkstoff, &h.werkstoff}, {&a.crsLage, &h.crsLage}})
+    ergaenzen(*alt, *dazu);
+  for (auto [alt, dazu] : {std::pair{&a.sohleZulauf, &h.sohleZulauf}, {&a.sohleAblauf, &h.sohleAblauf}, {&a.laenge, &h.laenge},
+                           {&a.profilhoehe, &h.profilhoehe}})
+    ergaenzen(*alt, *dazu);
+  if (a.geometrie.size() < 2) a.geometrie = h.geometrie;
+  a.anschluss = a.anschluss || h.anschluss;
+  ergaenzen(a.anschlussAn, h.anschlussAn);
+  for (const auto& [feld, wert] : h.stammdaten.items())
+    if (!a.stammdaten.contains(feld)) a.stammdaten[feld] = wert;
 }
 
 // Ein Satz je Objekt: jedes Feld einmal, mit seinem ersten Text und wie oft es vorkam.

@@ -249,6 +249,38 @@ TEST(DwaMitIsybau, StammUndZustandInVerschiedenenFormaten) {
   EXPECT_EQ(test::objekt(p["schaechte"], "S1")["inspektionen"].size(), 1u);
 }
 
+// Stamm- und Zustandsdaten in zwei DWA-M-150-Dateien: die Zustandsdatei wiederholt Knoten und Haltung
+// nur mit ihrem Namen; das nimmt den Stammdaten nichts, in welcher Reihenfolge auch immer gelesen.
+TEST(DwaGetrennt, ZustandsdateiNimmtDenStammdatenNichts) {
+  test::TempOrdner tmp;
+  schreibe(tmp.pfad() / "stamm.xml", dokument("UTF-8", knotenSaetze() + haltung("H1", "S1", "S2", f("HG304", "B") + f("HG102", "Mühlweg"),
+                                                                              geo("H", punkt("3512345,1", "5700100,2", "98,0") +
+                                                                                           punkt("3512360,1", "5700098,2", "") +
+                                                                                           punkt("3512375,1", "5700100,2", "97,7")))));
+  schreibe(tmp.pfad() / "zustand.xml",
+           dokument("UTF-8", knoten("S1", "", inspektion("KI", f("KI104", "2024-04-03"), zeile("KZ", f("KZ001", "0,5") + f("KZ002", "DAB")))) +
+                                 haltung("H1", "S1", "S2", "",
+                                         inspektion("HI", f("HI104", "2024-04-02"), zeile("HZ", f("HZ001", "5,0") + f("HZ002", "BAB"))))));
+  for (const bool stammZuerst : {true, false}) {
+    SCOPED_TRACE(stammZuerst);
+    const fs::path ziel = tmp.pfad() / (stammZuerst ? "a.vl3d" : "b.vl3d");
+    std::vector<fs::path> dateien = {tmp.pfad() / "stamm.xml", tmp.pfad() / "zustand.xml"};
+    if (!stammZuerst) std::swap(dateien[0], dateien[1]);
+    const auto b = imp::austauschImportieren({dateien, std::nullopt, ziel, {}});
+    ASSERT_TRUE(b) << b.error();
+    const json p = test::projektJson(ziel);
+    const json& h1 = test::objekt(p["leitungen"], "H1");
+    EXPECT_EQ(h1["achse"].size(), 3u);  // die Geometrie der Stammdaten
+    EXPECT_EQ(h1["material"], "Beton");
+    EXPECT_EQ(h1["stammdaten"]["strasse"], "Mühlweg");
+    EXPECT_EQ(h1["inspektionen"].size(), 1u);
+    const json& s1 = test::objekt(p["schaechte"], "S1");
+    EXPECT_NEAR(s1["mitte"][0].get<double>(), -54.9, 1e-6);
+    EXPECT_EQ(s1["schachttiefe"], 2.5);
+    EXPECT_EQ(s1["inspektionen"].size(), 2u);  // die der Stammdatei und die der Zustandsdatei
+  }
+}
+
 TEST(DwaFelder, DatumUndVideozaehler) {
   const std::pair<std::string, std::optional<std::string>> daten[] = {
       {"01.02.2023", "2023-02-01"}, {"2023-02-01", "2023-02-01"}, {"2023-02-01T10:00", "2023-02-01"},
