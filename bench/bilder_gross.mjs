@@ -7,21 +7,19 @@
 // Aufruf: node bench/bilder_gross.mjs [-e 'ARGUMENTE FÜR gross.py']
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { BAU, warteAufLog } from '../tests/viewer/hilfe.mjs';
-import { amGrossProjektMessen, grossProjekt } from './grossprojekt.mjs';
+import { BAU } from '../tests/viewer/hilfe.mjs';
+import { grossProjekt } from './grossprojekt.mjs';
+import { argumente, liste, seitenMessung } from './seitenmessung.mjs';
 import { zeile } from './ergebnis.mjs';
 
-const ERZEUGER = process.argv.includes('-e') ? process.argv[process.argv.indexOf('-e') + 1].split(/\s+/).filter(Boolean) : [];
-const datei = grossProjekt(ERZEUGER, ERZEUGER.length ? 'gross-' + ERZEUGER.join('').replace(/[^\w]+/g, '') : 'gross');
+const { erzeuger } = argumente("node bench/bilder_gross.mjs [-e 'ARGUMENTE FÜR gross.py']", { erzeuger: liste('-e') });
+const datei = grossProjekt(erzeuger);
 const ziel = process.env.VL_BILDER || join(BAU, 'bilder-gross');
 mkdirSync(ziel, { recursive: true });
 
-await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
-  const page = await neueSeite();
-  await page.goto(dienst.url + '#app');
-  await warteAufLog(page, /^\[.*\] 3D: /, 1800000);
-  // Zwei Animationsframes: das Bild samt Beschriftungen steht.
-  const bild = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+await seitenMessung(datei, async ({ planSeite }) => {
+  const page = await planSeite(1800000);
+  const bild = () => page.evaluate(() => window.__bench.zweiBilder());
   const foto = async (name, was) => {
     await bild();
     await page.screenshot({ path: join(ziel, name) });

@@ -5,16 +5,9 @@
 #include <cstdio>
 #include <string>
 
-namespace vl::bench {
+#include "text.hpp"
 
-// Eine Zahl nach printf-Muster, mit Dezimalkomma wie in den übrigen Ausgaben.
-inline std::string zahlText(const char* muster, double x) {
-  char puffer[64];
-  std::snprintf(puffer, sizeof puffer, muster, x);
-  for (char* c = puffer; *c; ++c)
-    if (*c == '.') *c = ',';
-  return puffer;
-}
+namespace vl::bench {
 
 // ERGEBNIS, Kennzahl, unser Wert, Wert des Vergleichs, Verhältnis unser/Vergleich – durch Tabulatoren getrennt.
 // Das Verhältnis mit drei gültigen Ziffern, damit auch 0,0075 nicht zu 0,00 wird; keine Zahl (0/0) als "–".

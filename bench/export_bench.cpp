@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "arbeitsordner.hpp"
 #include "ergebniszeile.hpp"
 #include "kindprozess.hpp"
 
@@ -37,7 +38,9 @@ int main(int argc, char** argv) {
   int mb = 200;
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "-m" && i + 1 < argc) mb = std::atoi(argv[++i]);
-  const fs::path tmp = fs::temp_directory_path() / ("vl-export-bench-" + std::to_string(::getpid()));
+  const vl::bench::Arbeitsordner arbeit("export-bench");
+  const fs::path& tmp = arbeit.pfad();
+  if (tmp.empty()) return 1;
   const fs::path ordner = tmp / "projekt";
   fs::create_directories(ordner / "doc");
   std::ofstream(ordner / "project.json") << R"({"leitungen":[{"id":"L","achse":[[0,0,0],[1,0,0]]}]})";
@@ -70,7 +73,5 @@ int main(int argc, char** argv) {
                           static_cast<double>(e.maxRssKiB) / static_cast<double>(c.maxRssKiB));
     }
   }
-  std::error_code ec;
-  fs::remove_all(tmp, ec);
   return rueckgabe;
 }

@@ -4,13 +4,15 @@ import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, readFileSync, writeFileSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { WURZEL, BAU, VL3D_PACK, arbeitsordner, browserStarten, vlServe, aufraeumen } from '../tests/viewer/hilfe.mjs';
+import { WURZEL, BAU, VL3D_PACK } from '../tests/viewer/hilfe.mjs';
 
 const ERZEUGER = join(WURZEL, 'beispiele', 'erzeugen');
 const QUELLEN = ['gross.py', 'daten.py', 'umfeld.py', 'pruefen.py'];
 
 // Liefert den Pfad der gepackten Datei; argumente gehen unverändert an gross.py (etwa ['--viele', '1000']).
-export function grossProjekt(argumente = [], name = 'gross') {
+// Jede Folge von Argumenten hat ihre eigene Datei (gross.vl3d ohne, sonst etwa gross-lange1.vl3d).
+export function grossProjekt(argumente = []) {
+  const name = argumente.length ? 'gross-' + argumente.join('').replace(/[^\w]+/g, '') : 'gross';
   const ordner = join(BAU, 'beispiele');
   mkdirSync(ordner, { recursive: true });
   const datei = join(ordner, name + '.vl3d');
@@ -26,37 +28,4 @@ export function grossProjekt(argumente = [], name = 'gross') {
   rmSync(quelle, { recursive: true, force: true });
   writeFileSync(stempel, soll);
   return datei;
-}
-
-// Der Rahmen der Messungen am großen Projekt: Chromium und vl-serve mit `datei` starten,
-// `messen({ dienst, neueSeite })` ausführen, alles schließen und den Prozess beenden. neueSeite()
-// öffnet eine Seite, deren Fehler und Dialoge mitgeschrieben werden. Rückgabe 1, wenn die Messung
-// scheitert oder die Seite einen Fehler meldet: dann gelten ihre Zahlen nicht.
-export async function amGrossProjektMessen(datei, messen) {
-  const ordner = arbeitsordner();
-  const browser = await browserStarten(ordner);
-  const dienst = await vlServe(datei);
-  const seitenfehler = [];
-  const neueSeite = async () => {
-    const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-    page.on('pageerror', (e) => seitenfehler.push(e.message));
-    page.on('dialog', (d) => { seitenfehler.push('Dialog: ' + d.message()); d.dismiss(); });
-    return page;
-  };
-  let status = 0;
-  try {
-    if ((await messen({ dienst, neueSeite })) === false) status = 1;
-  } catch (err) {
-    console.error(err);
-    status = 1;
-  } finally {
-    dienst.beenden();
-    await browser.close();
-    aufraeumen(ordner);
-  }
-  if (seitenfehler.length) {
-    console.error('Fehler der Seite während der Messung:\n' + seitenfehler.join('\n'));
-    status = 1;
-  }
-  process.exit(status);
 }

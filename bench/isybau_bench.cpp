@@ -15,9 +15,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "arbeitsordner.hpp"
 #include "datei_quelle.hpp"
 #include "ergebniszeile.hpp"
 #include "kindprozess.hpp"
@@ -218,11 +220,11 @@ int main(int argc, char** argv) {
     if (a == "-m" && i + 1 < argc) mb = std::atof(argv[++i]);
     else ordner = a;
   }
-  const bool eigenerOrdner = ordner.empty();
-  if (eigenerOrdner) {
-    std::string vorlage = (fs::temp_directory_path() / "vl-isybau-bench-XXXXXX").string();
-    if (!::mkdtemp(vorlage.data())) return 1;
-    ordner = vorlage;
+  std::optional<vl::bench::Arbeitsordner> eigener;
+  if (ordner.empty()) {
+    eigener.emplace("isybau-bench");
+    ordner = eigener->pfad();
+    if (ordner.empty()) return 1;
   }
   fs::create_directories(ordner);
   const fs::path stamm = ordner / "STAMMDATEN.xml", zustand = ordner / "ZUSTANDSDATEN.xml", dwa = ordner / "DWA.xml";
@@ -235,6 +237,5 @@ int main(int argc, char** argv) {
   const auto dwaGroesse = dwaSchreiben(dwa, static_cast<std::uint64_t>(mb * 1e6));
   std::printf("DWA-M 150: %.1f MB, %d Haltungen\n", dwaGroesse / 1e6, kHaltungen);
   rueckgabe |= messen({"DWA-M-150", dwaGroesse, {dwa.string()}}, ordner);
-  if (eigenerOrdner) fs::remove_all(ordner);
   return rueckgabe;
 }

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@
 
 #include "datei_quelle.hpp"
 #include "ergebnis.hpp"
+#include "arbeitsordner.hpp"
 #include "ergebniszeile.hpp"
 #include "last_http.hpp"
 #include "zip_schreiber.hpp"
@@ -280,8 +282,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
-  const bool temporaer = ordnerArg.empty();
-  fs::path ordner = temporaer ? fs::temp_directory_path() / ("vl-last-" + std::to_string(::getpid())) : fs::path(ordnerArg);
+  std::optional<vl::bench::Arbeitsordner> temporaer;
+  if (ordnerArg.empty()) temporaer.emplace("last");
+  const fs::path ordner = temporaer ? temporaer->pfad() : fs::path(ordnerArg);
+  if (ordner.empty()) return 1;
   fs::create_directories(ordner / "www" / "api" / "vl3d");
   // nginx-Worker laufen als nobody und müssen Ordner und Dateien lesen dürfen.
   const auto lesbar = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -292,14 +296,10 @@ int main(int argc, char** argv) {
   // Derselbe Container, von nginx unter /api/vl3d/ für den Ordovan-Link ausgeliefert.
   const fs::path imNetz = ordner / "www" / "api" / "vl3d" / "last.vl3d";
   int status = 0;
-  auto aufraeumen = [&] {
-    if (temporaer) fs::remove_all(ordner);
-  };
 
   const auto t0 = Uhr::now();
   if (!dateienSchreiben(roh, container, groesse)) {
     std::fprintf(stderr, "Dateien nicht geschrieben in %s\n", ordner.c_str());
-    aufraeumen();
     return 1;
   }
   const auto nurLesen = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
@@ -311,7 +311,6 @@ int main(int argc, char** argv) {
   const vl::Eintrag* eintrag = verzeichnis ? (*verzeichnis)->suche(kEintrag) : nullptr;
   if (!eintrag) {
     std::fprintf(stderr, "Container nicht lesbar\n");
-    aufraeumen();
     return 1;
   }
   const std::uint64_t datenOffset = eintrag->bekannterDatenOffset();
@@ -325,7 +324,6 @@ int main(int argc, char** argv) {
   Eingeblendet rohBytes(roh), containerBytes(container);
   if (!rohBytes.daten || !containerBytes.daten) {
     std::fprintf(stderr, "mmap gescheitert\n");
-    aufraeumen();
     return 1;
   }
   const std::uint8_t* eintragBytes = containerBytes.daten + datenOffset;
@@ -334,7 +332,6 @@ int main(int argc, char** argv) {
   const char* nginx = fs::exists("/usr/sbin/nginx") ? "/usr/sbin/nginx" : nullptr;
   if (!nginx) {
     std::printf("nginx fehlt (/usr/sbin/nginx): kein Vergleich\n");
-    aufraeumen();
     return 1;
   }
   const std::uint16_t nginxPort = freierPort();
@@ -344,7 +341,6 @@ int main(int argc, char** argv) {
   if (!wartenBisOffen(nginxPort)) {
     std::fprintf(stderr, "nginx startet nicht (%s)\n", (ordner / "nginx-fehler.log").c_str());
     beenden(n);
-    aufraeumen();
     return 1;
   }
 
@@ -374,7 +370,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s startet nicht\n", s.name.c_str());
       for (auto& t : server) beenden(t.d.p);
       beenden(n);
-      aufraeumen();
       return 1;
     }
     s.ziel = last::Ziel{s.d.port, s.d.basisPfad + s.lesedienst + "e/video%2FL1.mp4", eintragBytes, groesse};
@@ -463,6 +458,5 @@ int main(int argc, char** argv) {
     if (m.z.falscheBytes.load() > 0 || m.z.falscheAntworten.load() > 0 || m.z.fehler.load() > 0) status = 1;
   }
   if (status != 0) std::fprintf(stderr, "Falsche Antworten oder Fehler (siehe Tabelle)\n");
-  aufraeumen();
   return status;
 }

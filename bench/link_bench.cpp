@@ -5,11 +5,7 @@
 //
 // Aufruf: link_bench [-n WIEDERHOLUNGEN] [DATEI.vl3d ...]
 // Ohne DATEI: das Demoprojekt und ein erzeugter Container mit gut 300 MiB.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,32 +14,25 @@
 #include <string>
 #include <vector>
 
+#include "arbeitsordner.hpp"
 #include "datei_quelle.hpp"
 #include "ergebnis.hpp"
 #include "ergebniszeile.hpp"
+#include "kindprozess.hpp"
 #include "nginx.hpp"
 #include "ordovan_quelle.hpp"
+#include "text.hpp"
+#include "zeiten.hpp"
 #include "zip_schreiber.hpp"
 #include "zufall.hpp"
 
 namespace fs = std::filesystem;
+using vl::bench::text;
+using vl::bench::zahlText;
 
 namespace {
 
-template <class... A>
-std::string text(const char* muster, A... a) {
-  const int n = std::snprintf(nullptr, 0, muster, a...);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  std::snprintf(s.data(), s.size() + 1, muster, a...);
-  return s;
-}
-
-// Zahlen wie im README: Dezimalkomma, Tausenderpunkte.
-std::string komma(double wert, int stellen) {
-  std::string s = text("%.*f", stellen, wert);
-  std::replace(s.begin(), s.end(), '.', ',');
-  return s;
-}
+// Ganze Zahlen mit Tausenderpunkten, wie in den Tabellen der Messungen.
 std::string tausend(std::uint64_t n) {
   std::string s = std::to_string(n);
   for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<std::size_t>(i), ".");
@@ -85,23 +74,15 @@ bool grossesProjekt(const fs::path& pfad) {
   return std::fclose(f) == 0 && ok;
 }
 
-struct Messung {
-  std::vector<double> ms;
+// Die Zeiten eines Wegs und was nginx beim letzten Mal dafür ausgeliefert hat.
+struct Messung : vl::bench::Zeiten {
   std::uint64_t anfragen = 0, bytes = 0;
-  double median() const {
-    auto s = ms;
-    std::sort(s.begin(), s.end());
-    return s.empty() ? 0 : s[s.size() / 2];
-  }
-  double minimum() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
 };
 
 // Misst `schritt` und zählt, was nginx dafür ausgeliefert hat.
 bool messen(vltest::Nginx& nginx, Messung& m, const std::function<bool()>& schritt) {
   nginx.protokollLeeren();
-  const auto start = std::chrono::steady_clock::now();
-  const bool ok = schritt();
-  m.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  const bool ok = m.stoppen(schritt);
   std::uint64_t anfragen = 0, bytes = 0;
   for (const auto& z : nginx.protokoll()) {
     ++anfragen;
@@ -113,15 +94,7 @@ bool messen(vltest::Nginx& nginx, Messung& m, const std::function<bool()>& schri
 }
 
 bool curlLaden(const std::string& adresse) {
-  std::vector<std::string> argumente = {"curl", "-s", "-f", "--noproxy", "*", "-o", "/dev/null", adresse};
-  std::vector<char*> argv;
-  for (auto& a : argumente) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return vl::bench::kindMessen({"curl", "-s", "-f", "--noproxy", "*", "-o", "/dev/null", adresse}, "/dev/null").status == 0;
 }
 
 std::string formKodiert(const std::string& wert) {
@@ -199,7 +172,7 @@ bool messeDatei(const fs::path& datei, int wiederholungen, const fs::path& arbei
               tausend((*lokal)->eintraege.size()).c_str(), wiederholungen);
   std::printf("| Weg | Median | Minimum | Anfragen | übertragen (Bytes) |\n|---|---:|---:|---:|---:|\n");
   const auto zeile = [](const char* weg, const Messung& m) {
-    std::printf("| %s | %s ms | %s ms | %llu | %s |\n", weg, komma(m.median(), 1).c_str(), komma(m.minimum(), 1).c_str(),
+    std::printf("| %s | %s ms | %s ms | %llu | %s |\n", weg, zahlText("%.1f", m.median()).c_str(), zahlText("%.1f", m.minimum()).c_str(),
                 static_cast<unsigned long long>(m.anfragen), tausend(m.bytes).c_str());
   };
   zeile("Link: Öffnen", oeffnen);
@@ -207,10 +180,11 @@ bool messeDatei(const fs::path& datei, int wiederholungen, const fs::path& arbei
   zeile("curl: ganze Datei", curl);
   zeile("curl: leere Datei (Prozessstart, eine Anfrage)", curlLeer);
   std::printf("| **Verhältnis Link-Öffnen/curl** | **%s** | %s | | **%s** |\n",
-              komma(oeffnen.median() / curl.median(), 3).c_str(), komma(oeffnen.minimum() / curl.minimum(), 3).c_str(),
-              komma(static_cast<double>(oeffnen.bytes) / static_cast<double>(curl.bytes), 4).c_str());
-  vl::bench::ergebnis("Link öffnen, " + name + " (Median)", komma(oeffnen.median(), 1) + " ms",
-                      komma(curl.median(), 1) + " ms (curl, ganze Datei)", oeffnen.median() / curl.median());
+              zahlText("%.3f", oeffnen.median() / curl.median()).c_str(),
+              zahlText("%.3f", oeffnen.minimum() / curl.minimum()).c_str(),
+              zahlText("%.4f", static_cast<double>(oeffnen.bytes) / static_cast<double>(curl.bytes)).c_str());
+  vl::bench::ergebnis("Link öffnen, " + name + " (Median)", zahlText("%.1f", oeffnen.median()) + " ms",
+                      zahlText("%.1f", curl.median()) + " ms (curl, ganze Datei)", oeffnen.median() / curl.median());
   return true;
 }
 
@@ -224,9 +198,9 @@ int main(int argc, char** argv) {
     if (a == "-n" && i + 1 < argc) wiederholungen = std::max(1, std::atoi(argv[++i]));
     else dateien.emplace_back(a);
   }
-  std::string muster = (fs::temp_directory_path() / "vl-link-bench-XXXXXX").string();
-  if (!::mkdtemp(muster.data())) return 1;
-  const fs::path arbeit = muster;
+  const vl::bench::Arbeitsordner ordner("link-bench");
+  const fs::path& arbeit = ordner.pfad();
+  if (arbeit.empty()) return 1;
   int status = 0;
   try {
     if (dateien.empty()) {
@@ -244,7 +218,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", f.what());
     status = 1;
   }
-  std::error_code ec;
-  fs::remove_all(arbeit, ec);
   return status;
 }

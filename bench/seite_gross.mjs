@@ -10,17 +10,12 @@
 // Aufruf: node bench/seite_gross.mjs [-n ÖFFNEN] [-a AUSWAHLEN] [-e 'ARGUMENTE FÜR gross.py']
 // (etwa -e '--lange 0' ohne die Hausanschlüsse mit langen Achsen)
 // Bauordner mit vl-serve und vl3d-pack: VL_BAU (Vorgabe build/).
-import { warteAufLog } from '../tests/viewer/hilfe.mjs';
-import { amGrossProjektMessen, grossProjekt } from './grossprojekt.mjs';
+import { grossProjekt } from './grossprojekt.mjs';
+import { argumente, liste, median, seitenMessung, zahl } from './seitenmessung.mjs';
 import { ergebnis, msText, zeile } from './ergebnis.mjs';
 
-const arg = (name, vorgabe) => {
-  const i = process.argv.indexOf(name);
-  return i > 0 ? Number(process.argv[i + 1]) : vorgabe;
-};
-const OEFFNEN = arg('-n', 3), AUSWAHLEN = arg('-a', 20);
-const ERZEUGER = process.argv.includes('-e') ? process.argv[process.argv.indexOf('-e') + 1].split(/\s+/).filter(Boolean) : [];
-const median = (z) => { const s = [...z].sort((a, b) => a - b); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
+const arg = argumente("node bench/seite_gross.mjs [-n ÖFFNEN] [-a AUSWAHLEN] [-e 'ARGUMENTE FÜR gross.py']",
+  { oeffnen: zahl('-n', 3, 1), auswahlen: zahl('-a', 20, 1), erzeuger: liste('-e') });
 
 // Vor jedem Skript der Seite: sobald die Protokollzeile „3D: …“ erscheint, ist das Öffnen durch; das
 // Bild dazu zeichnet der nächste Animationsframe. Ein Frame-Rückruf danach liest ein Pixel (wartet so
@@ -42,17 +37,14 @@ function ersteBildUhr() {
   }).observe(document, { childList: true, subtree: true });
 }
 
-const datei = grossProjekt(ERZEUGER, ERZEUGER.length ? 'gross-' + ERZEUGER.join('').replace(/[^\w]+/g, '') : 'gross');
-if (ERZEUGER.length) zeile('Erzeuger mit', ERZEUGER.join(' '));
-await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
+const datei = grossProjekt(arg.erzeuger);
+if (arg.erzeuger.length) zeile('Erzeuger mit', arg.erzeuger.join(' '));
+await seitenMessung(datei, async ({ planSeite }) => {
     const oeffnen = [], boden = [], netz = [];
     let page = null, vert = 0, floats = 0;
-    for (let w = 0; w < OEFFNEN; w++) {
+    for (let w = 0; w < arg.oeffnen; w++) {
       if (page) await page.close();
-      page = await neueSeite();
-      await page.addInitScript(ersteBildUhr);
-      await page.goto(dienst.url + '#app');
-      await warteAufLog(page, /^\[.*\] 3D: /, 1800000);
+      page = await planSeite(1800000, { vorab: ersteBildUhr });
       await page.waitForFunction(() => window.__ersteBild, null, { timeout: 600000 });
       const r = await page.evaluate(async () => {
         const erstesBild = window.__ersteBild;
@@ -64,12 +56,9 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
           : vertCount * 9;
         const t0 = performance.now();
         const projekt = await (await fetch(APP_BASIS + 'e/project.json')).json();
-        const a = new Float32Array(floats);
-        for (let i = 0; i < floats; i++) a[i] = i * 0.5;
+        const a = window.__bench.floatsSchreiben(floats);
         const boden = performance.now() - t0;
-        const t1 = performance.now();
-        buildMesh();
-        const netz = performance.now() - t1;
+        const netz = window.__bench.dauer(buildMesh);
         return { erstesBild, boden, netz, vert: vertCount, floats, ok: projekt.leitungen.length === P.leitungen.length && a[floats - 1] > 0 };
       });
       if (!r.ok) throw new Error('Boden: project.json oder Puffer stimmt nicht');
@@ -83,7 +72,7 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
       P.leitungen.length + ' / ' + P.leitungen.reduce((s, l) => s + feststellungen(l).length, 0)));
     zeile('Eckpunkte im Netz (Dreiecksecken)', String(vert));
     zeile('Zahlen in den Puffern (Ecken, Indizes, Kugeln)', String(floats));
-    zeile('Öffnen bis zum ersten Bild, Median (' + OEFFNEN + ')', msText(median(oeffnen)) + ' (' + oeffnen.map((x) => x.toFixed(0)).join(', ') + ')');
+    zeile('Öffnen bis zum ersten Bild, Median (' + arg.oeffnen + ')', msText(median(oeffnen)) + ' (' + oeffnen.map((x) => x.toFixed(0)).join(', ') + ')');
     zeile('Boden: project.json holen, parsen, Puffer füllen', msText(median(boden)));
     zeile('davon Netz (ein buildMesh), Median', msText(median(netz)));
     zeile('Öffnen ohne ein buildMesh', msText(median(oeffnen) - median(netz)));
@@ -96,6 +85,7 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
       let viele = 0;
       L.forEach((l, i) => { if (feststellungen(l).length > feststellungen(L[viele]).length) viele = i; });
       const wenige = L.findIndex((l, i) => i !== viele && feststellungen(l).length > 5 && feststellungen(l).length < 60);
+      const { dauer } = window.__bench;
       const skript = { viele: [], wenige: [] }, ohneNetz = { viele: [], wenige: [] }, bild = [];
       // Das Nachführen des Netzes in selectLine wird eigens gezählt: so ist zu sehen, was Liste und
       // Seitenleiste kosten.
@@ -108,21 +98,19 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
       for (let w = 0; w < n; w++) {
         for (const [art, i] of [['viele', viele], ['wenige', wenige]]) {
           netzZeit = 0;
-          const t = performance.now();
-          selectLine(i);
-          skript[art].push(performance.now() - t);
+          skript[art].push(dauer(() => selectLine(i)));
           ohneNetz[art].push(skript[art].at(-1) - netzZeit);
           if (art === 'viele') {
-            const t2 = performance.now();
-            draw();
-            gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
-            bild.push(performance.now() - t2);
+            bild.push(dauer(() => {
+              draw();
+              gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+            }));
           }
         }
       }
       netzAktualisieren = echt;
       return { viele, wenige, anzahl: feststellungen(L[viele]).length, wenigeAnzahl: feststellungen(L[wenige]).length, skript, ohneNetz, bild };
-    }, AUSWAHLEN);
+    }, arg.auswahlen);
     zeile('Auswahl ' + a.anzahl + ' Feststellungen, Skript, Median', msText(median(a.skript.viele)) +
       ' (max ' + Math.max(...a.skript.viele).toFixed(1) + ' ms)');
     zeile('Auswahl ' + a.wenigeAnzahl + ' Feststellungen, Skript, Median', msText(median(a.skript.wenige)));
@@ -140,11 +128,11 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
       const panel = document.querySelector('aside');
       const zeiten = [];
       for (let k = 0; k < 3; k++) {
-        const t = performance.now();
-        panel.scrollTop = panel.scrollHeight;
-        feststellungenZeigen();
-        zeiten.push(performance.now() - t);
-        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        zeiten.push(window.__bench.dauer(() => {
+          panel.scrollTop = panel.scrollHeight;
+          feststellungenZeigen();
+        }));
+        await window.__bench.zweiBilder();
       }
       const liste = feststellungen(P.leitungen[sel]);
       const zeilen = [...document.querySelectorAll('#events .ev')];

@@ -5,11 +5,13 @@
 //
 // Aufruf: node bench/seite_innen.mjs [-n WIEDERHOLUNGEN]
 // Bauordner mit vl-serve und der Demo: VL_BAU (Vorgabe build/).
-import { aufDemoSeiteMessen } from './demoseite.mjs';
-import { ergebnis, msText, zeile } from './ergebnis.mjs';
+import { DEMO } from '../tests/viewer/hilfe.mjs';
+import { argumente, gegenSchleife, seitenMessung, zahl } from './seitenmessung.mjs';
+import { zeile } from './ergebnis.mjs';
 
-const n = process.argv[2] === '-n' ? Number(process.argv[3]) : 9;
-await aufDemoSeiteMessen('#app', async (page) => {
+const { n } = argumente('node bench/seite_innen.mjs [-n WIEDERHOLUNGEN]', { n: zahl('-n', 9, 1) });
+await seitenMessung(DEMO, async ({ planSeite }) => {
+  const page = await planSeite();
   await page.click('#innenBtn');
   const r = await page.evaluate((n) => {
     // 100 m mit vier Knicken; Feststellungen mit Uhrlagen, Bereichen im Text, Anschlüssen und Wechseln.
@@ -25,36 +27,27 @@ await aufDemoSeiteMessen('#app', async (page) => {
     P.leitungen.push(l);
     sel = P.leitungen.length - 1;
     window.__vlInnen.neu();
-    const median = (z) => [...z].sort((a, b) => a - b)[Math.floor(z.length / 2)];
+    const { obererMedian, dauer, floatsSchreiben } = window.__bench;
     const netz = [], schleife = [], bild = [];
     baueNetz(l);
     for (let w = 0; w < n; w++) {
-      let t = performance.now();
-      const daten = baueNetz(l);
-      netz.push(performance.now() - t);
-      const floats = daten.length;
-      t = performance.now();
-      const a = new Float32Array(floats);
-      for (let i = 0; i < floats; i++) a[i] = i * 0.5;
-      schleife.push(performance.now() - t);
+      let daten;
+      netz.push(dauer(() => { daten = baueNetz(l); }));
+      schleife.push(dauer(() => floatsSchreiben(daten.length)));
     }
     const pixel = new Uint8Array(4);
     for (let w = 0; w < n; w++) {
       I.m = 5 + w * 9;
-      const t = performance.now();
-      zeichne();
-      ig.readPixels(0, 0, 1, 1, ig.RGBA, ig.UNSIGNED_BYTE, pixel); // wartet, bis das Bild fertig ist
-      bild.push(performance.now() - t);
+      bild.push(dauer(() => {
+        zeichne();
+        ig.readPixels(0, 0, 1, 1, ig.RGBA, ig.UNSIGNED_BYTE, pixel); // wartet, bis das Bild fertig ist
+      }));
     }
-    return { ecken: I.netz.ecken, netz: median(netz), netzMin: Math.min(...netz), schleife: median(schleife), bild: median(bild),
+    return { ecken: I.netz.ecken, netz: obererMedian(netz), netzMin: Math.min(...netz), schleife: obererMedian(schleife), bild: obererMedian(bild),
       groesse: [ig.drawingBufferWidth, ig.drawingBufferHeight] };
   }, n);
   zeile('Leitung / Feststellungen', '100 m / 200');
   zeile('Eckpunkte im Wandnetz', String(r.ecken));
-  zeile('baueNetz, Median (' + n + ' Läufe)', r.netz.toFixed(1) + ' ms (min ' + r.netzMin.toFixed(1) + ' ms)');
-  zeile('Schleife über gleich viele Floats, Median', r.schleife.toFixed(1) + ' ms');
-  zeile('Verhältnis baueNetz / Schleife', (r.netz / r.schleife).toFixed(1));
-  ergebnis('Innenansicht: baueNetz, 100 m (Median)', msText(r.netz), msText(r.schleife) + ' (Schleife, gleich viele Floats)',
-    r.netz / r.schleife);
+  gegenSchleife('baueNetz', 'Innenansicht: baueNetz, 100 m (Median)', r, n);
   zeile('ein Bild (zeichne), Median', r.bild.toFixed(1) + ' ms bei ' + r.groesse.join(' × ') + ' Pixeln');
 });

@@ -15,26 +15,20 @@
 // -l: so viele Hausanschlüsse mit 2.000–5.000 Achspunkten statt der 20 des Erzeugers (jede Achse
 // hat 9 Querschnitte je Punkt; auf SwiftShader kostet dann schon ein Bild Sekunden).
 // Bauordner mit vl-serve und vl3d-pack: VL_BAU (Vorgabe build/).
-import { warteAufLog } from '../tests/viewer/hilfe.mjs';
-import { amGrossProjektMessen, grossProjekt } from './grossprojekt.mjs';
+import { grossProjekt } from './grossprojekt.mjs';
+import { argumente, seitenMessung, zahl } from './seitenmessung.mjs';
 import { ergebnis, msText, zeile } from './ergebnis.mjs';
 
-const arg = (name, vorgabe) => {
-  const i = process.argv.indexOf(name);
-  return i > 0 ? Number(process.argv[i + 1]) : vorgabe;
-};
-const N = arg('-n', 20), LANGE = arg('-l', null);
+const { n: N, lange: LANGE } = argumente('node bench/seite_netz.mjs [-n WIEDERHOLUNGEN] [-l LANGE_ACHSEN]',
+  { n: zahl('-n', 20, 1), lange: zahl('-l', null, 0) });
 const mbText = (b) => (b / 1048576).toFixed(1).replace('.', ',') + ' MB';
 
-const datei = LANGE === null ? grossProjekt() : grossProjekt(['--lange', String(LANGE)], 'gross-lange' + LANGE);
-await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
-    const page = await neueSeite();
-    await page.goto(dienst.url + '#app');
-    await warteAufLog(page, /^\[.*\] 3D: /, 600000);
+const datei = grossProjekt(LANGE === null ? [] : ['--lange', String(LANGE)]);
+await seitenMessung(datei, async ({ planSeite }) => {
+    const page = await planSeite(600000);
 
     const r = await page.evaluate(async (n) => {
-      const median = (z) => [...z].sort((a, b) => a - b)[Math.floor(z.length / 2)];
-      const bild = () => new Promise((fertig) => requestAnimationFrame(() => requestAnimationFrame(fertig)));
+      const { obererMedian, dauer, zweiBilder: bild } = window.__bench;
       const alle = leitungen();
       // Leitungen mit gewöhnlich vielen Feststellungen; die eine mit 100.000 misst seite_gross.mjs.
       const normale = alle.map((l, i) => i).filter((i) => feststellungen(alle[i]).length < 1000);
@@ -46,16 +40,14 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
         for (let k = 0; k < n; k++) {
           await bild();
           netzZeit = 0;
-          let t = performance.now();
-          schritt(k);
-          skript.push(performance.now() - t);
+          skript.push(dauer(() => schritt(k)));
           netz.push(netzZeit);
-          t = performance.now();
-          draw();
-          gl.finish();
-          zeichnen.push(performance.now() - t);
+          zeichnen.push(dauer(() => {
+            draw();
+            gl.finish();
+          }));
         }
-        return { skript: median(skript), netz: median(netz), zeichnen: median(zeichnen), max: Math.max(...skript) };
+        return { skript: obererMedian(skript), netz: obererMedian(netz), zeichnen: obererMedian(zeichnen), max: Math.max(...skript) };
       }
       const aus = {};
       ANS.modus = 'schaden';
@@ -90,13 +82,13 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
         layer.textContent = '';
         drehen(frisch);
       }
-      aus.kamera = { weiter: median(weiter), frisch: median(frisch), labels: layer.children.length,
+      aus.kamera = { weiter: obererMedian(weiter), frisch: obererMedian(frisch), labels: layer.children.length,
         sichtbar: [...layer.children].filter((e) => e.style.visibility !== 'hidden').length };
 
       // Der ganze Neubau als Vergleich, im Modus „Schäden“.
       const neubau = [];
-      for (let k = 0; k < 3; k++) { const t = performance.now(); buildMesh(); neubau.push(performance.now() - t); }
-      aus.neubau = median(neubau);
+      for (let k = 0; k < 3; k++) neubau.push(dauer(buildMesh));
+      aus.neubau = obererMedian(neubau);
 
       // Bytes: Ecken, Indizes, Kugelinstanzen (7 Floats) und -vorlagen gegen 36 Bytes je Dreiecksecke.
       const bytes = () => {
@@ -139,16 +131,12 @@ await amGrossProjektMessen(datei, async ({ dienst, neueSeite }) => {
       aus.achsen = [langKopie, { ...langKopie, achse: fuenftausend }].map((l) => {
         const achsZeit = [], kurzZeit = [];
         for (let k = 0; k < 3; k++) {
-          let t = performance.now();
-          koerper(l);
-          achsZeit.push(performance.now() - t);
-          t = performance.now();
-          for (const kurz of kurze) koerper(kurz);
-          kurzZeit.push(performance.now() - t);
+          achsZeit.push(dauer(() => koerper(l)));
+          kurzZeit.push(dauer(() => { for (const kurz of kurze) koerper(kurz); }));
         }
         const innenLang = ringe(l);
-        return { punkte: l.achse.length, lang: median(achsZeit), kurz: median(kurzZeit) * innenLang / innenKurz,
-          kurzRoh: median(kurzZeit), innenLang, innenKurz };
+        return { punkte: l.achse.length, lang: obererMedian(achsZeit), kurz: obererMedian(kurzZeit) * innenLang / innenKurz,
+          kurzRoh: obererMedian(kurzZeit), innenLang, innenKurz };
       });
 
       // Das nachgeführte Netz muss dem Neubau gleichen.

@@ -9,40 +9,10 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync, readFileSync, statSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
-import {
-  WURZEL, VL3D_PACK, arbeitsordner, browserStarten, vlServe, aufraeumen,
-} from '../tests/viewer/hilfe.mjs';
+import { WURZEL, VL3D_PACK } from '../tests/viewer/hilfe.mjs';
+import { argumente, frei, median, seitenMessung, zahl } from './seitenmessung.mjs';
+import { zufall } from './zufall.mjs';
 import { ergebnis, msText } from './ergebnis.mjs';
-
-function argumente() {
-  const a = { n: 9, e: 50000, pfad: null };
-  const liste = process.argv.slice(2);
-  for (let i = 0; i < liste.length; i++) {
-    if (liste[i] === '-n') a.n = Number(liste[++i]);
-    else if (liste[i] === '-e') a.e = Number(liste[++i]);
-    else if (!liste[i].startsWith('-') && !a.pfad) a.pfad = liste[i];
-    else {
-      console.error('Aufruf: node bench/seite_oeffnen.mjs [-n WIEDERHOLUNGEN] [-e EINTRAEGE] [PFAD]');
-      process.exit(2);
-    }
-  }
-  if (!(a.n >= 1) || !(a.e >= 3)) {
-    console.error('-n braucht mindestens 1, -e mindestens 3');
-    process.exit(2);
-  }
-  return a;
-}
-
-// Deterministischer Zufall (xorshift32), damit jeder Lauf dieselbe Datei schreibt.
-function zufall(start) {
-  let z = start >>> 0;
-  return () => {
-    z ^= z << 13; z >>>= 0;
-    z ^= z >>> 17;
-    z ^= z << 5; z >>>= 0;
-    return z;
-  };
-}
 
 // Projektordner wie aus einer Inspektion: project.json, Fotos je Leitung (200–900 Bytes,
 // hier nur Füllbytes) und Messdaten als JSON; vl3d-pack setzt manifest.json davor.
@@ -69,155 +39,131 @@ function projektordnerSchreiben(ordner, eintraege) {
   }
 }
 
-function median(werte) {
-  const s = [...werte].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-}
-
 const ms = (x) => x.toFixed(1).padStart(8) + ' ms';
 
-async function main() {
-  const arg = argumente();
-  const ordner = arbeitsordner();
-  const container = arg.pfad || join(ordner, 'oeffnen.vl3d');
-  let dienst, browser;
-  try {
-    let t = performance.now();
-    const quelle = join(ordner, 'quelle');
-    projektordnerSchreiben(quelle, arg.e);
-    execFileSync(VL3D_PACK, [quelle, container]);
-    rmSync(quelle, { recursive: true, force: true });
-    const bytes = statSync(container).size;
-    console.log(`Container: ${arg.e} Einträge, ${bytes} Bytes, geschrieben in ${((performance.now() - t) / 1000).toFixed(1)} s`);
+const arg = argumente('node bench/seite_oeffnen.mjs [-n WIEDERHOLUNGEN] [-e EINTRAEGE] [PFAD]',
+  { n: zahl('-n', 9, 1), e: zahl('-e', 50000, 3), pfad: frei() });
 
-    browser = await browserStarten(ordner);
-    dienst = await vlServe(container);
-    // Die Seite erlaubt nur ihre eigenen Skripte. Ein per Skript-Tag eingefügtes zip.js blockiert sie;
-    // deshalb läuft nur diese Messseite mit abgeschalteter Inhaltsrichtlinie.
-    const kontext = await browser.newContext({ bypassCSP: true });
-    const page = await kontext.newPage();
-    const fehler = [];
-    page.on('pageerror', (e) => fehler.push(e.message));
-    page.on('dialog', (d) => { fehler.push('Dialog: ' + d.message()); d.dismiss(); });
-    await page.goto(dienst.url);
-    await page.addScriptTag({ content: readFileSync(join(WURZEL, 'node_modules/@zip.js/zip.js/dist/zip.min.js'), 'utf8') });
-    const version = JSON.parse(readFileSync(join(WURZEL, 'node_modules/@zip.js/zip.js/package.json'), 'utf8')).version;
-    console.log(`Chromium ${browser.version()}, @zip.js/zip.js ${version} (Inhaltsrichtlinie der Messseite abgeschaltet, sonst blockiert sie zip.js)`);
+// Ohne PFAD liegt der Container im Arbeitsordner der Messung.
+let container = arg.pfad;
+const containerSchreiben = (ordner) => {
+  container ||= join(ordner, 'oeffnen.vl3d');
+  const t = performance.now();
+  const quelle = join(ordner, 'quelle');
+  projektordnerSchreiben(quelle, arg.e);
+  execFileSync(VL3D_PACK, [quelle, container]);
+  rmSync(quelle, { recursive: true, force: true });
+  const bytes = statSync(container).size;
+  console.log(`Container: ${arg.e} Einträge, ${bytes} Bytes, geschrieben in ${((performance.now() - t) / 1000).toFixed(1)} s`);
+  return container;
+};
 
-    // Eine eigene Dateiauswahl, damit nicht die der Seite das Öffnen auslöst.
-    await page.evaluate(() => {
-      const e = document.createElement('input');
-      e.type = 'file';
-      e.id = 'messdatei';
-      e.hidden = true;
-      document.body.append(e);
-      window.zip.configure({ useWebWorkers: false });
-    });
-    await page.setInputFiles('#messdatei', container);
+await seitenMessung(containerSchreiben, async ({ browser, neueSeite }) => {
+  // Die Seite erlaubt nur ihre eigenen Skripte. Ein per Skript-Tag eingefügtes zip.js blockiert sie;
+  // deshalb läuft nur diese Messseite mit abgeschalteter Inhaltsrichtlinie.
+  const page = await neueSeite({ pfad: '', seite: { bypassCSP: true } });
+  await page.addScriptTag({ content: readFileSync(join(WURZEL, 'node_modules/@zip.js/zip.js/dist/zip.min.js'), 'utf8') });
+  const version = JSON.parse(readFileSync(join(WURZEL, 'node_modules/@zip.js/zip.js/package.json'), 'utf8')).version;
+  console.log(`Chromium ${browser.version()}, @zip.js/zip.js ${version} (Inhaltsrichtlinie der Messseite abgeschaltet, sonst blockiert sie zip.js)`);
 
-    const messen = {
-      // Das ganze Öffnen im Dateimodus: Verzeichnis, lokale Köpfe, manifest.json und project.json.
-      oeffnen: () => page.evaluate(async () => {
-        const f = document.querySelector('#messdatei').files[0];
-        const t0 = performance.now();
-        const h = await openVl3d(f);
-        const ms = performance.now() - t0;
-        return { ms, n: Object.keys(h.entries).length };
-      }),
-      // Nur das Verzeichnis (mit allen lokalen Köpfen): das, was zip.js auch liest, und etwas mehr.
-      verzeichnis: () => page.evaluate(async () => {
-        const f = document.querySelector('#messdatei').files[0];
-        const t0 = performance.now();
-        const { entries } = await zipVerzeichnis(f);
-        const ms = performance.now() - t0;
-        return { ms, n: Object.keys(entries).length };
-      }),
-      // zip.js liest Endsatz und Zentralverzeichnis, keine lokalen Köpfe.
-      zipjs: () => page.evaluate(async () => {
-        const f = document.querySelector('#messdatei').files[0];
-        const t0 = performance.now();
-        const leser = new zip.ZipReader(new zip.BlobReader(f));
-        const liste = await leser.getEntries();
-        let n = 0;
-        for (const e of liste) if (e.filename) n++;
-        await leser.close();
-        const ms = performance.now() - t0;
-        return { ms, n };
-      }),
-    };
+  // Eine eigene Dateiauswahl, damit nicht die der Seite das Öffnen auslöst.
+  await page.evaluate(() => {
+    const e = document.createElement('input');
+    e.type = 'file';
+    e.id = 'messdatei';
+    e.hidden = true;
+    document.body.append(e);
+    window.zip.configure({ useWebWorkers: false });
+  });
+  await page.setInputFiles('#messdatei', container);
 
-    // Abgleich außerhalb der Zeitmessung: gleiche Namen, Größen und Kopfoffsets.
-    const abgleich = await page.evaluate(async () => {
+  const messen = {
+    // Das ganze Öffnen im Dateimodus: Verzeichnis, lokale Köpfe, manifest.json und project.json.
+    oeffnen: () => page.evaluate(async () => {
       const f = document.querySelector('#messdatei').files[0];
+      const t0 = performance.now();
+      const h = await openVl3d(f);
+      const ms = performance.now() - t0;
+      return { ms, n: Object.keys(h.entries).length };
+    }),
+    // Nur das Verzeichnis (mit allen lokalen Köpfen): das, was zip.js auch liest, und etwas mehr.
+    verzeichnis: () => page.evaluate(async () => {
+      const f = document.querySelector('#messdatei').files[0];
+      const t0 = performance.now();
       const { entries } = await zipVerzeichnis(f);
+      const ms = performance.now() - t0;
+      return { ms, n: Object.keys(entries).length };
+    }),
+    // zip.js liest Endsatz und Zentralverzeichnis, keine lokalen Köpfe.
+    zipjs: () => page.evaluate(async () => {
+      const f = document.querySelector('#messdatei').files[0];
+      const t0 = performance.now();
       const leser = new zip.ZipReader(new zip.BlobReader(f));
       const liste = await leser.getEntries();
+      let n = 0;
+      for (const e of liste) if (e.filename) n++;
       await leser.close();
-      const abweichungen = [];
-      for (const e of liste) {
-        const u = entries[e.filename];
-        if (!u) abweichungen.push('fehlt bei uns: ' + e.filename);
-        else if (u.size !== e.uncompressedSize || u.lho !== e.offset) abweichungen.push('anders: ' + e.filename);
-      }
-      return { unser: Object.keys(entries).length, zipjs: liste.length, abweichungen: abweichungen.slice(0, 5) };
-    });
+      const ms = performance.now() - t0;
+      return { ms, n };
+    }),
+  };
 
-    const zeiten = { oeffnen: [], verzeichnis: [], zipjs: [] };
-    const anzahl = { oeffnen: new Set(), verzeichnis: new Set(), zipjs: new Set() };
-    // Zwei Aufwärmrunden, dann abwechselnd, damit Schwankungen alle Leser gleich treffen.
-    for (let r = -2; r < arg.n; r++) {
-      for (const art of Object.keys(messen)) {
-        const { ms, n } = await messen[art]();
-        anzahl[art].add(n);
-        if (r >= 0) zeiten[art].push(ms);
-      }
+  // Abgleich außerhalb der Zeitmessung: gleiche Namen, Größen und Kopfoffsets.
+  const abgleich = await page.evaluate(async () => {
+    const f = document.querySelector('#messdatei').files[0];
+    const { entries } = await zipVerzeichnis(f);
+    const leser = new zip.ZipReader(new zip.BlobReader(f));
+    const liste = await leser.getEntries();
+    await leser.close();
+    const abweichungen = [];
+    for (const e of liste) {
+      const u = entries[e.filename];
+      if (!u) abweichungen.push('fehlt bei uns: ' + e.filename);
+      else if (u.size !== e.uncompressedSize || u.lho !== e.offset) abweichungen.push('anders: ' + e.filename);
     }
-    await kontext.close();
+    return { unser: Object.keys(entries).length, zipjs: liste.length, abweichungen: abweichungen.slice(0, 5) };
+  });
 
-    const zeilen = [
-      ['unser Leser: openVl3d (mit manifest.json, project.json)', 'oeffnen'],
-      ['unser Leser: zipVerzeichnis (mit lokalen Köpfen)', 'verzeichnis'],
-      ['zip.js: ZipReader.getEntries', 'zipjs'],
-    ];
-    console.log(`\n${arg.n} Wiederholungen je Leser, warmer Cache`);
-    console.log('Leser'.padEnd(58) + '  Median'.padStart(11) + '  Minimum'.padStart(11) + '  Einträge');
-    for (const [text, art] of zeilen) {
-      console.log(text.padEnd(58) + ms(median(zeiten[art])).padStart(11) + ms(Math.min(...zeiten[art])).padStart(11) +
-        '  ' + [...anzahl[art]].join('/'));
+  const zeiten = { oeffnen: [], verzeichnis: [], zipjs: [] };
+  const anzahl = { oeffnen: new Set(), verzeichnis: new Set(), zipjs: new Set() };
+  // Zwei Aufwärmrunden, dann abwechselnd, damit Schwankungen alle Leser gleich treffen.
+  for (let r = -2; r < arg.n; r++) {
+    for (const art of Object.keys(messen)) {
+      const { ms, n } = await messen[art]();
+      anzahl[art].add(n);
+      if (r >= 0) zeiten[art].push(ms);
     }
-    const verhaeltnis = (art) => (median(zeiten[art]) / median(zeiten.zipjs)).toFixed(2) + ' (Median), ' +
-      (Math.min(...zeiten[art]) / Math.min(...zeiten.zipjs)).toFixed(2) + ' (Minimum)';
-    console.log('Verhältnis openVl3d/zip.js:      ' + verhaeltnis('oeffnen'));
-    console.log('Verhältnis zipVerzeichnis/zip.js: ' + verhaeltnis('verzeichnis'));
-    for (const [art, text] of [['oeffnen', 'openVl3d'], ['verzeichnis', 'zipVerzeichnis']]) {
-      ergebnis(`Seite: ${text}, ${arg.e} Einträge (Median)`, msText(median(zeiten[art])),
-        msText(median(zeiten.zipjs)) + ' (zip.js)', median(zeiten[art]) / median(zeiten.zipjs));
-    }
-
-    let ok = true;
-    const alle = new Set([...anzahl.oeffnen, ...anzahl.verzeichnis, ...anzahl.zipjs]);
-    if (alle.size !== 1 || !alle.has(arg.e)) {
-      console.error(`FEHLER: Einträge verschieden oder nicht ${arg.e}: ${[...alle].join(', ')}`);
-      ok = false;
-    }
-    if (abgleich.abweichungen.length || abgleich.unser !== abgleich.zipjs) {
-      console.error(`FEHLER: Abgleich unser ${abgleich.unser} / zip.js ${abgleich.zipjs}: ${abgleich.abweichungen.join('; ')}`);
-      ok = false;
-    }
-    if (fehler.length) {
-      console.error('FEHLER in der Seite: ' + fehler.join('; '));
-      ok = false;
-    }
-    return ok ? 0 : 1;
-  } finally {
-    if (browser) await browser.close();
-    if (dienst) dienst.beenden();
-    aufraeumen(ordner);
   }
-}
 
-process.exitCode = await main().catch((e) => {
-  console.error('FEHLER: ' + (e && e.stack ? e.stack : e));
-  return 1;
+  const zeilen = [
+    ['unser Leser: openVl3d (mit manifest.json, project.json)', 'oeffnen'],
+    ['unser Leser: zipVerzeichnis (mit lokalen Köpfen)', 'verzeichnis'],
+    ['zip.js: ZipReader.getEntries', 'zipjs'],
+  ];
+  console.log(`\n${arg.n} Wiederholungen je Leser, warmer Cache`);
+  console.log('Leser'.padEnd(58) + '  Median'.padStart(11) + '  Minimum'.padStart(11) + '  Einträge');
+  for (const [text, art] of zeilen) {
+    console.log(text.padEnd(58) + ms(median(zeiten[art])).padStart(11) + ms(Math.min(...zeiten[art])).padStart(11) +
+      '  ' + [...anzahl[art]].join('/'));
+  }
+  const verhaeltnis = (art) => (median(zeiten[art]) / median(zeiten.zipjs)).toFixed(2) + ' (Median), ' +
+    (Math.min(...zeiten[art]) / Math.min(...zeiten.zipjs)).toFixed(2) + ' (Minimum)';
+  console.log('Verhältnis openVl3d/zip.js:      ' + verhaeltnis('oeffnen'));
+  console.log('Verhältnis zipVerzeichnis/zip.js: ' + verhaeltnis('verzeichnis'));
+  for (const [art, text] of [['oeffnen', 'openVl3d'], ['verzeichnis', 'zipVerzeichnis']]) {
+    ergebnis(`Seite: ${text}, ${arg.e} Einträge (Median)`, msText(median(zeiten[art])),
+      msText(median(zeiten.zipjs)) + ' (zip.js)', median(zeiten[art]) / median(zeiten.zipjs));
+  }
+
+  let ok = true;
+  const alle = new Set([...anzahl.oeffnen, ...anzahl.verzeichnis, ...anzahl.zipjs]);
+  if (alle.size !== 1 || !alle.has(arg.e)) {
+    console.error(`FEHLER: Einträge verschieden oder nicht ${arg.e}: ${[...alle].join(', ')}`);
+    ok = false;
+  }
+  if (abgleich.abweichungen.length || abgleich.unser !== abgleich.zipjs) {
+    console.error(`FEHLER: Abgleich unser ${abgleich.unser} / zip.js ${abgleich.zipjs}: ${abgleich.abweichungen.join('; ')}`);
+    ok = false;
+  }
+  return ok;
 });

@@ -5,11 +5,13 @@
 //
 // Aufruf: node bench/seite_plan.mjs [-n WIEDERHOLUNGEN]
 // Bauordner mit vl-serve und der Demo: VL_BAU (Vorgabe build/).
-import { aufDemoSeiteMessen } from './demoseite.mjs';
-import { ergebnis, msText, zeile } from './ergebnis.mjs';
+import { DEMO } from '../tests/viewer/hilfe.mjs';
+import { argumente, gegenSchleife, seitenMessung, zahl } from './seitenmessung.mjs';
+import { zeile } from './ergebnis.mjs';
 
-const n = process.argv[2] === '-n' ? Number(process.argv[3]) : 7;
-await aufDemoSeiteMessen('', async (page) => {
+const { n } = argumente('node bench/seite_plan.mjs [-n WIEDERHOLUNGEN]', { n: zahl('-n', 7, 1) });
+await seitenMessung(DEMO, async ({ neueSeite }) => {
+  const page = await neueSeite({ pfad: '' });
   const r = await page.evaluate((n) => {
     // Ein Raster von Straßenzügen: jede Leitung mit drei Knicken, 20 Feststellungen,
     // jede fünfte mit Uhrlage, jede zwanzigste eine Revisionsöffnung, jede zehnte Leitung mit DN-Wechsel.
@@ -30,31 +32,21 @@ await aufDemoSeiteMessen('', async (page) => {
     P = { name: 'Messnetz', leitungen };
     sel = 0;
     ANS.modus = 'schaden';
-    const median = (z) => [...z].sort((a, b) => a - b)[Math.floor(z.length / 2)];
+    const { obererMedian, dauer, floatsSchreiben } = window.__bench;
     const netz = [], schleife = [], bild = [];
     buildMesh();
     for (let w = 0; w < n; w++) {
-      let t = performance.now();
-      buildMesh();
-      netz.push(performance.now() - t);
-      const floats = vertCount * 9;
-      t = performance.now();
-      const a = new Float32Array(floats);
-      for (let i = 0; i < floats; i++) a[i] = i * 0.5;
-      schleife.push(performance.now() - t);
-      t = performance.now();
-      draw();
-      gl.finish();
-      bild.push(performance.now() - t);
+      netz.push(dauer(buildMesh));
+      schleife.push(dauer(() => floatsSchreiben(vertCount * 9)));
+      bild.push(dauer(() => {
+        draw();
+        gl.finish();
+      }));
     }
-    return { vert: vertCount, netz: median(netz), netzMin: Math.min(...netz), schleife: median(schleife), bild: median(bild) };
+    return { vert: vertCount, netz: obererMedian(netz), netzMin: Math.min(...netz), schleife: obererMedian(schleife), bild: obererMedian(bild) };
   }, n);
   zeile('Leitungen / Feststellungen', '1000 / 20000');
   zeile('Eckpunkte im Netz', String(r.vert));
-  zeile('buildMesh, Median (' + n + ' Läufe)', r.netz.toFixed(1) + ' ms (min ' + r.netzMin.toFixed(1) + ' ms)');
-  zeile('Schleife über gleich viele Floats, Median', r.schleife.toFixed(1) + ' ms');
-  zeile('Verhältnis buildMesh / Schleife', (r.netz / r.schleife).toFixed(1));
-  ergebnis('Plan: buildMesh, 1000 Leitungen (Median)', msText(r.netz), msText(r.schleife) + ' (Schleife, gleich viele Floats)',
-    r.netz / r.schleife);
+  gegenSchleife('buildMesh', 'Plan: buildMesh, 1000 Leitungen (Median)', r, n);
   zeile('ein ganzes Bild: Netz + Beschriftung, Median', r.bild.toFixed(1) + ' ms');
 });

@@ -12,41 +12,20 @@ import { mkdirSync, writeFileSync, openSync, writeSync, closeSync, statSync } fr
 import { join } from 'node:path';
 import { loadavg, cpus } from 'node:os';
 import { performance } from 'node:perf_hooks';
-import { VL3D_PACK, arbeitsordner, browserStarten, vlServe, warteAufLog, aufraeumen } from '../tests/viewer/hilfe.mjs';
+import { VL3D_PACK, warteAufLog } from '../tests/viewer/hilfe.mjs';
 import { mitShell, bisDa } from '../tests/shell/fenster.mjs';
+import { argumente, median, seitenMessung, zahl } from './seitenmessung.mjs';
+import { zufall } from './zufall.mjs';
 import { ergebnis } from './ergebnis.mjs';
 
 const MiB = 1048576;
 const BLOCK = 8 * MiB;
 
-function argumente() {
-  const a = { n: 3, mib: 1024 };
-  const liste = process.argv.slice(2);
-  for (let i = 0; i < liste.length; i++) {
-    if (liste[i] === '-n') a.n = Number(liste[++i]);
-    else if (liste[i] === '-m') a.mib = Number(liste[++i]);
-    else {
-      console.error('Aufruf: node bench/seite_pruefen.mjs [-n WIEDERHOLUNGEN] [-m MIB]');
-      process.exit(2);
-    }
-  }
-  if (!(a.n >= 1) || !(a.mib >= 1)) {
-    console.error('-n und -m brauchen mindestens 1');
-    process.exit(2);
-  }
-  return a;
-}
-
 // Festes Muster in Stücken von 8 MiB; der Stückzähler vorn macht jeden Block anders.
 function grosseDateiSchreiben(pfad, bytes) {
   const stueck = Buffer.alloc(BLOCK);
-  let z = 0x9e3779b9;
-  for (let i = 0; i < stueck.length; i += 4) {
-    z ^= z << 13; z >>>= 0;
-    z ^= z >>> 17;
-    z ^= z << 5; z >>>= 0;
-    stueck.writeUInt32LE(z, i);
-  }
+  const naechste = zufall(0x9e3779b9);
+  for (let i = 0; i < stueck.length; i += 4) stueck.writeUInt32LE(naechste(), i);
   const fd = openSync(pfad, 'w');
   try {
     for (let p = 0, k = 0; p < bytes; p += BLOCK, k++) {
@@ -56,12 +35,6 @@ function grosseDateiSchreiben(pfad, bytes) {
   } finally {
     closeSync(fd);
   }
-}
-
-function median(werte) {
-  const s = [...werte].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 }
 
 // MB wie in der Seite: 2^20 Bytes.
@@ -161,149 +134,125 @@ async function shellMessen(container, n) {
   return laeufe;
 }
 
-async function main() {
-  const arg = argumente();
-  const ordner = arbeitsordner();
-  let dienst, browser;
-  try {
-    const bytesVideo = arg.mib * MiB;
-    let t = performance.now();
-    const quelle = join(ordner, 'quelle');
-    mkdirSync(join(quelle, 'video'), { recursive: true });
-    writeFileSync(join(quelle, 'project.json'), JSON.stringify({
-      name: 'Messprojekt Prüfung', leitungen: [{ id: 'L1', achse: [[0, 0, -2], [40, 0, -2.3]], videos: [{ pfad: 'video/L1.mp4' }] }],
-    }));
-    const video = join(quelle, 'video', 'L1.mp4');
-    grosseDateiSchreiben(video, bytesVideo);
-    const container = join(ordner, 'pruefen.vl3d');
-    execFileSync(VL3D_PACK, [quelle, container]);
-    // Die Quelle wird nur für sha256sum gebraucht: gleiche Bytes wie der Eintrag.
-    const bytesDatei = statSync(container).size;
-    console.log(`Container: ${bytesDatei} Bytes, Eintrag video/L1.mp4 mit ${bytesVideo} Bytes, ` +
-      `geschrieben in ${((performance.now() - t) / 1000).toFixed(1)} s`);
+const arg = argumente('node bench/seite_pruefen.mjs [-n WIEDERHOLUNGEN] [-m MIB]', { n: zahl('-n', 3, 1), mib: zahl('-m', 1024, 1) });
+const bytesVideo = arg.mib * MiB;
+let video, container;
 
-    browser = await browserStarten(ordner);
-    dienst = await vlServe(container);
-    const fehlerSeite = [];
-    const neueSeite = async (url) => {
-      const page = await browser.newPage();
-      page.on('pageerror', (e) => fehlerSeite.push(e.message));
-      page.on('dialog', (d) => { fehlerSeite.push('Dialog: ' + d.message()); d.dismiss(); });
-      await page.goto(url);
-      return page;
-    };
-    // Dateimodus über die Dateiauswahl der Seite, App-Modus über den Lesedienst von vl-serve.
-    const dateiSeite = await neueSeite(dienst.url);
-    await dateiSeite.setInputFiles('#file', container);
-    await warteAufLog(dateiSeite, /Quelle: Dateiauswahl/);
-    const appSeite = await neueSeite(dienst.url + '#app');
-    await warteAufLog(appSeite, /Quelle: App/);
-    const gesamt = await dateiSeite.evaluate(() =>
-      window.__vl.state().VL.manifest.dateien.reduce((s, d) => s + d.groesse, 0));
-    console.log(`Chromium ${browser.version()}, ${gesamt} Bytes laut Manifest, Blöcke zu ${BLOCK / MiB} MiB`);
-
-    const zeiten = { datei: [], app: [], sha256sum: [], digest: [], buendel: [], dateiNacheinander: [], appNacheinander: [],
-      dateiLesen: [], appLesen: [] };
-    let ok = true;
-    const pruefe = (art, r) => {
-      if (r.fehler.length || r.letzte !== 1 || r.meldungen < Math.ceil(bytesVideo / BLOCK)) {
-        console.error(`FEHLER ${art}: ${JSON.stringify(r.fehler)}, Fortschritt ${r.letzte} nach ${r.meldungen} Meldungen`);
-        ok = false;
-      }
-    };
-    // Eine Aufwärmrunde, dann abwechselnd.
-    for (let r = -1; r < arg.n; r++) {
-      const d = await verifyMessen(dateiSeite);
-      pruefe('Dateimodus', d);
-      const a = await verifyMessen(appSeite);
-      pruefe('App-Modus', a);
-      t = performance.now();
-      const summe = execFileSync('sha256sum', [video], { encoding: 'utf8' });
-      const msSumme = performance.now() - t;
-      if (!/^[0-9a-f]{64} /.test(summe)) {
-        console.error('FEHLER: sha256sum lieferte ' + summe);
-        ok = false;
-      }
-      const msDigest = await digestMessen(dateiSeite, bytesVideo);
-      const msBuendel = await buendelMessen(dateiSeite, bytesVideo);
-      const nacheinander = {};
-      for (const [art, seite] of [['datei', dateiSeite], ['app', appSeite]]) {
-        const n = await nacheinanderMessen(seite, true);
-        if (n.schaeden) {
-          console.error(`FEHLER ${art} nacheinander: ${n.schaeden} Blöcke falsch`);
-          ok = false;
-        }
-        nacheinander[art + 'Nacheinander'] = n.ms;
-        nacheinander[art + 'Lesen'] = (await nacheinanderMessen(seite, false)).ms;
-      }
-      if (r >= 0) {
-        for (const [art, ms] of Object.entries(nacheinander)) zeiten[art].push(ms);
-        zeiten.datei.push(d.ms);
-        zeiten.app.push(a.ms);
-        zeiten.sha256sum.push(msSumme);
-        zeiten.digest.push(msDigest);
-        zeiten.buendel.push(msBuendel);
-      }
-    }
-
-    // Chromium ist fertig; die Shell misst allein auf der Maschine.
-    await browser.close();
-    browser = null;
-    dienst.beenden();
-    dienst = null;
-    zeiten.shell = [];
-    for (const m of await shellMessen(container, arg.n)) {
-      pruefe('Shell', m);
-      zeiten.shell.push(m.ms);
-    }
-
-    const zeilen = [
-      ['verify im Dateimodus (Strom, Bündel in SIMD-Bahnen)', 'datei', gesamt],
-      ['verify im App-Modus (Summen von vl-serve)', 'app', gesamt],
-      ['verify in der Shell (Summen vom Loopback-Dienst)', 'shell', gesamt],
-      ['  zum Vergleich: nacheinander, Dateimodus', 'dateiNacheinander', gesamt],
-      ['  zum Vergleich: nacheinander, App-Modus', 'appNacheinander', gesamt],
-      ['  nur Lesen (Scheiben, nacheinander), Dateimodus', 'dateiLesen', gesamt],
-      ['  nur Lesen (nacheinander), App-Modus', 'appLesen', gesamt],
-      ['sha256sum der Quelldatei (eigener Prozess)', 'sha256sum', bytesVideo],
-      ['nur crypto.subtle.digest, 8 MiB im Speicher', 'digest', bytesVideo],
-      ['nur Worker, 4 × 8 MiB in SIMD-Bahnen', 'buendel', bytesVideo],
-    ];
-    console.log(`\n${arg.n} Wiederholungen, warmer Cache; MB = 2^20 Bytes wie in der Seite; ` +
-      `Lastmittel (1 min) am Ende: ${loadavg()[0].toFixed(2)} auf ${cpus().length} Kernen`);
-    console.log('Messung'.padEnd(48) + 'Median'.padStart(10) + 'Minimum'.padStart(10) + 'MB/s (Median)'.padStart(15));
-    for (const [text, art, bytes] of zeilen) {
-      const m = median(zeiten[art]);
-      console.log(text.padEnd(48) + (m / 1000).toFixed(2).padStart(8) + ' s' +
-        (Math.min(...zeiten[art]) / 1000).toFixed(2).padStart(8) + ' s' + mbs(bytes, m).toFixed(0).padStart(15));
-    }
-    const rate = (art, bytes) => mbs(bytes, median(zeiten[art]));
-    console.log('Verhältnis verify Dateimodus/sha256sum (MB/s): ' + (rate('datei', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
-    console.log('Verhältnis verify App-Modus/sha256sum (MB/s):  ' + (rate('app', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
-    console.log('Verhältnis verify Shell/sha256sum (MB/s):      ' + (rate('shell', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
-    console.log('Ein Kern im Dateimodus: nur Lesen (Scheiben)/sha256sum ' + (rate('dateiLesen', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2) +
-      ', nur digest/sha256sum ' + (rate('digest', bytesVideo) / rate('sha256sum', bytesVideo)).toFixed(2) +
-      ', nur SIMD-Bahnen/sha256sum ' + (rate('buendel', bytesVideo) / rate('sha256sum', bytesVideo)).toFixed(2));
-    console.log('Verhältnis verify/nacheinander (Zeit), Dateimodus: ' + (median(zeiten.datei) / median(zeiten.dateiNacheinander)).toFixed(2) +
-      ', App-Modus: ' + (median(zeiten.app) / median(zeiten.appNacheinander)).toFixed(2));
-    for (const [art, text] of [['datei', 'Dateimodus'], ['app', 'App-Modus'], ['shell', 'App-Modus der Shell']]) {
-      ergebnis(`Prüfen: verify im ${text} (MB/s, Median)`, rate(art, gesamt).toFixed(0),
-        rate('sha256sum', bytesVideo).toFixed(0) + ' (sha256sum)', rate(art, gesamt) / rate('sha256sum', bytesVideo));
-    }
-
-    if (fehlerSeite.length) {
-      console.error('FEHLER in der Seite: ' + fehlerSeite.join('; '));
-      ok = false;
-    }
-    return ok ? 0 : 1;
-  } finally {
-    if (browser) await browser.close();
-    if (dienst) dienst.beenden();
-    aufraeumen(ordner);
-  }
+// Video und Container im Arbeitsordner der Messung; die Quelle bleibt für sha256sum (gleiche Bytes wie der Eintrag).
+function containerSchreiben(ordner) {
+  const t = performance.now();
+  const quelle = join(ordner, 'quelle');
+  mkdirSync(join(quelle, 'video'), { recursive: true });
+  writeFileSync(join(quelle, 'project.json'), JSON.stringify({
+    name: 'Messprojekt Prüfung', leitungen: [{ id: 'L1', achse: [[0, 0, -2], [40, 0, -2.3]], videos: [{ pfad: 'video/L1.mp4' }] }],
+  }));
+  video = join(quelle, 'video', 'L1.mp4');
+  grosseDateiSchreiben(video, bytesVideo);
+  container = join(ordner, 'pruefen.vl3d');
+  execFileSync(VL3D_PACK, [quelle, container]);
+  const bytesDatei = statSync(container).size;
+  console.log(`Container: ${bytesDatei} Bytes, Eintrag video/L1.mp4 mit ${bytesVideo} Bytes, ` +
+    `geschrieben in ${((performance.now() - t) / 1000).toFixed(1)} s`);
+  return container;
 }
 
-process.exitCode = await main().catch((e) => {
-  console.error('FEHLER: ' + (e && e.stack ? e.stack : e));
-  return 1;
+await seitenMessung(containerSchreiben, async ({ browser, neueSeite, chromiumBeenden }) => {
+  let t;
+  // Dateimodus über die Dateiauswahl der Seite, App-Modus über den Lesedienst von vl-serve.
+  const dateiSeite = await neueSeite({ pfad: '', seite: {} });
+  await dateiSeite.setInputFiles('#file', container);
+  await warteAufLog(dateiSeite, /Quelle: Dateiauswahl/);
+  const appSeite = await neueSeite({ pfad: '#app', seite: {} });
+  await warteAufLog(appSeite, /Quelle: App/);
+  const gesamt = await dateiSeite.evaluate(() =>
+    window.__vl.state().VL.manifest.dateien.reduce((s, d) => s + d.groesse, 0));
+  console.log(`Chromium ${browser.version()}, ${gesamt} Bytes laut Manifest, Blöcke zu ${BLOCK / MiB} MiB`);
+
+  const zeiten = { datei: [], app: [], sha256sum: [], digest: [], buendel: [], dateiNacheinander: [], appNacheinander: [],
+    dateiLesen: [], appLesen: [] };
+  let ok = true;
+  const pruefe = (art, r) => {
+    if (r.fehler.length || r.letzte !== 1 || r.meldungen < Math.ceil(bytesVideo / BLOCK)) {
+      console.error(`FEHLER ${art}: ${JSON.stringify(r.fehler)}, Fortschritt ${r.letzte} nach ${r.meldungen} Meldungen`);
+      ok = false;
+    }
+  };
+  // Eine Aufwärmrunde, dann abwechselnd.
+  for (let r = -1; r < arg.n; r++) {
+    const d = await verifyMessen(dateiSeite);
+    pruefe('Dateimodus', d);
+    const a = await verifyMessen(appSeite);
+    pruefe('App-Modus', a);
+    t = performance.now();
+    const summe = execFileSync('sha256sum', [video], { encoding: 'utf8' });
+    const msSumme = performance.now() - t;
+    if (!/^[0-9a-f]{64} /.test(summe)) {
+      console.error('FEHLER: sha256sum lieferte ' + summe);
+      ok = false;
+    }
+    const msDigest = await digestMessen(dateiSeite, bytesVideo);
+    const msBuendel = await buendelMessen(dateiSeite, bytesVideo);
+    const nacheinander = {};
+    for (const [art, seite] of [['datei', dateiSeite], ['app', appSeite]]) {
+      const n = await nacheinanderMessen(seite, true);
+      if (n.schaeden) {
+        console.error(`FEHLER ${art} nacheinander: ${n.schaeden} Blöcke falsch`);
+        ok = false;
+      }
+      nacheinander[art + 'Nacheinander'] = n.ms;
+      nacheinander[art + 'Lesen'] = (await nacheinanderMessen(seite, false)).ms;
+    }
+    if (r >= 0) {
+      for (const [art, ms] of Object.entries(nacheinander)) zeiten[art].push(ms);
+      zeiten.datei.push(d.ms);
+      zeiten.app.push(a.ms);
+      zeiten.sha256sum.push(msSumme);
+      zeiten.digest.push(msDigest);
+      zeiten.buendel.push(msBuendel);
+    }
+  }
+
+  // Chromium ist fertig; die Shell misst allein auf der Maschine.
+  await chromiumBeenden();
+  zeiten.shell = [];
+  for (const m of await shellMessen(container, arg.n)) {
+    pruefe('Shell', m);
+    zeiten.shell.push(m.ms);
+  }
+
+  const zeilen = [
+    ['verify im Dateimodus (Strom, Bündel in SIMD-Bahnen)', 'datei', gesamt],
+    ['verify im App-Modus (Summen von vl-serve)', 'app', gesamt],
+    ['verify in der Shell (Summen vom Loopback-Dienst)', 'shell', gesamt],
+    ['  zum Vergleich: nacheinander, Dateimodus', 'dateiNacheinander', gesamt],
+    ['  zum Vergleich: nacheinander, App-Modus', 'appNacheinander', gesamt],
+    ['  nur Lesen (Scheiben, nacheinander), Dateimodus', 'dateiLesen', gesamt],
+    ['  nur Lesen (nacheinander), App-Modus', 'appLesen', gesamt],
+    ['sha256sum der Quelldatei (eigener Prozess)', 'sha256sum', bytesVideo],
+    ['nur crypto.subtle.digest, 8 MiB im Speicher', 'digest', bytesVideo],
+    ['nur Worker, 4 × 8 MiB in SIMD-Bahnen', 'buendel', bytesVideo],
+  ];
+  console.log(`\n${arg.n} Wiederholungen, warmer Cache; MB = 2^20 Bytes wie in der Seite; ` +
+    `Lastmittel (1 min) am Ende: ${loadavg()[0].toFixed(2)} auf ${cpus().length} Kernen`);
+  console.log('Messung'.padEnd(48) + 'Median'.padStart(10) + 'Minimum'.padStart(10) + 'MB/s (Median)'.padStart(15));
+  for (const [text, art, bytes] of zeilen) {
+    const m = median(zeiten[art]);
+    console.log(text.padEnd(48) + (m / 1000).toFixed(2).padStart(8) + ' s' +
+      (Math.min(...zeiten[art]) / 1000).toFixed(2).padStart(8) + ' s' + mbs(bytes, m).toFixed(0).padStart(15));
+  }
+  const rate = (art, bytes) => mbs(bytes, median(zeiten[art]));
+  console.log('Verhältnis verify Dateimodus/sha256sum (MB/s): ' + (rate('datei', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
+  console.log('Verhältnis verify App-Modus/sha256sum (MB/s):  ' + (rate('app', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
+  console.log('Verhältnis verify Shell/sha256sum (MB/s):      ' + (rate('shell', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2));
+  console.log('Ein Kern im Dateimodus: nur Lesen (Scheiben)/sha256sum ' + (rate('dateiLesen', gesamt) / rate('sha256sum', bytesVideo)).toFixed(2) +
+    ', nur digest/sha256sum ' + (rate('digest', bytesVideo) / rate('sha256sum', bytesVideo)).toFixed(2) +
+    ', nur SIMD-Bahnen/sha256sum ' + (rate('buendel', bytesVideo) / rate('sha256sum', bytesVideo)).toFixed(2));
+  console.log('Verhältnis verify/nacheinander (Zeit), Dateimodus: ' + (median(zeiten.datei) / median(zeiten.dateiNacheinander)).toFixed(2) +
+    ', App-Modus: ' + (median(zeiten.app) / median(zeiten.appNacheinander)).toFixed(2));
+  for (const [art, text] of [['datei', 'Dateimodus'], ['app', 'App-Modus'], ['shell', 'App-Modus der Shell']]) {
+    ergebnis(`Prüfen: verify im ${text} (MB/s, Median)`, rate(art, gesamt).toFixed(0),
+      rate('sha256sum', bytesVideo).toFixed(0) + ' (sha256sum)', rate(art, gesamt) / rate('sha256sum', bytesVideo));
+  }
+
+  return ok;
 });

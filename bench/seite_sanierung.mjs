@@ -5,16 +5,18 @@
 //
 // Aufruf: node bench/seite_sanierung.mjs [-n BILDER]
 // Bauordner mit vl-serve und der Demo: VL_BAU (Vorgabe build/).
-import { aufDemoSeiteMessen } from './demoseite.mjs';
+import { DEMO } from '../tests/viewer/hilfe.mjs';
+import { argumente, seitenMessung, zahl } from './seitenmessung.mjs';
 import { ergebnis, msText, zeile } from './ergebnis.mjs';
 
-const n = process.argv[2] === '-n' ? Number(process.argv[3]) : 60;
-await aufDemoSeiteMessen('#app', async (page) => {
+const { n } = argumente('node bench/seite_sanierung.mjs [-n BILDER]', { n: zahl('-n', 60, 1) });
+await seitenMessung(DEMO, async ({ planSeite }) => {
+  const page = await planSeite();
   await page.evaluate(() => { selectLine(P.leitungen.findIndex((l) => l.id === 'S1-S2')); window.__vlInnen.oeffne(); window.__vlInnen.schliesse(); });
   const r = await page.evaluate((n) => {
     const l = P.leitungen[sel];
     const ids = massnahmenVon(l).map((m) => m.id);
-    const median = (z) => [...z].sort((a, b) => a - b)[Math.floor(z.length / 2)];
+    const { obererMedian, dauer } = window.__bench;
     const messen = (neuBauen) => {
       sanStart([ids[3]], ids.slice(0, 3));
       SAN.p[ids[3]] = 0.5;
@@ -22,12 +24,12 @@ await aufDemoSeiteMessen('#app', async (page) => {
       sanTakt(0);
       const zeiten = [];
       for (let i = 0; i < n; i++) {
-        const t = performance.now();
-        if (neuBauen) baueFertig(l, fertigKennung(l));
-        sanTakt(1 / 60);
-        zeiten.push(performance.now() - t);
+        zeiten.push(dauer(() => {
+          if (neuBauen) baueFertig(l, fertigKennung(l));
+          sanTakt(1 / 60);
+        }));
       }
-      return median(zeiten);
+      return obererMedian(zeiten);
     };
     const mitPuffer = messen(false), ohnePuffer = messen(true);
     sanSetze('vorher');

@@ -7,37 +7,22 @@
 // wie bei jedem Start nach dem ersten; sonst bekommt jeder Lauf einen frischen.
 // Bauordner mit velorin-viewer, vl-serve und beispiele/demo.vl3d: VL_BAU (Vorgabe build/).
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, rmSync, existsSync } from 'node:fs';
-import { tmpdir, loadavg, cpus } from 'node:os';
+import { mkdirSync, writeFileSync, rmSync, existsSync } from 'node:fs';
+import { loadavg, cpus } from 'node:os';
 import { join } from 'node:path';
 import { SHELL, DEMO, KEIN_UPDATE_SERVER, bisDa, warte, webDriverStarten } from '../tests/shell/fenster.mjs';
 import { browserStarten, vlServe, VL_SERVE } from '../tests/viewer/hilfe.mjs';
+import { argumente, median, merker, seitenMessung, zahl } from './seitenmessung.mjs';
 import { ergebnis } from './ergebnis.mjs';
+
+const arg = argumente('node bench/start_fenster.mjs [-n WIEDERHOLUNGEN] [-t ABFRAGETAKT_MS] [-c]',
+  { n: zahl('-n', 7, 1), takt: zahl('-t', 2, 0), gemeinsamerCache: merker('-c') });
 
 // Abfrage in der Seite: setTimeout(…, 2) (mit -t änderbar); Browser runden verschachtelte Zeitgeber
 // auf mindestens 4 ms.
-let TAKT_SEITE_MS = 2;
+const TAKT_SEITE_MS = arg.takt;
 // Solange noch kein Dokument antwortet (Seite lädt noch), fragt Node alle 10 ms erneut.
 const TAKT_AUSSEN_MS = 10;
-
-function argumente() {
-  const a = { n: 7, gemeinsamerCache: false };
-  const liste = process.argv.slice(2);
-  for (let i = 0; i < liste.length; i++) {
-    if (liste[i] === '-n') a.n = Number(liste[++i]);
-    else if (liste[i] === '-t') TAKT_SEITE_MS = Number(liste[++i]);
-    else if (liste[i] === '-c') a.gemeinsamerCache = true;
-    else {
-      console.error('Aufruf: node bench/start_fenster.mjs [-n WIEDERHOLUNGEN] [-t ABFRAGETAKT_MS] [-c]');
-      process.exit(2);
-    }
-  }
-  if (!(a.n >= 1) || !(TAKT_SEITE_MS >= 0)) {
-    console.error('-n braucht mindestens 1, -t eine Zahl >= 0');
-    process.exit(2);
-  }
-  return a;
-}
 
 // Zeitpunkte der Seite in ms ab Navigationsbeginn: Antwort mit dem Dokument (Asset), Beginn des
 // Hauptskripts, DOMContentLoaded (alle Modulskripte gelaufen) und die Protokollzeilen des Starts
@@ -189,36 +174,22 @@ async function seiteMessen(page, url, t0) {
   return { gesamt: r.t - t0, bisNavigation: r.ursprung - t0, seite: r.t - r.ursprung, ...r };
 }
 
-function median(werte) {
-  const s = [...werte].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-}
-
 const ms = (x) => (x === undefined ? '' : Math.round(x) + ' ms').padStart(9);
 const mm = (werte) => (werte.length ? ms(median(werte)) + ' /' + ms(Math.min(...werte)) : '-'.padStart(20));
 
-async function main() {
-  const arg = argumente();
-  for (const [datei, was] of [[SHELL, 'velorin-viewer'], [VL_SERVE, 'vl-serve'], [DEMO, 'demo.vl3d']]) {
-    if (!existsSync(datei)) {
-      console.error(`${was} fehlt: ${datei} (VL_BAU setzen oder bauen)`);
-      process.exit(1);
-    }
+for (const [datei, was] of [[SHELL, 'velorin-viewer'], [VL_SERVE, 'vl-serve'], [DEMO, 'demo.vl3d']]) {
+  if (!existsSync(datei)) {
+    console.error(`${was} fehlt: ${datei} (VL_BAU setzen oder bauen)`);
+    process.exit(1);
   }
-  const ordner = mkdtempSync(join(tmpdir(), 'vl-start-'));
-  let treiber, dienst, warmBrowser;
-  const aufraeumen = () => {
-    if (treiber) treiber.beenden();
-    if (dienst) dienst.beenden();
-    rmSync(ordner, { recursive: true, force: true });
-  };
-  process.on('exit', aufraeumen);
-  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
+}
+
+// Chromium und vl-serve des Rahmens sind der Browser für „neue Seite“ und der Dienst aller Läufe von Chromium.
+await seitenMessung(DEMO, async ({ ordner, browser: warmBrowser, dienst }) => {
+  const treiber = await fensterTreiber(ordner);
   try {
-    treiber = await fensterTreiber(ordner);
     // Dauer des Starts von vl-serve bis zur ersten Zeile (Adresse), zur Einordnung; der Dienst für
-    // die Messläufe läuft dann durchgehend.
+    // die Messläufe läuft schon durchgehend.
     const dienstStart = [];
     for (let i = 0; i < 3; i++) {
       const t = Date.now();
@@ -226,10 +197,6 @@ async function main() {
       dienstStart.push(Date.now() - t);
       d.beenden();
     }
-    dienst = await vlServe(DEMO);
-    const warmOrdner = join(ordner, 'chromium-warm');
-    mkdirSync(warmOrdner);
-    warmBrowser = await browserStarten(warmOrdner);
 
     const shell = [], kalt = [], warm = [];
     let schonDa = 0;
@@ -294,12 +261,6 @@ async function main() {
 - Das Ende jedes Laufs (Schließen, Warten auf das Prozessende, Löschen der Ordner) liegt außerhalb.
 - Bild schon beim ersten Blick der Abfrage da (Zeit dann nur obere Schranke): ${schonDa} von ${3 * (arg.n + 1)} Läufen.`);
   } finally {
-    if (warmBrowser) await warmBrowser.close();
-    aufraeumen();
+    treiber.beenden();
   }
-}
-
-main().catch((f) => {
-  console.error(f.stack || f.message);
-  process.exit(1);
 });

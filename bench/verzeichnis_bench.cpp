@@ -14,30 +14,26 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "datei_quelle.hpp"
 #include "ergebnis.hpp"
+#include "arbeitsordner.hpp"
 #include "ergebniszeile.hpp"
+#include "text.hpp"
+#include "zeiten.hpp"
 #include "zip_schreiber.hpp"
 #include "zufall.hpp"
 
 namespace fs = std::filesystem;
+using vl::bench::text;
+using vl::bench::Zeiten;
 
 namespace {
 
 unsigned long long ull(std::uint64_t v) { return v; }
-
-// g++ 12 hat noch kein std::format.
-template <class... A>
-std::string text(const char* muster, A... a) {
-  const int n = std::snprintf(nullptr, 0, muster, a...);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  std::snprintf(s.data(), s.size() + 1, muster, a...);
-  return s;
-}
 
 struct Erwartet {
   std::string name;
@@ -144,26 +140,6 @@ bool libzipLeser(const std::string& pfad, std::size_t& gesehen) {
   return ok;
 }
 
-struct Zeiten {
-  std::vector<double> ms;
-  double median() const {
-    auto s = ms;
-    std::sort(s.begin(), s.end());
-    const std::size_t m = s.size() / 2;
-    return s.size() % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-  }
-  double minimum() const { return *std::min_element(ms.begin(), ms.end()); }
-};
-
-bool messen(const std::function<bool(std::size_t&)>& leser, Zeiten& z) {
-  std::size_t gesehen = 0;
-  const auto t0 = std::chrono::steady_clock::now();
-  const bool ok = leser(gesehen);
-  const auto t1 = std::chrono::steady_clock::now();
-  z.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-  return ok;
-}
-
 // Abgleich außerhalb der Zeitmessung: beide Leser gegen das, was geschrieben wurde.
 std::vector<std::string> abgleichen(const std::string& pfad, const std::vector<Erwartet>& erwartet) {
   std::vector<std::string> abweichungen;
@@ -243,26 +219,16 @@ int main(int argc, char** argv) {
     }
   }
 
-  fs::path ordner;
-  fs::path pfad;
+  std::optional<vl::bench::Arbeitsordner> ordner;
+  fs::path pfad = zielPfad;
   if (zielPfad.empty()) {
-    std::string muster = (fs::temp_directory_path() / "vl-bench-XXXXXX").string();
-    if (!::mkdtemp(muster.data())) {
+    ordner.emplace("bench");
+    if (ordner->pfad().empty()) {
       std::perror("mkdtemp");
       return 1;
     }
-    ordner = muster;
-    pfad = ordner / "messung.vl3d";
-  } else {
-    pfad = zielPfad;
+    pfad = ordner->pfad() / "messung.vl3d";
   }
-  struct Aufraeumen {
-    fs::path ordner;
-    ~Aufraeumen() {
-      std::error_code ec;
-      if (!ordner.empty()) fs::remove_all(ordner, ec);
-    }
-  } aufraeumen{ordner};
 
   std::vector<Erwartet> erwartet;
   erwartet.reserve(anzahl);
@@ -297,10 +263,9 @@ int main(int argc, char** argv) {
   }
   auto lauf = [&](Kandidat& k, Zeiten* z) {
     if (k.libzip) tzSetzen(k.tz);
-    auto leser = [&](std::size_t& g) { return k.libzip ? libzipLeser(p, g) : unserLeser(p, g); };
-    if (z) return messen(leser, *z);
-    std::size_t egal = 0;
-    return leser(egal);
+    std::size_t gesehen = 0;
+    auto leser = [&] { return k.libzip ? libzipLeser(p, gesehen) : unserLeser(p, gesehen); };
+    return z ? z->stoppen(leser) : leser();
   };
 
   // Aufwärmen: Seitencache füllen, Allokator und Bibliotheken einschwingen lassen.

@@ -384,7 +384,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t lae
   const Erwartung e = erwarten(p, w.kaputtMeldung, a);
   VL_PRUEFEN(r.status == e.status, "Status " + std::to_string(r.status) + " statt " + std::to_string(e.status) +
                                        " für " + a.methode + " " + a.pfad);
-  VL_PRUEFEN(r.kopfzeilen == e.koepfe, "Köpfe für " + a.methode + " " + a.pfad);
+  vl::Kopfzeilen koepfe = e.koepfe;
+  // Die Länge des Indexdokuments prüft pruefeIndex über seinen Inhalt.
+  if (e.index) koepfe.emplace_back("Content-Length", std::to_string(r.inhalt.size()));
+  VL_PRUEFEN(r.kopfzeilen == koepfe, "Köpfe für " + a.methode + " " + a.pfad);
   if (e.meldung) {
     const auto j = nlohmann::json::parse(alsText(r.inhalt), nullptr, false);
     VL_PRUEFEN(!j.is_discarded() && j.is_object() && j.size() == 1 && j["fehler"] == *e.meldung,

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "gegenprobe.hpp"
 #include "ordovan_link.hpp"
@@ -102,6 +103,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t lae
   if (const auto adresse = vl::ordovanAdresseGeprueft(text)) {
     pruefeAdresse(*adresse, t);
     VL_PRUEFEN(vl::ordovanAdresseGeprueft(*adresse) == *adresse, "nicht stabil: " + gegenprobe::zeigen(*adresse));
+  }
+
+  // Dieselbe Eingabe als Ziel einer Weiterleitung: ein angenommenes Ziel bleibt auf dem Server
+  // der Adresse, von der sie ausging (Schema, Host und Port wie geschrieben), unter /api/vl3d/.
+  // Der Port der Vorgabe darf im Ziel auch ausdrücklich stehen.
+  const std::pair<std::string, std::string> server[] = {
+      {"https://daten" + std::string(vl::ordovanHostendung()) + ":8443", ""},
+      {"http://127.0.0.1:8080", ""},
+      {"https://localhost", "https://localhost:443"}};
+  for (const auto& [s, mitPort] : server) {
+    const auto ziel = vl::ordovanWeiterleitungGeprueft(s + "/api/vl3d/a/p.vl3d", text);
+    if (!ziel) continue;
+    pruefeAdresse(*ziel, t);
+    VL_PRUEFEN(ziel->starts_with(s + "/api/vl3d/") || (!mitPort.empty() && ziel->starts_with(mitPort + "/api/vl3d/")),
+               "Weiterleitung von " + s + " nach " + gegenprobe::zeigen(*ziel));
   }
   return 0;
 }

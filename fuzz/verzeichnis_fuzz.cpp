@@ -19,7 +19,7 @@ bool beginntMit(const std::string& s, std::string_view anfang) { return s.starts
 // Jede Meldung des Öffnens ist eine der bekannten, mit dem Namen eines Eintrags dahinter.
 bool bekannteMeldung(const std::string& s) {
   return s == m::kKeinVerzeichnis || s == m::kZip64Beschaedigt || s == m::kAbgeschnitten ||
-         s == m::kVerzeichnisBeschaedigt || s == m::kLeseAbgeschnitten ||
+         s == m::kVerzeichnisBeschaedigt || s == m::kLeseAbgeschnitten || s == m::kZuVieleEintraege ||
          beginntMit(s, m::kKompression) || beginntMit(s, m::kEintragBeschaedigt) ||
          beginntMit(s, m::kUeberDateiende);
 }

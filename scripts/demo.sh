@@ -1,11 +1,27 @@
 #!/usr/bin/env bash
-# Baut alles und öffnet das Demoprojekt im Fenster des Viewers.
+# Baut alles und öffnet das Demoprojekt im Fenster des Viewers; ohne grafische Sitzung stellt vl-serve
+# es für einen Browser bereit. Mit VL_BAU=ORDNER zeigt es einen fertigen Bau, ohne zu bauen.
 set -euo pipefail
 wurzel="$(cd "$(dirname "$0")/.." && pwd)"
-"$wurzel/scripts/bauen.sh"
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  # Ohne grafische Sitzung bleibt nur das Inhaltsverzeichnis.
-  echo "Keine grafische Anzeige – zeige das Inhaltsverzeichnis des Demoprojekts:" >&2
-  exec "$wurzel/build/src/werkzeuge/vl3d-ls" "$wurzel/build/beispiele/demo.vl3d"
+if [ -n "${VL_BAU:-}" ]; then
+  bau="$VL_BAU"
+else
+  "$wurzel/scripts/bauen.sh"
+  bau="$wurzel/build"
 fi
-exec "$wurzel/build/src/shell/velorin-viewer" "$wurzel/build/beispiele/demo.vl3d"
+demo="$bau/beispiele/demo.vl3d"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  # vl-serve nennt seine Adresse als erste Zeile, sobald er lauscht, und läuft bis Strg+C.
+  coproc dienst { exec "$bau/src/werkzeuge/vl-serve" "$demo"; }
+  dienstPid="$dienst_PID"
+  trap 'kill "$dienstPid" 2>/dev/null || true' INT TERM EXIT
+  if ! read -r adresse <&"${dienst[0]}"; then
+    wait "$dienstPid"  # vl-serve lauscht nicht; seine Meldung steht auf stderr
+    exit 1
+  fi
+  echo "Keine grafische Anzeige – das Demoprojekt im Browser öffnen (Ende mit Strg+C):" >&2
+  echo "${adresse}#app"
+  wait "$dienstPid"
+  exit
+fi
+exec "$bau/src/shell/velorin-viewer" "$demo"

@@ -198,10 +198,13 @@ async function oeffnePdf(d) {
     transport.requestDataRange = (von, bis) => {
       VL.range(d.datei, von, Math.min(bis, groesse)).then((bytes) => {
         if (lauf === pdfLauf) transport.onDataRange(von, bytes);
-      }, (err) => {
+      }, async (err) => {
         console.error(err);
+        if (lauf !== pdfLauf) return;
+        // Der Lesedienst nennt den Grund, etwa einen abgelaufenen Link, auch mitten im Dokument.
+        const text = VL && !VL.blobUrls ? await lesefehlerMeldung(VL.urlOf(d.datei)) : null;
         // Ein fehlender Bereich ließe die Ansicht sonst endlos warten.
-        if (lauf === pdfLauf) pdfLesefehler(err, aufgabe);
+        if (lauf === pdfLauf) pdfLesefehler(text ? new Error(text) : err, aufgabe);
       });
     };
     aufgabe = lib.getDocument({

@@ -23,6 +23,8 @@ function geb3dGespeichert() {
 }
 
 const GEB3D = { buf: null, anzahl: 0, haeuser: 0, fuer: null, modus: geb3dGespeichert(), pruef: null };
+// Nach einer Bearbeitung an Ort und Stelle gilt der Puffer nicht mehr für P.
+beimVergessen(() => { GEB3D.fuer = null; });
 
 const geb3dHaeuser = (p) => liste(p && p.umgebung && p.umgebung.gebaeude3d);
 
@@ -300,12 +302,18 @@ function gebaeude3dLeiste() {
 }
 
 // Haken der Autorenanwendung; ihre Fehler melden sich im Protokoll statt die Leiste abzubrechen.
+// Danach zeichnet der Plan P, wie der Haken es hinterlassen hat.
 function geb3dHaken(f, ...args) {
+  let versprechen;
   try {
-    Promise.resolve(f(...args)).catch((err) => log('3D-Gebäude: ' + fehlerNachricht(err), 'err'));
+    versprechen = Promise.resolve(f(...args));
   } catch (err) {
-    log('3D-Gebäude: ' + fehlerNachricht(err), 'err');
+    versprechen = Promise.reject(err);
   }
+  versprechen.catch((err) => log('3D-Gebäude: ' + fehlerNachricht(err), 'err')).finally(() => {
+    abgeleitetesVergessen();
+    redraw();
+  });
 }
 
 function geb3dLadenTeil(ziel, vorhanden) {

@@ -26,6 +26,8 @@ const I = {
   fertig: null,
   dynAus: null,
 };
+// Das Rohr der Innenansicht folgt einer Bearbeitung an Ort und Stelle beim nächsten Bild.
+beimVergessen(() => { I.netz = null; });
 
 // Codes ohne Marke und ohne Knopf: Rohranfang, Rohrende, Schachtanfang, Schachtende.
 const INNEN_OHNE = new Set(['BCD', 'BCE', 'BDC', 'BDE']);

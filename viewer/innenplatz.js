@@ -197,7 +197,7 @@ function setzeMeter(m, opt = {}) {
   I.schmutzig = true;
   const schieber = $('#imeter'), zahl = $('#imzahl');
   if (schieber) schieber.value = String(I.m);
-  if (zahl && document.activeElement !== zahl) zahl.value = I.m.toFixed(2).replace('.', ',');
+  if (zahl && document.activeElement !== zahl) zahl.value = meterZahl(I.m);
   if ($('#ihud')) zeigeHud(l);
   if (opt.video && folgen()) {
     const t = zeitFuer(l, I.m, false);
@@ -260,6 +260,13 @@ function feststellungsLeiste(l) {
   if (!bar.children.length) bar.innerHTML = '<div class="muted">Keine Feststellungen</div>';
 }
 
+function innenMeldung(text) {
+  const d = document.createElement('div');
+  d.className = 'err';
+  d.textContent = text;
+  return d;
+}
+
 function detailFoto(e) {
   adresseFreigeben(innenFotoUrl);
   innenFotoUrl = null;
@@ -287,6 +294,8 @@ function waehle(i, opt = {}) {
   const detail = $('#idetail');
   detail.innerHTML = detailFoto(e) + '<div><b>' + esc(meterText(e.station)) + ' · ' + esc(e.code) + '</b> ' + esc(e.text) +
     esc(lage) + '<div id="ivzeile"></div></div>';
+  const bild = detail.querySelector('img');
+  if (bild) lesefehlerZeigen(bild, (text) => bild.replaceWith(innenMeldung(text)));
   videoZeile(l, e, !!opt.ohneVideo);
 }
 
@@ -330,6 +339,8 @@ function videoHinweis() {
   if (!v) {
     text = 'Für diese Leitung ist kein Video im Projekt.' + (innenAutor() ? ' Über „🖼 Fotos und Videos“ kann eines zugeordnet werden.'
       : ' Es kann im Velorin Studio hinzugefügt werden.');
+  } else if (video.error && videoHatQuelle() && videoLesefehler) {
+    text = videoLesefehler;
   } else if (video.error && videoHatQuelle()) {
     text = videoFehlerText(video.error.code) + (innenAutor()
       ? 'Bitte das Originalvideo über „🖼 Fotos und Videos“ neu zuordnen – es wird dabei als MP4 (H.264) umgewandelt.'
@@ -347,6 +358,7 @@ video.addEventListener('error', () => {
   if (I.offen) videoHinweis();
 });
 video.addEventListener('loadedmetadata', () => { if (I.offen) videoHinweis(); });
+video.addEventListener('vllesefehler', () => { if (I.offen) videoHinweis(); });
 
 // ---- Öffnen, Übernehmen, Schließen
 

@@ -210,12 +210,13 @@ async function speichereAnker(l, anker, bestaetigt) {
   const index = sel, station = I.m, zeit = video.currentTime;
   $('#isync').textContent = 'Wird in der Projektdatei gespeichert …';
   try {
-    await window.__vlSyncSpeichern(l.id, anker, bestaetigt);
+    await hakenRufen('__vlSyncSpeichern', l.id, anker, bestaetigt);
   } catch (err) {
     $('#isync').textContent = 'Speichern fehlgeschlagen: ' + fehlerNachricht(err);
     return;
   }
   if (sel !== index) selectLine(index);
+  else { netzAktualisieren(); redraw(); }
   I.netz = null;
   uebernimmLeitung();
   setzeMeter(station);

@@ -126,15 +126,13 @@ function mPunkt(m) {
   return mZahl(m.bis) - mZahl(m.von) < 0.05;
 }
 
-const mMeterOhneEinheit = (x) => Number(x).toFixed(2).replace('.', ',');
-
 function mBereich(m, l) {
   const von = mZahl(m.von), bis = mZahl(m.bis);
   if (mPunkt(m)) return 'bei ' + meterText(von);
   // Ohne Inspektionslänge gilt die gezeichnete, wie für Stationen auf der Achse.
   const laenge = l ? stationsLaenge(l, geomLen(liste(l.achse))) : NaN;
   if (von < 0.005 && bis > laenge - 0.005) return 'gesamte Leitung (0,00–' + meterText(bis) + ')';
-  return mMeterOhneEinheit(von) + '–' + meterText(bis);
+  return meterZahl(von) + '–' + meterText(bis);
 }
 
 // Summen je Verfahren: nach Länge, dann Anzahl absteigend; Gleichstand in Reihenfolge des ersten Auftretens.

@@ -112,7 +112,7 @@ async function mSpeichernKlick() {
   mSpeichertGerade = true;
   zeigeMassnahmen(leitungen()[sel]);
   try {
-    await window.__vlMassnahmenSpeichern(liste(P && P.massnahmen));
+    await hakenRufen('__vlMassnahmenSpeichern', liste(P && P.massnahmen));
     massnGeaendert = false;
   } catch (err) {
     alert('Speichern fehlgeschlagen: ' + fehlerNachricht(err));
@@ -269,7 +269,7 @@ function mUebernehmen(l, ein) {
   if (ein.typ === M_EIGENES) fehler = 'Bitte zuerst das eigene Verfahren speichern oder ein vorhandenes wählen.';
   else if (!(von >= 0) || !(bis <= L + 0.001) || !(bis >= von) || (!punktErlaubt && bis - von < 0.05)) {
     fehler = punktErlaubt ? 'Bitte gültige Meterangaben innerhalb der Leitung eingeben.'
-      : 'Bitte gültige Meterangaben eingeben; „bis“ muss größer als „von“ sein (0 bis ' + L + ').';
+      : 'Bitte gültige Meterangaben eingeben; „bis“ muss größer als „von“ sein (0 bis ' + meterText(L) + ').';
   }
   if (fehler) {
     mMeldung = fehler;
@@ -334,7 +334,7 @@ function mVerfahrenFormular(l) {
 #massn .mform { display: grid; gap: 6px; background: #1b2b3e; border-radius: 6px; padding: 8px; margin: 8px 0; font-size: 12px; }
 #massn .mfeld { display: grid; grid-template-columns: 110px 1fr; align-items: center; gap: 6px; }
 #massn .mform input[type="text"], #massn .mform select {
-  font: inherit; color: #e8eef8; background: #0e1b2a; border: 1px solid #3a536b; border-radius: 6px; min-height: 34px; padding: 0 8px; min-width: 0;
+  font: inherit; color: #e8eef8; background-color: #0e1b2a; border: 1px solid #3a536b; border-radius: 6px; min-height: 34px; padding: 0 8px; min-width: 0;
 }
 #massn .mmeldung:empty { display: none; }
 #massn .mungespeichert { display: grid; gap: 6px; margin: 6px 0; font-size: 12px; }

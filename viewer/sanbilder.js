@@ -18,6 +18,7 @@ const nahBei = (r) => Math.max(0.18, 3 * r);
 
 // Bahn und Nennweiten einer Leitung, einmal je Leitung und Projekt: jedes Bild fragt sie oft.
 let sanRohrCache = null;
+beimVergessen(() => { sanRohrCache = null; });
 function sanRohr(l) {
   if (!sanRohrCache || sanRohrCache.l !== l || sanRohrCache.P !== P) {
     const dn = wirksameWechsel(l).filter((c) => c.typ === 'dn').map((c) => ({ x: wechselZahl(c.station), n: wechselZahl(c.wert) }));

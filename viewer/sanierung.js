@@ -203,7 +203,7 @@ const SAN_STILE = `
 #isan { font-size: 14px; font-weight: 600; background: #101c2be8; border: 1px solid #42c7b2; border-radius: 8px; padding: 6px 10px; }
 #isan .sklein { font-size: 11px; font-weight: normal; color: #9eb2c8; margin-top: 2px; }
 #isanctl button.an { background: #16473f; border-color: #4ce1c2; }
-#isanctl select { font: inherit; font-size: 12px; color: #e8eef8; background: #0e1b2a; border: 1px solid #3a536b; border-radius: 6px;
+#isanctl select { font: inherit; font-size: 12px; color: #e8eef8; background-color: #0e1b2a; border: 1px solid #3a536b; border-radius: 6px;
   min-height: 36px; max-width: 260px; }
 #skeine:empty { display: none; }
 `;

@@ -15,6 +15,8 @@ ANS.sk = { A: true, B: true, C: true, beob: true };
 const skUrls = new Map();  // Eintragsname → Adresse, eine je Foto für das ganze Projekt
 let skSchluessel = '';     // Schlüssel der gebauten Bilder; leer, wenn keine gebaut sind
 let skElemente = [];       // gebaute Bilder: { el, l, e, i }
+// Nach einer Bearbeitung können Stationen und Texte anders sein: die Bilder werden neu gebaut.
+beimVergessen(() => { skSchluessel = ''; });
 
 const skText = (x) => (x === undefined || x === null ? '' : String(x));
 

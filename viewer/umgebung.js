@@ -403,7 +403,7 @@ async function uSpeichern() {
   const daten = uListe().map((u) => ({ id: feld(u.id), titel: feld(u.titel), punkt: feld(u.punkt), bezug: feld(u.bezug),
     key: feld(u.key), foto: feld(u.foto), original: feld(u.original) }));
   try {
-    await window.__vlUmgebungSpeichern(daten);
+    await hakenRufen('__vlUmgebungSpeichern', daten);
   } catch (err) {
     uMeldung = { text: 'Speichern fehlgeschlagen: ' + fehlerNachricht(err), klasse: 'err' };
     zeigeUmgebung();
@@ -486,6 +486,8 @@ const U_STILE = `
   box.innerHTML = '<img id="fgBild" alt=""><div id="fgText"></div><div class="fgKnoepfe">' +
     '<button id="fgZurueck" title="Vorheriges Umgebungsfoto">‹</button>' +
     '<button id="fgWeiter" title="Nächstes Umgebungsfoto">›</button><button id="fgZu">✕ Schließen</button></div>';
+  // Kann das Bild nicht gelesen werden, steht die Meldung des Lesedienstes unter ihm.
+  lesefehlerZeigen($('#fgBild'), (text) => { $('#fgText').textContent = text; });
   $('#fgZurueck').addEventListener('click', () => fgBlaettern(-1));
   $('#fgWeiter').addEventListener('click', () => fgBlaettern(1));
   $('#fgZu').addEventListener('click', schliesseFotoGross);

@@ -114,7 +114,7 @@ def _befunde():
             B(16.05, 'BAG', 'Einragender Anschluss (Straßenablauf), 40 mm einragend', uhr=[2], klasse='B', foto=True),
             B(19.40, 'BAB', 'Rissbildung, Riss in Umfangsrichtung, 10 - 2 Uhr', uhr=[10, 2], klasse='B', foto=True,
               kennzeichen='B'),
-            B(22.80, 'BBC', 'Ablagerungen, <b>fest</b> anhaftend, Querschnittsminderung 10 %', uhr=[5, 7], klasse='C',
+            B(22.80, 'BBC', 'Ablagerungen, fest anhaftend, Querschnittsminderung 10 %', uhr=[5, 7], klasse='C',
               foto=True),
             B(26.10, 'BAC', 'Rohrbruch, Scherbenbildung 10 - 12 Uhr', uhr=[10, 12], klasse='A', foto=True,
               clip='S1-S2_26,10m_BAC_Schwenk.mpg'),

@@ -394,9 +394,29 @@ def inhalt(p, fehler):
     if not any(d.get('leitung') for d in docs) or not any(d.get('schacht') and not d.get('leitung') for d in docs) \
             or not any(not d.get('leitung') and not d.get('schacht') for d in docs):
         fehler.append('Inhalt: Berichte zu einer Leitung, einem Schacht und dem ganzen Projekt erwartet')
-    texte = ' '.join(e.get('text') or '' for e in befunde)
-    if re.search(r'<\s*script', texte, re.I):
-        fehler.append('Inhalt: Skript-Markup gehört nicht ins Demoprojekt')
+    # Wie ein echtes Projekt: Texte aus der Inspektion tragen kein Markup, und das Studio speichert
+    # Umgebungsfotos erst, wenn alle im Plan gesetzt sind (ungesetzte hätten im Viewer keine Großansicht).
+    for wo, text in _texte(p):
+        if MARKUP.search(text):
+            fehler.append('Inhalt: %s enthält Markup: %s' % (wo, text))
+    for u in p.get('umgebungsfotos') or []:
+        if not _punkt(u.get('punkt')):
+            fehler.append('Inhalt: Umgebungsfoto %s ist nicht im Plan gesetzt' % u.get('titel'))
+
+
+MARKUP = re.compile(r'<\s*/?\s*[A-Za-z!][^<>]*>|&#?\w+;')
+
+
+def _texte(x, wo='project.json'):
+    """Alle Texte des Projekts mit ihrem Ort, etwa leitungen[0].feststellungen[3].text."""
+    if isinstance(x, str):
+        yield wo, x
+    elif isinstance(x, dict):
+        for k, v in x.items():
+            yield from _texte(v, '%s.%s' % (wo, k))
+    elif isinstance(x, list):
+        for i, v in enumerate(x):
+            yield from _texte(v, '%s[%d]' % (wo, i))
 
 
 def pruefe(ordner, inhalt_pruefen=True):

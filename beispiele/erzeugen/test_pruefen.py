@@ -98,6 +98,31 @@ class Demoordner(unittest.TestCase):
         self.schreiben()
         self.fehler_mit('passt nicht zu "xmlZeitSek"')
 
+    def test_kein_markup_in_texten(self):
+        # [wo, Text]: Markup und Zeichenreferenzen fallen auf, ein Kleiner-Zeichen im Klartext nicht.
+        for teil, text, erwartet in [
+                ('text', 'Ablagerungen, <b>fest</b> anhaftend', True),
+                ('text', 'Riss <script>alert(1)</script>', True),
+                ('text', 'Wurzeleinwuchs &amp; Riss', True),
+                ('text', 'Querschnittsminderung < 10 % bei DN > 150', False)]:
+            with self.subTest(text=text):
+                e = self.leitung('S1-S2')['feststellungen'][0]
+                alt = e[teil]
+                e[teil] = text
+                self.schreiben()
+                gefunden = any('enthält Markup' in f for f in pruefen.pruefe(self.ordner))
+                self.assertEqual(gefunden, erwartet, text)
+                e[teil] = alt
+        self.p['umgebungsfotos'][0]['titel'] = 'Schacht <i>S1</i>'
+        self.schreiben()
+        self.fehler_mit('umgebungsfotos[0].titel enthält Markup')
+
+    def test_umgebungsfoto_nicht_gesetzt(self):
+        self.p['umgebungsfotos'][-1]['punkt'] = None
+        self.p['umgebungsfotos'][-1]['bezug'] = None
+        self.schreiben()
+        self.fehler_mit('Umgebungsfoto %s ist nicht im Plan gesetzt' % self.p['umgebungsfotos'][-1]['titel'])
+
     def test_ring_mit_wiederholtem_anfang(self):
         ring = self.p['umgebung']['gebaeude3d'][0]['flaechen'][0]['ring']
         ring.append(list(ring[0]))

@@ -149,7 +149,8 @@ def umgebungsfotos():
         ('Hofeinfahrt Lindenweg 9', [49.30, -5.00, 0.05], {'art': 'leitung', 'leitung': 'HA 9'}, 'PD_0011.png',
          'strasse'),
         ('Blick in die Birkenstraße', [114.80, 16.00, 0.30], {'art': 'frei'}, 'PD_0014.png', 'strasse'),
-        ('Baustelleneinrichtung', None, None, 'PD_0015.png', 'strasse'),
+        # Das Studio speichert nur Fotos, die im Plan gesetzt sind; so kommt jedes im Projekt an.
+        ('Baustelleneinrichtung', [30.50, -6.20, 0.05], {'art': 'frei'}, 'PD_0015.png', 'strasse'),
     ]
     aus, arten = [], []
     for i, (titel, punkt, bezug, original, art) in enumerate(daten, start=1):

@@ -15,9 +15,9 @@ struct UrlFreigabe {
 using Url = std::unique_ptr<CURLU, UrlFreigabe>;
 
 // Ein Teil der zerlegten URL, so wie der Parser ihn hält (nicht dekodiert).
-inline std::optional<std::string> urlTeil(CURLU* url, CURLUPart welcher) {
+inline std::optional<std::string> urlTeil(CURLU* url, CURLUPart welcher, unsigned int schalter = 0) {
   char* wert = nullptr;
-  if (curl_url_get(url, welcher, &wert, 0) != CURLUE_OK || !wert) return std::nullopt;
+  if (curl_url_get(url, welcher, &wert, schalter) != CURLUE_OK || !wert) return std::nullopt;
   std::string aus(wert);
   curl_free(wert);
   return aus;

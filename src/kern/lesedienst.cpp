@@ -94,17 +94,6 @@ std::string inhaltstyp(std::string_view name) {
   return "application/octet-stream";
 }
 
-std::string indexDokument(const std::string& kennung, const Verzeichnis& v) {
-  nlohmann::json eintraege = nlohmann::json::object();
-  for (const auto& [name, e] : v.eintraege) {
-    const std::uint64_t offset = e.bekannterDatenOffset();
-    eintraege[name] = {{"offset", offset ? offset : e.kopfOffset}, {"groesse", e.groesse}};
-  }
-  nlohmann::json index = {{"kennung", kennung}, {"name", v.name}, {"groesse", v.dateiGroesse},
-                          {"eintraege", std::move(eintraege)}};
-  return index.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 std::string ausnahmeText(std::exception_ptr ausnahme) {
   try {
     std::rethrow_exception(ausnahme);
@@ -149,8 +138,11 @@ Antwort Lesedienst::beschreibenOhneSchutz(const Anfrage& anfrage) const {
 
   const std::string pfad = anfrage.pfad.empty() ? "/" : anfrage.pfad;
   if (pfad == "/index") {
-    Antwort a{200, basisKoepfe(), alsBytes(indexDokument(projekt->kennung, v)), {}};
+    // Der Transport liest das geteilte Dokument stückweise; keine Anfrage hält eine eigene Kopie.
+    const auto dokument = projekt->index.dokument(projekt->kennung, v);
+    Antwort a{200, basisKoepfe(), {}, Ausschnitt{dokument, 0, dokument->groesse()}};
     a.kopfzeilen.emplace_back("Content-Type", "application/json");
+    a.kopfzeilen.emplace_back("Content-Length", std::to_string(dokument->groesse()));
     return a;
   }
   if (pfad.starts_with("/e/")) return eintrag(anfrage, v, prozentDekodiert(pfad.substr(3)));

@@ -12,6 +12,7 @@
 #include "ausschnitt.hpp"
 #include "bereich.hpp"
 #include "ergebnis.hpp"
+#include "index_dokument.hpp"
 #include "projektplatz.hpp"
 
 namespace vl {
@@ -67,9 +68,6 @@ namespace meldung {
 // Eine Ausnahme, mit der kein Teil des Programms rechnete; wo sie eine Beschreibung hat, folgt diese.
 inline constexpr const char* kInternerFehler = "Interner Fehler";
 }  // namespace meldung
-
-// Das Indexdokument: kennung, name, groesse und alle Einträge nach Namen geordnet.
-std::string indexDokument(const std::string& kennung, const Verzeichnis& v);
 
 class Lesedienst {
  public:

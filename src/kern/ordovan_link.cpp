@@ -2,6 +2,7 @@
 #include "ordovan_link.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -133,6 +134,28 @@ std::optional<std::string> ordovanAdresseGeprueft(std::string_view adresse) {
   if (!erlaubt || !pfad->starts_with(kPfadAnfang) || !pfadOhneUmwege(*pfad)) return std::nullopt;
   if (h != *host && curl_url_set(url.get(), CURLUPART_HOST, h.c_str(), 0) != CURLUE_OK) return std::nullopt;
   return urlTeil(url.get(), CURLUPART_URL);
+}
+
+std::optional<std::string> ordovanWeiterleitungGeprueft(std::string_view aktuell, std::string_view location) {
+  const Url basis = zerlegt(aktuell, CURLU_URLENCODE);
+  if (!basis || location.find('\0') != std::string_view::npos) return std::nullopt;
+  const auto server = [](CURLU* u) {
+    return std::array{urlTeil(u, CURLUPART_SCHEME), urlTeil(u, CURLUPART_HOST), urlTeil(u, CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+  };
+  const auto von = server(basis.get());
+  // Relativ zur aktuellen Adresse aufgelöst, wie libcurl es täte, auch „..“-Abschnitte.
+  if (curl_url_set(basis.get(), CURLUPART_URL, std::string(location).c_str(), CURLU_URLENCODE) != CURLUE_OK)
+    return std::nullopt;
+  const auto ziel = urlTeil(basis.get(), CURLUPART_URL);
+  if (!ziel) return std::nullopt;
+  auto geprueft = ordovanAdresseGeprueft(*ziel);
+  if (!geprueft) return std::nullopt;
+  const Url nach = zerlegt(*geprueft, 0);
+  if (!nach) return std::nullopt;
+  const auto zu = server(nach.get());
+  for (std::size_t i = 0; i < von.size(); ++i)
+    if (!von[i] || !zu[i] || kleinAscii(*von[i]) != kleinAscii(*zu[i])) return std::nullopt;
+  return geprueft;
 }
 
 Ergebnis<OrdovanLink> ordovanLinkLesen(std::string_view link) {

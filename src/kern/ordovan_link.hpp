@@ -26,6 +26,13 @@ Ergebnis<OrdovanLink> ordovanLinkLesen(std::string_view link);
 // „/api/vl3d/“. Liefert die normalisierte Adresse.
 std::optional<std::string> ordovanAdresseGeprueft(std::string_view adresse);
 
+// Ziel einer Weiterleitung von `aktuell` (einer geprüften Adresse) nach `location` (der Wert des
+// Kopfes, auch relativ): die normalisierte Adresse, wenn sie den Regeln der Projektdatei genügt
+// und Schema, Host und Port gleich bleiben. Sonst nichts: eine Weiterleitung darf nicht dorthin
+// führen, wohin der Link selbst nicht dürfte, auch nicht zu einem anderen Namen derselben
+// Maschine (localhost statt 127.0.0.1) oder einem anderen Dienst auf ihr.
+std::optional<std::string> ordovanWeiterleitungGeprueft(std::string_view aktuell, std::string_view location);
+
 // Die Hostendung der Ordovan-Server (Baueinstellung VL_ORDOVAN_HOSTENDUNG).
 std::string_view ordovanHostendung();
 
@@ -43,6 +50,9 @@ std::string anzeigenameAusLink(const std::optional<std::string>& name);
 namespace meldung {
 inline constexpr const char* kFremderLink =
     "Dieser Link stammt nicht aus dem Ordovan und wird nicht geöffnet.";
+inline constexpr const char* kFremdeWeiterleitung =
+    "Der Ordovan leitet auf eine fremde Adresse weiter; gefolgt wird nur innerhalb desselben Servers "
+    "unter /api/vl3d/.";
 }  // namespace meldung
 
 }  // namespace vl

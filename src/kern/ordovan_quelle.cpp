@@ -28,7 +28,7 @@ std::string ordovanFehlerstatus(long status) {
 
 namespace {
 
-// Vom Inhalt der Größenabfrage wird höchstens so viel angenommen (und verworfen);
+// Vom Inhalt der Größenabfrage und einer Weiterleitung wird höchstens so viel angenommen (und verworfen);
 // antwortet ein Server mit mehr, wird die Übertragung abgebrochen.
 constexpr std::uint64_t kSondeHoechstens = 65536;
 
@@ -46,6 +46,9 @@ struct Empfang {
   std::uint64_t fehlt = 0;  // so viele Bytes nimmt diese Antwort noch auf
   std::uint64_t erhalten = 0;
   bool nurTeilstueck = false;  // Range-Lesen: eine andere Antwort als 206 wird nicht gelesen
+  // Der Inhalt einer Weiterleitung wird gelesen und verworfen, damit die Verbindung offen bleibt.
+  bool verwerfen = false;
+  std::uint64_t verworfen = 0;
   bool statusGesehen = false;
   bool genug = false;      // wir haben die Übertragung beendet, weil nichts mehr fehlt
   bool abgelehnt = false;  // wir haben die Übertragung beendet, weil der Status nicht passt
@@ -57,6 +60,10 @@ struct Empfang {
 // Systems und beim Server. Größer als ein Stück von libcurl (CURL_MAX_WRITE_SIZE).
 constexpr std::size_t kVorrat = 262144;
 
+bool istWeiterleitung(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 std::size_t annehmen(char* daten, std::size_t groesse, std::size_t anzahl, void* zustand) {
   auto& e = *static_cast<Empfang*>(zustand);
   const std::uint64_t menge = static_cast<std::uint64_t>(groesse) * anzahl;
@@ -65,13 +72,17 @@ std::size_t annehmen(char* daten, std::size_t groesse, std::size_t anzahl, void*
     long status = 0;
     curl_easy_getinfo(e.griff, CURLINFO_RESPONSE_CODE, &status);
     if (e.nurTeilstueck && status != 206) {
-      e.abgelehnt = true;  // bricht ab; der Status entscheidet danach
-      return 0;
+      if (!istWeiterleitung(status)) {
+        e.abgelehnt = true;  // bricht ab; der Status entscheidet danach
+        return 0;
+      }
+      e.verwerfen = true;
     }
   }
-  if (!e.ziel && !e.vorrat) {
-    e.erhalten += menge;
-    if (e.erhalten > kSondeHoechstens) {
+  if (e.verwerfen || (!e.ziel && !e.vorrat)) {
+    std::uint64_t& gezaehlt = e.verwerfen ? e.verworfen : e.erhalten;
+    gezaehlt += menge;
+    if (gezaehlt > kSondeHoechstens) {
       e.genug = true;
       return 0;
     }
@@ -107,8 +118,7 @@ struct Ausgang {
 };
 
 // Fehlerabbildung jeder Anfrage: keine Antwort, 403, andere Fehlerstatus. Eine
-// Weiterleitung, der libcurl nicht folgen konnte (Ziel unerreichbar, von https
-// nach http, zu viele), zählt als keine Antwort: das Ziel hat nie geantwortet.
+// Weiterleitung ohne Ziel, deren Übertragung abbrach, zählt als keine Antwort.
 std::optional<std::string> statusFehler(const Ausgang& a, const Empfang& e) {
   const bool weiterleitungGescheitert =
       a.status >= 300 && a.status < 400 && a.code != CURLE_OK && !e.genug && !e.abgelehnt;
@@ -125,6 +135,26 @@ std::optional<std::string> teilstueckFehler(const Ausgang& a, const Empfang& e) 
   if (a.code != CURLE_OK && !e.genug) return meldung::kVerbindungAbgebrochen + a.text;
   if (e.erhalten == 0) return std::string(meldung::kOrdovanKuerzer);
   return std::nullopt;
+}
+
+// So viele Weiterleitungen folgen aufeinander, bevor eine Anfrage aufgibt.
+constexpr int kHoechstensWeiterleitungen = 50;
+
+// Wohin eine beendete Anfrage an `url` weiterleitet: nichts, wenn sie keine Weiterleitung ist; eine
+// Meldung, wenn das Ziel nicht den Regeln des Links genügt. Weiterleitungen folgt der Viewer selbst,
+// nicht libcurl: so geht jede Anfrage genau an eine geprüfte Adresse.
+Ergebnis<std::optional<std::string>> weiterleitung(CURL* griff, const Ausgang& a, const std::string& url) {
+  if (!istWeiterleitung(a.status)) return std::optional<std::string>();
+  curl_header* ort = nullptr;
+  if (curl_easy_header(griff, "Location", 0, CURLH_HEADER, -1, &ort) != CURLHE_OK || !ort)
+    return std::optional<std::string>();
+  auto ziel = ordovanWeiterleitungGeprueft(url, ort->value);
+  if (!ziel) return fehler(meldung::kFremdeWeiterleitung);
+  return ziel;
+}
+
+std::string zuVieleWeiterleitungen() {
+  return meldung::keineVerbindung("mehr als " + std::to_string(kHoechstensWeiterleitungen) + " Weiterleitungen");
 }
 
 void sperren(CURL*, curl_lock_data art, curl_lock_access, void* zustand);
@@ -168,8 +198,6 @@ struct OrdovanQuelle::Klient {
       return {};
     }
     CURL* g = griff.einzeln;
-    const bool sicher = adresse.starts_with("https:");
-    curl_easy_setopt(g, CURLOPT_URL, adresse.c_str());
     curl_easy_setopt(g, CURLOPT_SHARE, teilen);
     curl_easy_setopt(g, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(g, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -177,10 +205,8 @@ struct OrdovanQuelle::Klient {
     // Lesefrist je Wartezeit: weniger als ein Byte pro Sekunde über die ganze Frist bricht ab.
     curl_easy_setopt(g, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(g, CURLOPT_LOW_SPEED_TIME, static_cast<long>(einstellungen.lesePause.count()));
-    // Weiterleitungen folgen, aber nie von https zurück auf http.
-    curl_easy_setopt(g, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(g, CURLOPT_MAXREDIRS, 50L);
-    curl_easy_setopt(g, CURLOPT_REDIR_PROTOCOLS_STR, sicher ? "https" : "http,https");
+    // Weiterleitungen prüft und folgt anfragenGefolgt() selbst.
+    curl_easy_setopt(g, CURLOPT_FOLLOWLOCATION, 0L);
     static const std::string kennung = "Velorin-Viewer/" + std::string(kFassung);
     curl_easy_setopt(g, CURLOPT_USERAGENT, kennung.c_str());
     if (!einstellungen.caDatei.empty()) curl_easy_setopt(g, CURLOPT_CAINFO, einstellungen.caDatei.c_str());
@@ -209,9 +235,10 @@ struct OrdovanQuelle::Klient {
     }
   }
 
-  // Beginnt eine GET-Anfrage mit Range-Kopf „bytes=<bereich>“; treiben() führt sie aus.
-  bool beginnen(Griff g, const std::string& bereich, Empfang& e) const {
+  // Beginnt eine GET-Anfrage an `url` mit Range-Kopf „bytes=<bereich>“; treiben() führt sie aus.
+  bool beginnen(Griff g, const std::string& url, const std::string& bereich, Empfang& e) const {
     e.griff = g.einzeln;
+    curl_easy_setopt(g.einzeln, CURLOPT_URL, url.c_str());
     curl_easy_setopt(g.einzeln, CURLOPT_RANGE, bereich.c_str());
     curl_easy_setopt(g.einzeln, CURLOPT_WRITEDATA, &e);
     curl_easy_setopt(g.einzeln, CURLOPT_ERRORBUFFER, e.text.data());
@@ -248,10 +275,22 @@ struct OrdovanQuelle::Klient {
     }
   }
 
-  // Eine ganze GET-Anfrage mit Range-Kopf „bytes=<bereich>“.
-  Ausgang anfragen(Griff g, const std::string& bereich, Empfang& e) const {
-    if (!beginnen(g, bereich, e)) return Ausgang{CURLE_OUT_OF_MEMORY, 0, "HTTP-Klient nicht verfügbar"};
-    return *treiben(g, e, [] { return false; });
+  // Eine ganze GET-Anfrage an die Adresse der Datei mit Range-Kopf „bytes=<bereich>“, samt den
+  // Weiterleitungen, die den Regeln des Links genügen. Jeder Versuch beginnt mit dem Empfang, wie
+  // er hereinkam.
+  Ergebnis<Ausgang> anfragenGefolgt(Griff g, const std::string& bereich, Empfang& e) const {
+    const Empfang vorlage = e;
+    std::string url = adresse;
+    for (int sprung = 0;; ++sprung) {
+      e = vorlage;
+      if (!beginnen(g, url, bereich, e)) return Ausgang{CURLE_OUT_OF_MEMORY, 0, "HTTP-Klient nicht verfügbar"};
+      const Ausgang a = *treiben(g, e, [] { return false; });
+      auto weiter = weiterleitung(g.einzeln, a, url);
+      if (!weiter) return fehler(weiter.error());
+      if (!*weiter) return a;
+      if (sprung == kHoechstensWeiterleitungen) return fehler(zuVieleWeiterleitungen());
+      url = std::move(**weiter);
+    }
   }
 };
 
@@ -332,7 +371,8 @@ class OrdovanStrom final : public Strom {
     e_.fehlt = laenge_ - empfangen_;
     e_.nurTeilstueck = true;
     const std::string bereich = std::to_string(offset_ + empfangen_) + "-" + std::to_string(offset_ + laenge_ - 1);
-    if (!k_.beginnen(leihe_.griff(), bereich, e_)) return fehler(ohneGriff());
+    if (url_.empty()) url_ = k_.adresse;
+    if (!k_.beginnen(leihe_.griff(), url_, bereich, e_)) return fehler(ohneGriff());
     laeuft_ = true;
     return {};
   }
@@ -347,6 +387,20 @@ class OrdovanStrom final : public Strom {
     const auto ausgang = k_.treiben(leihe_.griff(), e_, [this] { return !vorrat_.empty(); });
     if (!ausgang) return;
     laeuft_ = false;
+    // Eine Weiterleitung bringt keine Bytes (ihr Inhalt wird nicht angenommen); die nächste Anfrage
+    // geht an ihr Ziel. Der Rest nach einer kurzen Antwort beginnt wieder bei der Adresse der Datei.
+    auto weiter = weiterleitung(leihe_.griff().einzeln, *ausgang, url_);
+    if (!weiter) {
+      fehler_ = weiter.error();
+      return;
+    }
+    if (*weiter) {
+      if (++spruenge_ > kHoechstensWeiterleitungen) fehler_ = zuVieleWeiterleitungen();
+      url_ = std::move(**weiter);
+      return;
+    }
+    url_.clear();
+    spruenge_ = 0;
     empfangen_ += e_.erhalten;
     fehler_ = teilstueckFehler(*ausgang, e_);
   }
@@ -356,6 +410,8 @@ class OrdovanStrom final : public Strom {
   const std::uint64_t offset_, laenge_;
   std::uint64_t empfangen_ = 0;
   Empfang e_;
+  std::string url_;  // Ziel der laufenden Anfrage; leer: die Adresse der Datei
+  int spruenge_ = 0;  // Weiterleitungen seit der letzten Antwort
   bool laeuft_ = false;
   Bytes vorrat_;
   std::size_t ab_ = 0;
@@ -389,8 +445,9 @@ Ergebnis<std::uint64_t> OrdovanQuelle::groesseErfragen() const {
   Leihe leihe(*klient_);
   if (!leihe.da()) return fehler(ohneGriff());
   Empfang e;
-  const Ausgang a = klient_->anfragen(leihe.griff(), "0-0", e);
-  if (auto f = statusFehler(a, e)) return fehler(*f);
+  const auto ausgang = klient_->anfragenGefolgt(leihe.griff(), "0-0", e);
+  if (!ausgang) return fehler(ausgang.error());
+  if (auto f = statusFehler(*ausgang, e)) return fehler(*f);
   // Jeder Erfolgsstatus zählt; vom Inhalt wird nichts gebraucht, nur der Kopf.
   curl_header* kopf = nullptr;
   if (curl_easy_header(leihe.griff().einzeln, "Content-Range", 0, CURLH_HEADER, -1, &kopf) != CURLHE_OK || !kopf)
@@ -419,8 +476,9 @@ Ergebnis<Bytes> OrdovanQuelle::lesen(std::uint64_t offset, std::uint64_t laenge)
     e.ziel = puffer.data() + gehalten;
     e.fehlt = laenge - gehalten;
     e.nurTeilstueck = true;
-    const Ausgang a = klient_->anfragen(leihe.griff(), std::to_string(offset + gehalten) + bis, e);
-    if (auto f = teilstueckFehler(a, e)) return fehler(*f);
+    const auto a = klient_->anfragenGefolgt(leihe.griff(), std::to_string(offset + gehalten) + bis, e);
+    if (!a) return fehler(a.error());
+    if (auto f = teilstueckFehler(*a, e)) return fehler(*f);
     gehalten += e.erhalten;
   }
   return puffer;

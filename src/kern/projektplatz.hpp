@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ergebnis.hpp"
+#include "index_dokument.hpp"
 #include "verzeichnis.hpp"
 
 namespace vl {
@@ -20,6 +21,7 @@ namespace vl {
 struct Projekt {
   std::string kennung;
   Ergebnis<std::shared_ptr<const Verzeichnis>> ausgang;
+  IndexVorrat index;  // das Indexdokument des Verzeichnisses, einmal gebaut
 };
 
 // Befehlszeilenargumente nach dem Programmnamen als Text (ungültige Zeichen → U+FFFD).

@@ -1,4 +1,4 @@
-// speicher_quelle.hpp – Quelle über einen Puffer im Speicher (Tests, Fuzzing).
+// speicher_quelle.hpp – Quelle über einen Puffer im Speicher (das Indexdokument, Tests, Fuzzing).
 #pragma once
 
 #include "quelle.hpp"

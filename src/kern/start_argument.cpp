@@ -2,6 +2,7 @@
 #include "start_argument.hpp"
 
 #include "hexziffer.hpp"
+#include "hilfe_schalter.hpp"
 #include "utf8.hpp"
 
 namespace vl {
@@ -66,6 +67,16 @@ StartArgumente startArgumente(int argc, const char* const* argv) {
     s.text.push_back(utf8Bereinigt(roh));
   }
   return s;
+}
+
+Aufruf aufrufArt(int argc, const char* const* argv) {
+  if (hilfeVerlangt(argc, argv)) return Aufruf::hilfe;
+  if (argc == 2) {
+    const std::string_view a = argv[1];
+    if (a == "--registrieren") return Aufruf::registrieren;
+    if (a == "--abmelden") return Aufruf::abmelden;
+  }
+  return Aufruf::fenster;
 }
 
 Projektplatz::Oeffner mitRohemStartPfad(const std::vector<std::string>& argumente, std::optional<std::string> rohPfad,

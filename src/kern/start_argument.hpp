@@ -25,6 +25,12 @@ struct StartArgumente {
 
 StartArgumente startArgumente(int argc, const char* const* argv);
 
+// Was ein Aufruf verlangt. --registrieren und --abmelden wirken nur als einziges Argument: neben
+// einem Projekt übergangen wie jeder andere Schalter, damit „Projekt.vl3d --abmelden“ das Projekt
+// öffnet statt das Programm abzumelden. --help und -h wirken überall, wie bei Befehlszeilenprogrammen.
+enum class Aufruf { fenster, hilfe, registrieren, abmelden };
+Aufruf aufrufArt(int argc, const char* const* argv);
+
 // Öffnet die Kennung des Startarguments über seinen Pfad Byte für Byte; ihr Anzeigename bleibt Text.
 Projektplatz::Oeffner mitRohemStartPfad(const std::vector<std::string>& argumente, std::optional<std::string> rohPfad,
                                         Projektplatz::Oeffner oeffner);

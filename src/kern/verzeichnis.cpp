@@ -155,6 +155,7 @@ Ergebnis<std::shared_ptr<Verzeichnis>> verzeichnisLesen(std::shared_ptr<const Qu
 
   if (vzGroesse > kMaxVerzeichnis || summeUeber(vzOffset, vzGroesse, dateiGroesse))
     return fehler(meldung::kAbgeschnitten);
+  if (anzahl > kHoechstensEintraege) return fehler(meldung::kZuVieleEintraege);
   auto vz = quelle->lesen(vzOffset, vzGroesse);
   if (!vz) return fehler(vz.error());
   const std::uint8_t* d = vz->data();
@@ -236,7 +237,7 @@ Ergebnis<std::uint64_t> datenOffset(const Verzeichnis& v, const Eintrag& e) {
   auto offset = datenOffsetAusKopf(kopf->data(), e.name, e.kopfOffset, e.groesse, v.dateiGroesse);
   if (!offset) return offset;
   std::uint64_t erwartet = 0;
-  e.datenOffsetZelle.compare_exchange_strong(erwartet, *offset);
+  if (e.datenOffsetZelle.compare_exchange_strong(erwartet, *offset)) v.spaeterBekannt.fetch_add(1);
   return e.datenOffsetZelle.load();
 }
 

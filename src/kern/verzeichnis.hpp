@@ -43,9 +43,17 @@ struct Verzeichnis {
   std::shared_ptr<const Quelle> quelle;
   std::uint64_t dateiGroesse = 0;
   std::map<std::string, Eintrag> eintraege;  // nach Bytes des Namens geordnet
+  // Wie viele Datenoffsets nach dem Öffnen bekannt wurden (Kopfmodus beiBedarf): wächst die Zahl,
+  // nennt das Indexdokument andere Offsets.
+  mutable std::atomic<std::uint64_t> spaeterBekannt{0};
 
   const Eintrag* suche(const std::string& name) const;
+  std::uint64_t bekannteOffsets() const { return spaeterBekannt.load(); }
 };
+
+// Mehr Einträge hat kein echtes Projekt; ein Container mit mehr kostete beim Öffnen und im
+// Indexdokument Zeit und Speicher ohne Nutzen.
+inline constexpr std::uint64_t kHoechstensEintraege = 1000000;
 
 Ergebnis<std::shared_ptr<Verzeichnis>> verzeichnisLesen(std::shared_ptr<const Quelle> quelle,
                                                         std::uint64_t dateiGroesse,
@@ -65,6 +73,8 @@ inline constexpr const char* kKompression = "Nicht unterstützte Kompression in 
 inline constexpr const char* kEintragBeschaedigt = "Eintrag beschädigt: ";
 inline constexpr const char* kUeberDateiende = "Eintrag reicht über Dateiende: ";
 inline constexpr const char* kLeseAbgeschnitten = "Datei ist abgeschnitten (Download unvollständig?)";
+inline constexpr const char* kZuVieleEintraege =
+    "Keine gültige Projektdatei (mehr als 1.000.000 Einträge im Inhaltsverzeichnis)";
 }  // namespace meldung
 
 }  // namespace vl

@@ -3,12 +3,14 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -91,19 +93,50 @@ Ergebnis<void> vermessen(Datei& d) {
   return {};
 }
 
+// Ein Ordner im Dateisystem, gleich unter welchem Weg erreicht.
+struct OrdnerKennung {
+  dev_t geraet;
+  ino_t knoten;
+  bool operator==(const OrdnerKennung&) const = default;
+};
+
+std::optional<OrdnerKennung> ordnerKennung(const fs::path& pfad) {
+  struct stat s;
+  if (::stat(pfad.c_str(), &s) != 0) return std::nullopt;
+  return OrdnerKennung{s.st_dev, s.st_ino};
+}
+
 Ergebnis<std::vector<Datei>> dateienSammeln(const fs::path& ordner) {
   std::error_code ec;
   if (!fs::is_directory(ordner, ec)) return fehler("Ordner nicht gefunden: " + ordner.string());
+  const auto lesefehler = [&ordner](const std::error_code& e) {
+    return fehler("Ordner kann nicht gelesen werden: " + ordner.string() + ": " + e.message());
+  };
+  const auto wurzel = ordnerKennung(ordner);
+  if (!wurzel) return lesefehler(std::error_code(errno, std::generic_category()));
   std::vector<Datei> dateien;
-  fs::recursive_directory_iterator it(ordner, fs::directory_options::follow_directory_symlink, ec);
-  if (ec) return fehler("Ordner kann nicht gelesen werden: " + ordner.string() + ": " + ec.message());
-  for (const auto& e : it) {
+  // Verlinkten Ordnern wird gefolgt, nur nicht einem, der auf einen Ordner des eigenen Weges
+  // zurückzeigt (etwa „a -> .“): er enthielte sich selbst ohne Ende und brächte keine Datei, die
+  // nicht schon unter ihrem eigenen Namen gepackt wird. `weg` hält die Ordner bis zum jetzigen.
+  std::vector<OrdnerKennung> weg{*wurzel};
+  std::error_code weiterFehler;
+  fs::recursive_directory_iterator it(ordner, fs::directory_options::follow_directory_symlink, weiterFehler);
+  for (; it != fs::recursive_directory_iterator(); it.increment(weiterFehler)) {
+    const auto& e = *it;
+    weg.resize(static_cast<std::size_t>(it.depth()) + 1);
+    if (e.is_directory(ec)) {
+      const auto kennung = ordnerKennung(e.path());
+      if (!kennung || std::find(weg.begin(), weg.end(), *kennung) != weg.end()) it.disable_recursion_pending();
+      else weg.push_back(*kennung);
+      continue;
+    }
     if (!e.is_regular_file(ec)) continue;
     // Rein lexikalisch: fs::relative löst Verweise auf und machte aus einem verlinkten Medium „../…“.
     std::string name = e.path().lexically_relative(ordner).generic_string();
     if (name == "manifest.json" || name.ends_with(".vl-teil")) continue;
     dateien.push_back(Datei{std::move(name), e.path(), 0, 0, {}});
   }
+  if (weiterFehler) return lesefehler(weiterFehler);
   // manifest.json kommt vor alle, dann project.json, dann der Rest nach Bytes des Namens.
   std::sort(dateien.begin(), dateien.end(), [](const Datei& a, const Datei& b) {
     const bool pa = a.name == "project.json", pb = b.name == "project.json";

@@ -1,9 +1,8 @@
 // velorin-viewer – das Programm: Kontext auf einem Thread mit 8 MiB Stapel, dann Fenster und Hauptschleife;
-// mit --registrieren oder --abmelden nur die Anmeldung beim Desktop des Benutzers.
+// mit --registrieren oder --abmelden allein nur die Anmeldung beim Desktop des Benutzers, mit --help der Aufruf.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <string_view>
 
 #include "app.hpp"
 #include "desktop_registrierung.hpp"
@@ -14,6 +13,15 @@
 namespace {
 constexpr std::size_t kKontextStapel = 8388608;  // 8 MiB
 constexpr int kStartAbbruch = 101;
+
+constexpr const char* kAufruf =
+    "Aufruf: velorin-viewer [PROJEKTDATEI.vl3d | EXPORT.xml | velorin://oeffnen?url=…]\n"
+    "        velorin-viewer --registrieren | --abmelden\n"
+    "Öffnet die Projektdatei, die ISYBAU-XML-Datei oder den Ordovan-Link in einem Fenster; ohne Argument\n"
+    "zeigt es die Startseite. Weitere Schalter werden übergangen.\n"
+    "  --registrieren  meldet das Programm beim Desktop des Benutzers an (.vl3d-Dateien und Links velorin:)\n"
+    "  --abmelden      nimmt diese Anmeldung zurück\n"
+    "  -h, --help      zeigt diesen Aufruf\n";
 
 // --registrieren und --abmelden brauchen keine Anzeige; sie enden mit 0 oder mit Meldung und 1.
 int desktopAnmeldung(bool anmelden) {
@@ -46,9 +54,16 @@ int desktopAnmeldung(bool anmelden) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view schalter = argv[i];
-    if (schalter == "--registrieren" || schalter == "--abmelden") return desktopAnmeldung(schalter == "--registrieren");
+  switch (vl::aufrufArt(argc, argv)) {
+    case vl::Aufruf::hilfe:
+      std::fputs(kAufruf, stdout);
+      return 0;
+    case vl::Aufruf::registrieren:
+      return desktopAnmeldung(true);
+    case vl::Aufruf::abmelden:
+      return desktopAnmeldung(false);
+    case vl::Aufruf::fenster:
+      break;
   }
 
   auto start = vl::startArgumente(argc, argv);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "hilfe_schalter.hpp"
 #include "isybau_import.hpp"
 
 namespace {
@@ -12,6 +13,14 @@ constexpr const char* kAufruf = "Aufruf: vl3d-import [--medien ORDNER] -o ZIEL.v
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (vl::hilfeVerlangt(argc, argv)) {
+    std::cout << kAufruf
+              << "Übernimmt ISYBAU-XML (Stamm- und Zustandsdaten) mit Fotos und Filmen in eine Projektdatei.\n"
+                 "  -o ZIEL.vl3d      die Projektdatei, die entsteht\n"
+                 "  --medien ORDNER   Ordner, in dem Fotos und Filme gesucht werden\n"
+                 "Fortschritt und Warnungen gehen nach stderr, die Zusammenfassung nach stdout.\n";
+    return 0;
+  }
   vl::imp::ImportOptionen o;
   bool zielDa = false;
   for (int i = 1; i < argc; ++i) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bereich.hpp"
+#include "hilfe_schalter.hpp"
 #include "http_dienst.hpp"
 #include "isybau_oeffnen.hpp"
 #include "lesedienst.hpp"
@@ -17,7 +18,18 @@
 #include "utf8.hpp"
 #include "zugang.hpp"
 
+namespace {
+constexpr const char* kAufruf = "Aufruf: vl-serve [--port N] PROJEKTDATEI|file://-URI|LINK|AUSTAUSCH.xml\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (vl::hilfeVerlangt(argc, argv)) {
+    std::cout << kAufruf
+              << "Stellt die Viewer-Seite und den Lesedienst für das Projekt auf 127.0.0.1 bereit und gibt die\n"
+                 "Adresse aus, sobald er lauscht; mit #app angehängt öffnet sie das Projekt in jedem Browser.\n"
+                 "  --port N  lauscht auf Port N (ohne: der Port, den das System wählt)\n";
+    return 0;
+  }
   std::uint16_t port = 0;
   // Ohne „--port N“ liest sich der Rest wie die Befehlszeile der App: eine file://-URI als Pfad,
   // ein Pfad, der kein UTF-8 ist, Byte für Byte.
@@ -37,7 +49,7 @@ int main(int argc, char** argv) {
   const auto start = vl::startArgumente(static_cast<int>(rest.size()), rest.data());
   const std::vector<std::string>& projektArgumente = start.text;
   if (!vl::gewuenschteQuelle(projektArgumente)) {
-    std::cerr << "Aufruf: vl-serve [--port N] PROJEKTDATEI|file://-URI|LINK|AUSTAUSCH.xml\n";
+    std::cerr << kAufruf;
     return 2;
   }
 

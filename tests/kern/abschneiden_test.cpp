@@ -63,7 +63,7 @@ Vorlage vorlage(bool zip64) {
 bool erlaubteMeldung(const std::string& f) {
   static const std::set<std::string> genau = {m::kKeinVerzeichnis, m::kZip64Beschaedigt,
                                               m::kAbgeschnitten, m::kVerzeichnisBeschaedigt,
-                                              m::kLeseAbgeschnitten};
+                                              m::kLeseAbgeschnitten, m::kZuVieleEintraege};
   if (genau.contains(f)) return true;
   for (const char* vorn : {m::kEintragBeschaedigt, m::kUeberDateiende, m::kKompression})
     if (f.starts_with(vorn)) return true;

@@ -154,6 +154,40 @@ TEST(OrdovanLink, RegelnDerDateiadresse) {
   }
 }
 
+// Eine Weiterleitung darf nur dorthin, wohin auch der Link dürfte, und nur auf denselben Server.
+TEST(OrdovanLink, ZielEinerWeiterleitung) {
+  const std::string https = "https://" + ordovanHost();
+  const std::string von = https + "/api/vl3d/a/p1.vl3d";
+  const std::string lokal = "http://127.0.0.1:8080/api/vl3d/p1.vl3d";
+  const struct {
+    std::string aktuell, location;
+    std::optional<std::string> ziel;
+  } faelle[] = {
+      {von, "neu.vl3d", https + "/api/vl3d/a/neu.vl3d"},
+      {von, "/api/vl3d/b/neu.vl3d?t=1", https + "/api/vl3d/b/neu.vl3d?t=1"},
+      {von, https + ":443/api/vl3d/neu.vl3d", https + ":443/api/vl3d/neu.vl3d"},
+      {von, "HTTPS://" + ordovanHost() + "/api/vl3d/neu.vl3d", https + "/api/vl3d/neu.vl3d"},
+      {von, "../neu.vl3d", https + "/api/vl3d/neu.vl3d"},
+      {von, "../../neu.vl3d", std::nullopt},               // aus /api/vl3d/ heraus
+      {von, "/api/vl3d/%2e%2e/neu.vl3d", std::nullopt},    // kodierter Punktabschnitt
+      {von, "/speicher/neu.vl3d", std::nullopt},
+      {von, "https://andere" + std::string(ordovanHostendung()) + "/api/vl3d/p1.vl3d", std::nullopt},
+      {von, https + ":8443/api/vl3d/p1.vl3d", std::nullopt},
+      {von, "http://" + ordovanHost() + "/api/vl3d/p1.vl3d", std::nullopt},
+      {von, "https://localhost/api/vl3d/p1.vl3d", std::nullopt},
+      {von, "//127.0.0.1/api/vl3d/p1.vl3d", std::nullopt},
+      {von, "file:///api/vl3d/p1.vl3d", std::nullopt},
+      {von, std::string("neu\0.vl3d", 8), std::nullopt},
+      {lokal, "/api/vl3d/neu.vl3d", "http://127.0.0.1:8080/api/vl3d/neu.vl3d"},
+      {lokal, "http://localhost:8080/api/vl3d/p1.vl3d", std::nullopt},
+      {lokal, "http://127.0.0.1:8081/api/vl3d/p1.vl3d", std::nullopt},
+      {lokal, "http://127.0.0.1/api/vl3d/p1.vl3d", std::nullopt},
+      {lokal, "https://127.0.0.1:8080/api/vl3d/p1.vl3d", std::nullopt},
+  };
+  for (const auto& f : faelle)
+    EXPECT_EQ(vl::ordovanWeiterleitungGeprueft(f.aktuell, f.location), f.ziel) << f.aktuell << " → " << f.location;
+}
+
 TEST(OrdovanLink, Anzeigename) {
   const std::string basis = link("http://127.0.0.1/api/vl3d/p.vl3d");
   struct NameFall {

@@ -172,7 +172,7 @@ TEST(Verzeichnis, JedeMeldungMitAusloeser) {
   const std::string kein = m::kKeinVerzeichnis, z64 = m::kZip64Beschaedigt, ab = m::kAbgeschnitten,
                     vb = m::kVerzeichnisBeschaedigt, kompr = m::kKompression,
                     eb = m::kEintragBeschaedigt, ue = m::kUeberDateiende,
-                    lese = m::kLeseAbgeschnitten;
+                    lese = m::kLeseAbgeschnitten, viele = m::kZuVieleEintraege;
   Bytes endsig21 = bytes("PK\x05\x06");
   endsig21.resize(21, 0);
   Bytes leerEnde = bytes("PK\x05\x06");
@@ -261,6 +261,19 @@ TEST(Verzeichnis, JedeMeldungMitAusloeser) {
            grundBau(true),
            [](ZipDatei& z) { setze64(z.bytes, z.zip64Ende + feld::kZ64VzOffset, kU64Max - 10); }),
        ab, ab},
+      // Zahl der Einträge: mehr als eine Million hat kein echtes Projekt.
+      {"ZIP64: 1.000.001 Einträge genannt",
+       geaendert(grundBau(true),
+                 [](ZipDatei& z) { setze64(z.bytes, z.zip64Ende + feld::kZ64Anzahl, 1000001); }),
+       viele, viele},
+      {"ZIP64: 2^64 - 1 Einträge genannt",
+       geaendert(grundBau(true),
+                 [](ZipDatei& z) { setze64(z.bytes, z.zip64Ende + feld::kZ64Anzahl, kU64Max); }),
+       viele, viele},
+      {"ZIP64: genau 1.000.000 genannt, das Verzeichnis hat drei Sätze",
+       geaendert(grundBau(true),
+                 [](ZipDatei& z) { setze64(z.bytes, z.zip64Ende + feld::kZ64Anzahl, 1000000); }),
+       vb, vb},
       // Grenzen und Signaturen der Sätze
       {"Zentralsignatur des ersten Satzes falsch",
        geaendert(grundBau(), [](ZipDatei& z) { z.bytes[z.satz[0] + 1] = 'Q'; }), vb, vb},

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "datei_quelle.hpp"
+#include "link_text.hpp"
 #include "minisign.hpp"
 #include "nginx.hpp"
 #include "ordovan_link.hpp"
@@ -23,23 +24,12 @@ namespace {
 namespace fs = std::filesystem;
 namespace m = vl::meldung;
 using vl::Bytes;
+using vltest::formKodiert;
+using vltest::linkAuf;
 using vltest::Nginx;
 using vltest::NginxZeile;
 constexpr std::uint64_t MiB = 1048576;
 
-std::string formKodiert(std::string_view s) {
-  std::string aus;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '.' || c == '-' || c == '_') aus.push_back(static_cast<char>(c));
-    else if (c == ' ') aus.push_back('+');
-    else aus += "%" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
-  }
-  return aus;
-}
-
-std::string linkAuf(const std::string& adresse, const std::string& name = "Haltung 12.vl3d") {
-  return "velorin://oeffnen?url=" + formKodiert(adresse) + "&name=" + formKodiert(name);
-}
 
 Bytes dateiBytes(const fs::path& p) {
   const std::string s = vl::test::dateiText(p);
@@ -370,8 +360,7 @@ TEST_F(HttpsTest, KeineWeiterleitungVonHttpsNachHttp) {
                         "    location = /api/vl3d/weiter.vl3d { return 302 " + klar.adresse("/api/vl3d/p1.vl3d") + "; }");
   const auto v = vl::linkOeffnen(linkAuf(n->adresse("/api/vl3d/weiter.vl3d")), mitTestCa());
   ASSERT_FALSE(v.has_value());
-  EXPECT_TRUE(v.error().starts_with(kOhneVerbindungAnfang) && v.error().ends_with(kOhneVerbindungEnde)) << v.error();
-  EXPECT_NE(v.error().find("http"), std::string::npos) << v.error();
+  EXPECT_EQ(v.error(), m::kFremdeWeiterleitung);
   EXPECT_TRUE(nurProjekt(klar.protokoll()).empty());
 }
 

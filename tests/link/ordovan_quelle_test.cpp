@@ -9,6 +9,7 @@
 
 #include "fehlerserver.hpp"
 #include "lesedienst.hpp"
+#include "ordovan_link.hpp"
 #include "ordovan_quelle.hpp"
 #include "pruefsumme.hpp"
 #include "speicher_quelle.hpp"
@@ -376,12 +377,14 @@ TEST(OrdovanQuelle, AbgelaufenMittenImLesen) {
                                                        bereich(z.daten[2] + MiB, z.daten[2] + 4 * MiB - 1)}));
 }
 
+// Eine Weiterleitung unter /api/vl3d/ desselben Servers wird gefolgt, bei jeder Anfrage aufs Neue
+// und mit demselben Bereich; ihr Inhalt wird gelesen und verworfen, die Verbindung bleibt.
 TEST(OrdovanQuelle, WeiterleitungWirdGefolgt) {
   const ZipDatei& z = standard();
   FehlerServer server([&](const HttpAnfrage& a) {
     if (a.pfad == "/api/vl3d/alt.vl3d") {
-      HttpAntwort w = textAntwort(302, "");
-      w.koepfe.emplace_back("Location", "/speicher/neu.vl3d");
+      HttpAntwort w = textAntwort(302, "<a href=\"speicher/neu.vl3d\">weiter</a>");
+      w.koepfe.emplace_back("Location", "speicher/neu.vl3d");
       return w;
     }
     return teilstueck(z.bytes, a);
@@ -391,28 +394,45 @@ TEST(OrdovanQuelle, WeiterleitungWirdGefolgt) {
   const auto anfragen = server.anfragen();
   ASSERT_EQ(anfragen.size(), 6u);
   for (std::size_t i = 0; i < anfragen.size(); ++i) {
-    EXPECT_EQ(anfragen[i].pfad, i % 2 == 0 ? "/api/vl3d/alt.vl3d" : "/speicher/neu.vl3d");
+    EXPECT_EQ(anfragen[i].pfad, i % 2 == 0 ? "/api/vl3d/alt.vl3d" : "/api/vl3d/speicher/neu.vl3d");
     EXPECT_EQ(anfragen[i].range(), oeffnenAnfragen(z)[i / 2]);  // der Bereich geht mit
   }
+  const auto bytes = (*v)->quelle->stromOeffnen(z.daten[2], 1000);
+  std::vector<std::uint8_t> gelesen(1000);
+  std::size_t da = 0;
+  while (da < gelesen.size()) {
+    const auto n = bytes->lesen(gelesen.data() + da, gelesen.size() - da);
+    ASSERT_TRUE(n.has_value()) << n.error();
+    ASSERT_GT(*n, 0u);
+    da += *n;
+  }
+  EXPECT_TRUE(std::equal(gelesen.begin(), gelesen.end(), z.bytes.begin() + static_cast<std::ptrdiff_t>(z.daten[2])));
+  EXPECT_EQ(server.anfragen().size(), 8u);
+  EXPECT_EQ(server.verbindungen(), 1);
 }
 
-// Eine Weiterleitung ins Leere ist keine Antwort; eine ohne Ziel ist kein Teilstück.
-TEST(OrdovanQuelle, WeiterleitungOhneAnkunft) {
+// Eine Weiterleitung zu einem anderen Port wird nicht gefolgt, weder beim Lesen noch im Strom; eine
+// ohne Ziel ist kein Teilstück; eine ohne Ende gibt nach 50 Weiterleitungen auf.
+TEST(OrdovanQuelle, WeiterleitungAbgelehntOhneZielOhneEnde) {
   const ZipDatei& z = standard();
-  int totePort;
-  {
-    FehlerServer weg([](const HttpAnfrage&) { return textAntwort(200, ""); });
-    totePort = weg.port();
-  }
+  FehlerServer anderer(ordentlich(z.bytes));
   FehlerServer server(ordentlich(z.bytes));
   const auto v = vl::linkOeffnen(linkAuf(server.adresse("/api/vl3d/p1.vl3d")), kurz());
   ASSERT_TRUE(v.has_value()) << v.error();
   server.verhalten([&](const HttpAnfrage&) {
     HttpAntwort w = textAntwort(307, "");
-    w.koepfe.emplace_back("Location", "http://127.0.0.1:" + std::to_string(totePort) + "/api/vl3d/p1.vl3d");
+    w.koepfe.emplace_back("Location", anderer.adresse("/api/vl3d/p1.vl3d"));
     return w;
   });
-  meldungPasst((*v)->quelle->lesen(0, 10).error(), kOhneVerbindung);
+  const auto gelesen = (*v)->quelle->lesen(0, 10);
+  ASSERT_FALSE(gelesen.has_value());
+  EXPECT_EQ(gelesen.error(), m::kFremdeWeiterleitung);
+  std::uint8_t puffer[10];
+  const auto strom = (*v)->quelle->stromOeffnen(0, 10);
+  const auto imStrom = strom->lesen(puffer, sizeof puffer);
+  ASSERT_FALSE(imStrom.has_value());
+  EXPECT_EQ(imStrom.error(), m::kFremdeWeiterleitung);
+  EXPECT_TRUE(anderer.anfragen().empty());
   server.verhalten([&](const HttpAnfrage&) { return textAntwort(302, "ohne Location"); });
   EXPECT_EQ((*v)->quelle->lesen(0, 10).error(), m::kKeineTeilstuecke);
   server.verhalten([&](const HttpAnfrage& a) {
@@ -420,7 +440,9 @@ TEST(OrdovanQuelle, WeiterleitungOhneAnkunft) {
     w.koepfe.emplace_back("Location", a.pfad + "x");  // ohne Ende
     return w;
   });
+  server.vergessen();
   meldungPasst((*v)->quelle->lesen(0, 10).error(), kOhneVerbindung);
+  EXPECT_EQ(server.anfragen().size(), 51u);
 }
 
 // Ein beschädigter lokaler Kopf stört nur die Anfragen für seinen Eintrag, und jede aufs Neue.

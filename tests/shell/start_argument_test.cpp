@@ -80,5 +80,35 @@ TEST(StartArgument, RoherPfadWirdGeoeffnetNameBleibtText) {
   EXPECT_EQ(geoeffnet, (std::vector<std::string>{"/tmp/a.vl3d"}));
 }
 
+// Anmelden und Abmelden nur als einziges Argument; neben einem Projekt öffnet das Projekt.
+TEST(StartArgument, AufrufArtNachArgumenten) {
+  const struct {
+    std::vector<const char*> argv;
+    Aufruf art;
+  } faelle[] = {
+      {{"velorin-viewer"}, Aufruf::fenster},
+      {{"velorin-viewer", "/tmp/Projekt.vl3d"}, Aufruf::fenster},
+      {{"velorin-viewer", "--registrieren"}, Aufruf::registrieren},
+      {{"velorin-viewer", "--abmelden"}, Aufruf::abmelden},
+      {{"velorin-viewer", "/tmp/Projekt.vl3d", "--abmelden"}, Aufruf::fenster},
+      {{"velorin-viewer", "--abmelden", "/tmp/Projekt.vl3d"}, Aufruf::fenster},
+      {{"velorin-viewer", "velorin://oeffnen?url=x", "--registrieren"}, Aufruf::fenster},
+      {{"velorin-viewer", "--automation", "--registrieren"}, Aufruf::fenster},
+      {{"velorin-viewer", "--registrieren", "--abmelden"}, Aufruf::fenster},
+      {{"velorin-viewer", "--abmelden=ja"}, Aufruf::fenster},
+      {{"velorin-viewer", "-abmelden"}, Aufruf::fenster},
+      {{"velorin-viewer", "--help"}, Aufruf::hilfe},
+      {{"velorin-viewer", "-h"}, Aufruf::hilfe},
+      {{"velorin-viewer", "/tmp/Projekt.vl3d", "--help"}, Aufruf::hilfe},
+      {{"velorin-viewer", "--abmelden", "-h"}, Aufruf::hilfe},
+      {{"velorin-viewer", "--hilfe"}, Aufruf::fenster},
+  };
+  for (const auto& f : faelle) {
+    std::string zeile;
+    for (const char* a : f.argv) zeile += std::string(a) + " ";
+    EXPECT_EQ(aufrufArt(static_cast<int>(f.argv.size()), f.argv.data()), f.art) << zeile;
+  }
+}
+
 }  // namespace
 }  // namespace vl::shell

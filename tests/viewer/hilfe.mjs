@@ -101,6 +101,25 @@ export async function warteAufLog(page, muster, timeout = 20000) {
   return zeilen.find((z) => muster.test(z));
 }
 
+// Die Bildpunkte [r, g, b] eines Ausschnitts der Seite (Zeile für Zeile), aus einem Bildschirmfoto,
+// das die Seite selbst entschlüsselt.
+export async function bildpunkte(page, clip) {
+  const png = await page.screenshot({ clip });
+  return page.evaluate(async (daten) => {
+    const bild = new Image();
+    bild.src = 'data:image/png;base64,' + daten;
+    await bild.decode();
+    const c = document.createElement('canvas');
+    c.width = bild.width; c.height = bild.height;
+    const g = c.getContext('2d');
+    g.drawImage(bild, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    const aus = [];
+    for (let i = 0; i < d.length; i += 4) aus.push([d[i], d[i + 1], d[i + 2]]);
+    return aus;
+  }, png.toString('base64'));
+}
+
 export function aufraeumen(ordner) {
   rmSync(ordner, { recursive: true, force: true });
 }

@@ -89,9 +89,9 @@ test('Formular: Vorgabe, Prüfungen mit ihren Meldungen, Hinzufügen mit Nummer,
   const meldung = (ein) => page.evaluate((e) => { mUebernehmen(P.leitungen[1], e); return document.querySelector('#massn .mmeldung').textContent; }, ein);
   const basis = { farbe: '#e85a60', kommentar: '' };
   assert.equal(await meldung({ ...basis, typ: 'Kurzliner', von: '5', bis: '4' }),
-    'Bitte gültige Meterangaben eingeben; „bis“ muss größer als „von“ sein (0 bis 10).');
+    'Bitte gültige Meterangaben eingeben; „bis“ muss größer als „von“ sein (0 bis 10,00 m).');
   assert.equal(await meldung({ ...basis, typ: 'Kurzliner', von: '5', bis: '5,04' }),
-    'Bitte gültige Meterangaben eingeben; „bis“ muss größer als „von“ sein (0 bis 10).');
+    'Bitte gültige Meterangaben eingeben; „bis“ muss größer als „von“ sein (0 bis 10,00 m).');
   assert.equal(await meldung({ ...basis, typ: 'Fräsarbeiten', von: '11', bis: '11' }), 'Bitte gültige Meterangaben innerhalb der Leitung eingeben.');
   assert.equal(await meldung({ ...basis, typ: 'Fräsarbeiten', von: 'x', bis: '2' }), 'Bitte gültige Meterangaben innerhalb der Leitung eingeben.');
   assert.equal(await meldung({ ...basis, typ: '＋ Eigenes Verfahren anlegen …', von: '1', bis: '2' }),

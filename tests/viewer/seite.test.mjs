@@ -2,7 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen } from './hilfe.mjs';
+import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen, bildpunkte } from './hilfe.mjs';
 
 let ordner, browser, dienst;
 const PROJEKT = JSON.stringify({ name: 'Rahmen', leitungen: [{ id: 'L1', achse: [[0, 0, 0], [1, 0, 0]] }] });
@@ -112,5 +112,27 @@ test('Bis 900 px eine Spalte: Bühne 52 % hoch, Seitenleiste darunter', async ()
   assert.equal(b, 380);
   if (process.env.VL_BILDER && process.env.VL_BILDER !== '0') await breit.page.screenshot({ path: join(process.env.VL_BILDER, 'rahmen.png') });
   await breit.page.close();
+  await page.close();
+});
+
+test('Bühne: Verlauf von #192c42 (50 % quer, 40 % hinab) zu #0a1421 an den Ecken', async () => {
+  const { page, fehler } = await seite();
+  await warteAufLog(page, /gestartet/);
+  // Starthinweis und Hilfezeile liegen über dem Verlauf; für die Messung weg damit.
+  await page.evaluate(() => { for (const id of ['#drop', '#overlay']) document.querySelector(id).style.display = 'none'; });
+  const box = await page.evaluate(() => {
+    const r = document.querySelector('#stage').getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  });
+  const w = Math.round(box.width), h = Math.round(box.height);
+  // [Ort, erwartete Farbe]; Skia darf den Verlauf um eine Stufe dithern.
+  const faelle = [[[Math.round(w / 2), Math.round(h * 0.4)], [0x19, 0x2c, 0x42]], [[1, 1], [0x0a, 0x14, 0x21]],
+    [[w - 2, h - 2], [0x0a, 0x14, 0x21]], [[w - 2, 1], [0x0a, 0x14, 0x21]]];
+  const farben = [];
+  for (const [[x, y]] of faelle) farben.push((await bildpunkte(page, { x: box.x + x, y: box.y + y, width: 1, height: 1 }))[0]);
+  faelle.forEach(([ort, soll], i) => {
+    assert.ok(farben[i].every((k, j) => Math.abs(k - soll[j]) <= 1), ort + ': ' + farben[i] + ' statt ' + soll);
+  });
+  assert.deepEqual(fehler, []);
   await page.close();
 });

@@ -64,7 +64,7 @@ async function seite(url, haken = null) {
 
 const texte = (page, sel) => page.evaluate((s) => [...document.querySelectorAll(s)].map((e) => e.textContent), sel);
 
-test('Demo: erste Leitung mit Video gewählt, Video bereit, Liste mit Längen wie gespeichert', async () => {
+test('Demo: erste Leitung mit Video gewählt, Video bereit, Liste mit Längen in deutscher Form', async () => {
   const { page, fehler } = await seite(demoDienst.url + '#app');
   await warteAufLog(page, /Video bereit nach \d+\.\d\d s: /);
   const s = await page.evaluate(() => {
@@ -74,7 +74,7 @@ test('Demo: erste Leitung mit Video gewählt, Video bereit, Liste mit Längen wi
   });
   assert.equal(s.sel, s.i);
   assert.equal(s.anzahl, 9);
-  assert.ok(s.gewaehlt.startsWith(s.l.id + ' · DN ') && s.gewaehlt.endsWith(' · ' + s.l.inspektionslaenge + ' m · 📹'), s.gewaehlt);
+  assert.ok(s.gewaehlt.startsWith(s.l.id + ' · DN ') && s.gewaehlt.endsWith(' · ' + s.l.inspektionslaenge.toFixed(2).replace('.', ',') + ' m · 📹'), s.gewaehlt);
   assert.match(s.vinfo, new RegExp('^' + s.l.videos[0].pfad.replace('.', '\\.') + ' · \\d+,\\d MB · Zuordnung: .+ · Original: .+$'));
   assert.ok(s.richtung.startsWith(s.l.id + ': '));
   const bereit = (await page.evaluate(() => window.__vl.state().log)).find((z) => z.includes('Video bereit'));
@@ -133,8 +133,29 @@ test('Sprung zur XML-Zeit spielt; bestätigte Synchronisation springt beim Antip
     await page.waitForFunction(() => !video.paused);
     const nachSprung = await page.evaluate(() => ({ vinfo: document.querySelector('#vinfo').textContent, log: window.__vl.state().log.at(-1) }));
     assert.equal(nachSprung.vinfo, 'Sprung zu XML-Zeit 00:03:25 (12,50 m) – Vorschlag, bitte mit eingeblendetem Meterzähler vergleichen.');
-    assert.match(nachSprung.log, /Sprung auf Vorschlag XML-Zeit 00:03:25 für 12.5 m – bitte mit eingeblendetem Meterzähler vergleichen$/);
+    assert.match(nachSprung.log, /Sprung auf Vorschlag XML-Zeit 00:03:25 für 12,50 m – bitte mit eingeblendetem Meterzähler vergleichen$/);
     assert.ok(await page.evaluate(() => video.currentTime >= 10));
+    assert.deepEqual(fehler, []);
+  } finally {
+    dienst.beenden();
+    await page.close();
+  }
+});
+
+test('Längen in der Leitungsliste und im Sprungprotokoll: zwei Nachkommastellen, Dezimalkomma, auch bei Rundungsresten', async () => {
+  // [gespeicherte Inspektionslänge, gezeigter Text]
+  const faelle = [[55.800000000000004, '55,80 m'], [8.290000000000001, '8,29 m'], [23.4, '23,40 m'], [0.1 + 0.2, '0,30 m'],
+    [12, '12,00 m'], ['17.5', '17,50 m'], [1234.5, '1234,50 m'], [undefined, '–'], ['etwa 12', 'etwa 12 m']];
+  const datei = packen(ordner, 'laengen', { 'project.json': JSON.stringify({ name: 'Längen',
+    leitungen: faelle.map(([laenge], i) => ({ id: 'L' + i, achse: [[0, i, 0], [5, i, 0]], inspektionslaenge: laenge, dn: 200, material: 'PVC',
+      feststellungen: [{ station: 2.0000000000000004 + i, code: 'BAB', text: 'Riss', xmlZeit: '00:00:05', xmlZeitSek: 5 }] })) }) });
+  const dienst = await vlServe(datei);
+  const { page, fehler } = await seite(dienst.url + '#app');
+  try {
+    await warteAufLog(page, /3D: /);
+    assert.deepEqual(await texte(page, '#lines button'), faelle.map(([, text], i) => 'L' + i + ' · DN 200 · PVC · ' + text));
+    await page.evaluate(() => springe(P.leitungen[0].feststellungen[0]));
+    assert.match(await page.evaluate(() => window.__vl.state().log.at(-1)), / für 2,00 m – bitte mit eingeblendetem Meterzähler vergleichen$/);
     assert.deepEqual(fehler, []);
   } finally {
     dienst.beenden();

@@ -86,22 +86,38 @@ test('Seitenleiste: ein Knopf je Foto mit Bezug; gesetzte öffnen die Großansic
     '📷 Straßenablauf vor Haus 6 · an Leitung S1-S2 bei 16,05 m',
     '📷 Hofeinfahrt Lindenweg 9 · an Leitung HA 9',
     '📷 Blick in die Birkenstraße · frei im Plan',
-    '📷 Baustelleneinrichtung · noch nicht im Plan',
+    '📷 Baustelleneinrichtung · frei im Plan',
   ]);
   const knoepfe = page.locator('#umgebung button.ufb');
   await knoepfe.nth(3).click();
   let g = await gross(page);
   assert.equal(g.offen, true);
-  assert.equal(g.text, 'Straßenablauf vor Haus 6 · an Leitung S1-S2 bei 16,05 m (4 von 6)');
+  assert.equal(g.text, 'Straßenablauf vor Haus 6 · an Leitung S1-S2 bei 16,05 m (4 von 7)');
   // Über den Lesedienst: die Eintragsadresse, und das Bild kommt wirklich an.
   assert.equal(g.src, (await page.evaluate(() => APP_BASIS)) + 'e/' + encodeURIComponent('umgebung/foto4.jpg'));
   await page.waitForFunction(() => { const b = document.querySelector('#fgBild'); return b.complete && b.naturalWidth > 0; });
   await page.click('#fgZu');
   assert.equal((await gross(page)).offen, false);
+  // Wie jedes Foto eines gespeicherten Projekts ist auch die Baustelleneinrichtung gesetzt und öffnet sich.
   await knoepfe.nth(6).click();
   g = await gross(page);
-  assert.equal(g.offen, false);
-  assert.equal(g.src, null);
+  assert.deepEqual([g.offen, g.text], [true, 'Baustelleneinrichtung · frei im Plan (7 von 7)']);
+  await page.click('#fgZu');
+  // Ein ungesetztes Foto hat keine Großansicht: sein Knopf tut nichts.
+  await page.evaluate(() => {
+    const u = P.umgebungsfotos[6];
+    window.__gesetzt = { punkt: u.punkt, bezug: u.bezug };
+    Object.assign(u, { punkt: null, bezug: null });
+    zeigeUmgebung();
+  });
+  try {
+    assert.equal((await listenTexte(page))[6], '📷 Baustelleneinrichtung · noch nicht im Plan');
+    await knoepfe.nth(6).click();
+    g = await gross(page);
+    assert.deepEqual([g.offen, g.src], [false, null]);
+  } finally {
+    await page.evaluate(() => { Object.assign(P.umgebungsfotos[6], window.__gesetzt); zeigeUmgebung(); });
+  }
   assert.deepEqual(fehler, []);
 });
 
@@ -156,7 +172,7 @@ test('Der öffnende Tipp schließt nicht; der Hintergrund schließt erst nach 60
     await page.mouse.click(rahmen[0] + zweites.left, rahmen[1] + zweites.top - 0.65 * 32);
     let g = await gross(page);
     assert.equal(g.offen, true, 'der Tipp auf das Symbol öffnet');
-    assert.equal(g.text, 'Schacht S2 – Deckel geöffnet · an Schacht S2 (2 von 6)');
+    assert.equal(g.text, 'Schacht S2 – Deckel geöffnet · an Schacht S2 (2 von 7)');
 
     const ecke = await page.evaluate(() => { const r = document.querySelector('#fotoGross').getBoundingClientRect(); return [r.left + 5, r.top + 5]; });
     await page.evaluate(() => { window.__jetzt = 1100; });
@@ -191,7 +207,7 @@ test('Kamerasymbole und Titel im Beschriftungslayer; Titel nur mit Beschriftunge
     });
   });
   let s = await symbole(page);
-  assert.equal(erwartet.length, 6);
+  assert.equal(erwartet.length, 7);
   assert.deepEqual(s.fotos.map((e) => [e.nr, e.titel, e.text]), erwartet.map((e, i) => [String(i), e.titel, '📷']));
   assert.deepEqual(s.fotos.map((e) => [e.left, e.top]), erwartet.map((e) => [e.left, e.top]));
   assert.deepEqual(s.titel, erwartet.map((e) => e.titel));
@@ -208,7 +224,7 @@ test('Kamerasymbole und Titel im Beschriftungslayer; Titel nur mit Beschriftunge
   await page.click('[data-schalter="schrift"]');
   await bild(page);
   s = await symbole(page);
-  assert.deepEqual([s.fotos.length, s.titel.length], [6, 0]);
+  assert.deepEqual([s.fotos.length, s.titel.length], [7, 0]);
   await page.click('[data-schalter="schrift"]');
 
   await page.click('[data-schalter="fotos"]');
@@ -219,7 +235,7 @@ test('Kamerasymbole und Titel im Beschriftungslayer; Titel nur mit Beschriftunge
   assert.equal((await listenTexte(page)).length, 7, 'die Liste in der Seitenleiste bleibt');
   await page.click('[data-schalter="fotos"]');
   await bild(page);
-  assert.equal((await symbole(page)).fotos.length, 6);
+  assert.equal((await symbole(page)).fotos.length, 7);
 
   // Ein Auge bei x = 30 mit Blick nach Osten: Fotos westlich davon liegen hinter der Kamera.
   const vorne = await page.evaluate(() => {
@@ -233,7 +249,7 @@ test('Kamerasymbole und Titel im Beschriftungslayer; Titel nur mit Beschriftunge
       M = alt;
     }
   });
-  assert.deepEqual(vorne, ['1', '4', '5']);
+  assert.deepEqual(vorne, ['1', '4', '5', '6']);
   assert.deepEqual(fehler, []);
 });
 

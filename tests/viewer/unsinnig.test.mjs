@@ -134,7 +134,7 @@ function vieleFeststellungen() {
   return { name: 'Viele', leitungen: [leitung('V', { feststellungen }), leitung('W')] };
 }
 
-test('Unsinnige Zahlen: kein Fehler, bedienbar, Texte wie gespeichert', async () => {
+test('Unsinnige Zahlen: kein Fehler, bedienbar, Texte wie gespeichert, Längen in deutscher Form', async () => {
   const log = await oeffnen(UNSINNIGE_ZAHLEN);
   assert.ok(log.some((z) => / 3D: 4 Leitungen/.test(z)), log.join('\n'));
   await durchklicken();
@@ -145,7 +145,7 @@ test('Unsinnige Zahlen: kein Fehler, bedienbar, Texte wie gespeichert', async ()
     pfeile: pfeilStationen(1e308).length,
   }));
   assert.deepEqual(r.liste.slice(0, 3), ['nan · DN NaN → -100 · Unbekannt · abc m', 'gross · DN 1e+308 → 1e400 · Unbekannt · 1e+308 m',
-    'negativ · DN -300 · Unbekannt · -5 m']);
+    'negativ · DN -300 · Unbekannt · -5,00 m']);
   assert.deepEqual(r.befunde, ['A-5,00 m · BAB · negativ', '1e+308 m · BCA · Revisionsöffnung riesig', '0,00 m · BAJ · ']);
   assert.equal(r.pfeile, 1000);
   assert.deepEqual(funde.fehler, []);

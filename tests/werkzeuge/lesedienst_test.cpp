@@ -147,7 +147,8 @@ TEST(Lesedienst, AusnahmeWirdFehlerdokument) {
 TEST_F(LesedienstTest, IndexNenntAlleEintraegeMitDatenoffset) {
   const Antwort a = frage("/index");
   ASSERT_EQ(a.status, 200);
-  EXPECT_EQ(a.kopfzeilen, mitBasis({{"Content-Type", "application/json"}}));
+  EXPECT_EQ(a.kopfzeilen,
+            mitBasis({{"Content-Type", "application/json"}, {"Content-Length", std::to_string(a.inhalt.size())}}));
   const auto index = nlohmann::json::parse(text(a.inhalt));
   EXPECT_EQ(index["kennung"], "/daten/Haltung 12.vl3d");
   EXPECT_EQ(index["name"], "Haltung 12.vl3d");
@@ -357,6 +358,64 @@ TEST(Lesedienst, LesefehlerUndBeschaedigterKopfImBedarfsmodus) {
     const auto index = nlohmann::json::parse(text(d.beantworten({"GET", "/index", {}}).inhalt));
     EXPECT_EQ(index["eintraege"]["a.bin"]["offset"], 35);
     EXPECT_EQ(index["eintraege"]["b.bin"]["offset"], lauf == 0 ? 170 : 135);
+  }
+}
+
+// Das Indexdokument entsteht einmal je Projekt: jede Anfrage, auch gleichzeitige, bekommt dieselben
+// Bytes. Neu gebaut wird es erst, wenn ein Datenoffset bekannt wurde, den es noch nicht nennt.
+TEST(Lesedienst, IndexEinmalJeProjekt) {
+  const Bytes c = test::speicherZip({{"a.bin", muster(100)}, {"b.bin", muster(100, 1)}});
+  Projektplatz platz([&](const std::string&) {
+    auto q = std::make_shared<SpeicherQuelle>(c);
+    return verzeichnisLesen(q, q->groesse(), "x", Kopfmodus::beiBedarf);
+  });
+  Lesedienst d(platz, {"x"});
+  const auto dokument = [&] {
+    const Antwort a = d.beschreiben({"GET", "/index", {}});
+    EXPECT_EQ(a.status, 200);
+    return a.ausschnitt.quelle;
+  };
+  std::vector<std::shared_ptr<const Quelle>> gesehen(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { gesehen[i] = dokument(); });
+  for (auto& t : threads) t.join();
+  ASSERT_NE(gesehen[0], nullptr);
+  for (const auto& g : gesehen) EXPECT_EQ(g, gesehen[0]);
+  EXPECT_EQ(dokument(), gesehen[0]);
+
+  ASSERT_EQ(d.beantworten({"GET", "/e/b.bin", {}}).status, 200);  // der Datenoffset von b.bin wird bekannt
+  const auto neu = dokument();
+  EXPECT_NE(neu, gesehen[0]);
+  EXPECT_EQ(dokument(), neu);
+  EXPECT_EQ(d.beantworten({"GET", "/e/b.bin", {}}).status, 200);  // schon bekannt: nichts Neues
+  EXPECT_EQ(dokument(), neu);
+  const auto index = nlohmann::json::parse(text(d.beantworten({"GET", "/index", {}}).inhalt));
+  EXPECT_EQ(index["eintraege"]["b.bin"]["offset"], 170);
+  EXPECT_EQ(index["eintraege"]["a.bin"]["offset"], 0);
+}
+
+// Das Dokument wird als Text gebaut; Namen mit Zeichen, die JSON maskiert, kommen unverändert an.
+TEST(Lesedienst, IndexMaskiertNamen) {
+  const std::vector<std::string> namen = {"an\"f\u00fchrung.jpg", "rück\\strich", "tab\tneu\nzeile", "\x01steuer",
+                                          "stra\xc3\x9f" "e/\xef\xbf\xbd.pdf", "</script>", ""};
+  std::vector<std::pair<std::string, Bytes>> eintraege;
+  for (const auto& n : namen) eintraege.emplace_back(n, alsBytes(n + "!"));
+  const Bytes c = test::speicherZip(eintraege);
+  auto q = std::make_shared<SpeicherQuelle>(c);
+  const auto v = verzeichnisLesen(q, q->groesse(), "Name \"mit\" Zeichen\x7f", Kopfmodus::sofort);
+  ASSERT_TRUE(v) << v.error();
+  const std::string kennung = "/tmp/ä\\b\"c.vl3d";
+  const auto index = nlohmann::json::parse(indexDokument(kennung, **v));
+  EXPECT_EQ(index["kennung"], kennung);
+  EXPECT_EQ(index["name"], "Name \"mit\" Zeichen\x7f");
+  EXPECT_EQ(index["groesse"], c.size());
+  ASSERT_EQ(index["eintraege"].size(), namen.size());
+  for (const auto& n : namen) {
+    SCOPED_TRACE(n);
+    const Eintrag* e = (*v)->suche(n);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(index["eintraege"][n]["groesse"], n.size() + 1);
+    EXPECT_EQ(index["eintraege"][n]["offset"], e->bekannterDatenOffset());
   }
 }
 

@@ -167,6 +167,47 @@ TEST_F(PackTest, VerweiseZaehlenUnterIhremNamen) {
   for (const auto& [n, e] : (*v)->eintraege) EXPECT_FALSE(n.starts_with("..")) << n;
 }
 
+// Ein verlinkter Ordner wird gepackt, wie er heißt, nur nicht einer, der auf einen Ordner des
+// eigenen Weges zurückzeigt: „a -> .“ enthielte sich selbst ohne Ende. Die Frist hält einen
+// Packer an, der doch im Kreis liefe.
+TEST(Vl3dPack, VerlinkteOrdnerOhneKreis) {
+  struct Verweis {
+    std::string name, ziel;  // relativ zum Projektordner
+  };
+  const std::vector<std::string> grund = {"foto/bild.jpg", "manifest.json", "project.json"};
+  const struct {
+    const char* was;
+    std::vector<Verweis> verweise;
+    std::vector<std::string> eintraege;
+  } faelle[] = {
+      {"Verweis auf den eigenen Ordner", {{"a", "."}}, grund},
+      {"Verweis tief unten auf den Projektordner", {{"foto/zurueck", ".."}}, grund},
+      {"Verweis auf den Ordner, in dem er liegt", {{"foto/hier", "."}}, grund},
+      {"Ordner außerhalb", {{"medien", "../anderswo/filme"}},
+       {"foto/bild.jpg", "manifest.json", "medien/film.mp4", "project.json"}},
+      {"Ordner außerhalb, der zurück auf das Projekt zeigt",
+       {{"medien", "../anderswo/filme"}, {"../anderswo/filme/projekt", "../../projekt"}},
+       {"foto/bild.jpg", "manifest.json", "medien/film.mp4", "project.json"}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.was);
+    test::TempOrdner tmp;
+    const fs::path ordner = tmp.pfad() / "projekt";
+    schreibe(ordner / "project.json", kProjekt);
+    schreibe(ordner / "foto" / "bild.jpg", "JPEGDATEN");
+    schreibe(tmp.pfad() / "anderswo" / "filme" / "film.mp4", "FILMDATEN");
+    for (const auto& v : f.verweise) fs::create_directory_symlink(v.ziel, ordner / v.name);
+    const fs::path ziel = tmp.pfad() / "p.vl3d";
+    const auto lauf = ausfuehren("timeout 60 " + std::string(VL3D_PACK) + " '" + ordner.string() + "' '" + ziel.string() + "'");
+    ASSERT_EQ(lauf.exitCode, 0) << lauf.err;
+    auto v = dateiOeffnen(ziel.string());
+    ASSERT_TRUE(v) << v.error();
+    std::vector<std::string> namen;
+    for (const auto& [n, e] : (*v)->eintraege) namen.push_back(n);
+    EXPECT_EQ(namen, f.eintraege);
+  }
+}
+
 TEST(Vl3dLs, IndexOderMeldung) {
   test::TempOrdner tmp;
   const fs::path datei = tmp.pfad() / "Haltung 12.vl3d";

@@ -12,7 +12,7 @@ function leitungsDaten(l) {
 
 const gleicheSchluessel = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
 
-const ableitungen = new WeakMap();   // Leitung → { schluessel, werte: Map(name → Wert) }
+let ableitungen = new WeakMap();   // Leitung → { schluessel, werte: Map(name → Wert) }
 
 // Der Wert `name` der Leitung l, gebaut mit bauen() beim ersten Fragen nach einer Datenänderung.
 // Aufrufer ändern ihn nicht: alle bekommen dasselbe Objekt.
@@ -29,7 +29,7 @@ function ableitung(l, name, bauen) {
 }
 
 // Abstände der Achspunkte und ihre Summen ab dem Anfang, je Achse gemerkt (gleiches Feld, gleiche Länge).
-const achsMasse = new WeakMap();
+let achsMasse = new WeakMap();
 function achsMass(pts) {
   const alt = achsMasse.get(pts);
   if (alt && alt.n === pts.length) return alt;
@@ -41,4 +41,30 @@ function achsMass(pts) {
   const mass = { n: pts.length, len, cum };
   achsMasse.set(pts, mass);
   return mass;
+}
+
+// ---- nach den Bearbeitungshaken der Autorenanwendung ----
+
+// Module, die selbst etwas aus P merken, tragen beim Laden ein, wie sie es vergessen.
+const ableitungVergesser = [];
+function beimVergessen(f) { ableitungVergesser.push(f); }
+
+// Vergisst alles, was aus P abgeleitet und gemerkt ist: Achsmaße, Ableitungen, die Teile des Netzes
+// (das nächste Nachführen baut dann ganz neu) und was die Module merken.
+function abgeleitetesVergessen() {
+  ableitungen = new WeakMap();
+  achsMasse = new WeakMap();
+  netzSpeicher = null;
+  for (const f of ableitungVergesser) f();
+}
+
+// Ruft einen Bearbeitungshaken und wartet auf ihn. Er darf P an Ort und Stelle ändern (Achse
+// umdrehen, Feststellung verschieben, Maß ändern), ohne dass sich Felder oder Längen ändern, an denen
+// die Speicher ihre Gültigkeit messen: danach, auch nach einem Fehlschlag, gilt nichts Gemerktes mehr.
+async function hakenRufen(name, ...args) {
+  try {
+    return await window[name](...args);
+  } finally {
+    abgeleitetesVergessen();
+  }
 }

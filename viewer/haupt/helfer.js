@@ -8,9 +8,15 @@ function esc(s) {
   return String(s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
 }
 
+// Meter in deutscher Form mit zwei Nachkommastellen: 12.5 → "12,50", 55.800000000000004 → "55,80".
+// Jede gezeigte Länge geht hierdurch, damit Rundungsreste der Daten nie auf dem Schirm stehen.
+function meterZahl(m) {
+  return Number(m).toFixed(2).replace('.', ',');
+}
+
 // 12.5 → "12,50 m"
 function meterText(m) {
-  return Number(m).toFixed(2).replace('.', ',') + ' m';
+  return meterZahl(m) + ' m';
 }
 
 const sub = (a, b) => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];

@@ -90,6 +90,32 @@ async function openFromApp() {
   };
 }
 
+// Bild- und Videoelemente lesen die Fehlerantwort des Lesedienstes nicht, und eine Antwort, die
+// mittendrin abbricht, hat ihren Status schon gesendet: nach einem gescheiterten Lesen fragt die
+// Seite darum ein Byte derselben Adresse nach. Scheitert auch das, trägt die Antwort die Meldung
+// (etwa den abgelaufenen Link); ist die Adresse wieder lesbar oder keine des Lesedienstes, gibt es keine.
+async function lesefehlerMeldung(url) {
+  if (!url || !String(new URL(url, location.href)).startsWith(String(new URL(APP_BASIS, location.href)))) return null;
+  let antwort;
+  try {
+    antwort = await fetch(url, { headers: { Range: 'bytes=0-0' } });
+  } catch (err) {
+    return 'Lesedienst nicht erreichbar: ' + fehlerNachricht(err);
+  }
+  if (antwort.ok) return null;
+  return (await fehlerText(antwort)) || null;
+}
+
+// Scheitert das Bild oder Video el, kommt die Meldung des Lesedienstes zu zeigen(text), solange
+// el noch im Dokument steht und dieselbe Adresse zeigt.
+function lesefehlerZeigen(el, zeigen) {
+  el.addEventListener('error', async () => {
+    const url = el.currentSrc || el.src;
+    const text = await lesefehlerMeldung(url);
+    if (text && el.isConnected && (el.currentSrc || el.src) === url) zeigen(text);
+  });
+}
+
 // SHA-256 der Bytes a … b − 1 eines Eintrags, gerechnet vom Lesedienst, der die Bytes ohnehin hat:
 // so läuft die Prüfung so schnell, wie die Datei gelesen werden kann, statt so schnell, wie die
 // Web-Ansicht Bytes herüberreicht.

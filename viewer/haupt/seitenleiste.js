@@ -6,6 +6,7 @@ const video = $('#video');
 let videoUrl = null;   // Adresse des geladenen Leitungsvideos
 let fotoUrl = null;    // Adresse des gezeigten Feststellungsfotos
 let videoLaden = null; // { pfad, groesse, t0 } des laufenden Ladens, für die Protokollzeile
+let videoLesefehler = null; // Meldung des Lesedienstes, wenn das Leitungsvideo nicht gelesen werden kann
 
 // Objektadressen (Datei im Browser) gibt die Seite selbst wieder frei; Dienstadressen nicht.
 function adresseFreigeben(url) {
@@ -58,8 +59,11 @@ function seitenleisteLeeren() {
 let leitungsKnoepfe = { P: null, texte: [], knoepfe: [] };
 
 function leitungsText(l) {
-  const laenge = l.inspektionslaenge === undefined || l.inspektionslaenge === null ? '' : String(l.inspektionslaenge);
-  return '<b>' + esc(l.id) + '</b> · ' + esc(dnText(l)) + ' · ' + esc(materialText(l)) + ' · ' + esc(laenge) + ' m' +
+  // Eine Zahl (auch als Text) in deutscher Form; anderer Text bleibt, wie er gespeichert ist.
+  const roh = l.inspektionslaenge;
+  const fehlt = roh === undefined || roh === null || roh === '';
+  const laenge = fehlt ? '–' : isFinite(Number(roh)) ? meterText(Number(roh)) : String(roh) + ' m';
+  return '<b>' + esc(l.id) + '</b> · ' + esc(dnText(l)) + ' · ' + esc(materialText(l)) + ' · ' + esc(laenge) +
     (hatVideo(l) ? ' · 📹' : '');
 }
 
@@ -110,6 +114,7 @@ function showEvent(l, e, btn) {
     } else {
       fotoUrl = VL.urlOf(e.foto, 'image/jpeg');
       const img = document.createElement('img');
+      lesefehlerZeigen(img, meldungImFoto);
       img.src = fotoUrl;
       img.alt = '';
       foto.appendChild(img);
@@ -128,6 +133,7 @@ function showEvent(l, e, btn) {
       clip.controls = true;
       clip.playsInline = true;
       clip.preload = 'metadata';
+      lesefehlerZeigen(clip, meldungImFoto);
       clip.src = VL.urlOf(e.video, 'video/mp4');
       foto.appendChild(clip);
       const zeile = document.createElement('div');
@@ -156,7 +162,7 @@ function springe(e) {
   if (abspielen && abspielen.catch) abspielen.catch(() => {});
   $('#vinfo').textContent = 'Sprung zu XML-Zeit ' + e.xmlZeit + ' (' + meterText(e.station) +
     ') – Vorschlag, bitte mit eingeblendetem Meterzähler vergleichen.';
-  log('Sprung auf Vorschlag XML-Zeit ' + e.xmlZeit + ' für ' + e.station + ' m – bitte mit eingeblendetem Meterzähler vergleichen');
+  log('Sprung auf Vorschlag XML-Zeit ' + e.xmlZeit + ' für ' + meterText(e.station) + ' – bitte mit eingeblendetem Meterzähler vergleichen');
 }
 
 function videoLeeren() {
@@ -164,6 +170,7 @@ function videoLeeren() {
   adresseFreigeben(videoUrl);
   videoUrl = null;
   videoLaden = null;
+  videoLesefehler = null;
   video.removeAttribute('src');
   video.load();
 }
@@ -194,9 +201,17 @@ video.addEventListener('loadedmetadata', () => {
   log('Video bereit nach ' + ((performance.now() - t0) / 1000).toFixed(2) + ' s: ' + pfad + ' · ' + fmtMB(groesse) +
       ' · Laufzeit ' + (video.duration / 60).toFixed(1).replace('.', ',') + ' min · ' + video.videoWidth + '×' + video.videoHeight, 'ok');
 });
-video.addEventListener('error', () => {
-  if (!videoLaden || !video.error) return;
+video.addEventListener('error', async () => {
+  const laden = videoLaden;
+  if (!laden || !video.error) return;
   log('Video kann nicht abgespielt werden: Fehler ' + video.error.code, 'err');
+  // Auch mitten im Abspielen: der Lesedienst nennt den Grund, etwa einen abgelaufenen Link.
+  const text = await lesefehlerMeldung(video.currentSrc || video.src);
+  if (!text || videoLaden !== laden) return;
+  videoLesefehler = text;
+  $('#vinfo').textContent = text;
+  log('Video ' + laden.pfad + ': ' + text, 'err');
+  video.dispatchEvent(new Event('vllesefehler'));
 });
 
 function richtungText(l) {
@@ -223,7 +238,7 @@ async function richtungTauschen(l) {
   if (!confirm('Start und Ende der Leitung ' + l.id + ' tauschen?\n\nAlle Meterangaben (Feststellungen, Wechsel) zählen danach vom anderen Leitungsende aus.')) return;
   const getauscht = new Map([['mit', 'gegen'], ['gegen', 'mit']]);
   try {
-    await window.__vlLeitungSetzen(l.id, 'richtung', {
+    await hakenRufen('__vlLeitungSetzen', l.id, 'richtung', {
       achse: [...l.achse].reverse(),
       fliessrichtung: getauscht.get(l.fliessrichtung) || 'unbekannt',
       achsRichtung: 'von Hand umgedreht (vorher: ' + (l.achsRichtung || '–') + ')',

@@ -211,7 +211,7 @@ async function wechselUebergeben(l, neu, meldung) {
   const i = sel;
   meldung.textContent = 'Wird gespeichert …';
   try {
-    await window.__vlWechselSpeichern(l.id, neu);
+    await hakenRufen('__vlWechselSpeichern', l.id, neu);
   } catch (err) {
     alert('Speichern fehlgeschlagen: ' + (err && err.message !== undefined ? err.message : err));
   }
