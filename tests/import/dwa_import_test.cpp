@@ -281,6 +281,24 @@ TEST(DwaGetrennt, ZustandsdateiNimmtDenStammdatenNichts) {
   }
 }
 
+// Ohne Sohlhöhen der Haltung und des einen Schachts: das Ende liegt auf der Sohle des anderen, nie auf
+// der Deckelhöhe, die der Lagepunkt des Schachts trägt.
+TEST(DwaOhneSohle, HaltungLiegtNichtAufDemDeckel) {
+  test::TempOrdner tmp;
+  schreibe(tmp.pfad() / "a.xml",
+           dokument("UTF-8", knoten("S1", f("KG201", "3512345,0") + f("KG202", "5700100,0") + f("KG204", "100,5") + f("KG211", "2,5")) +
+                                 knoten("S2", f("KG201", "3512375,0") + f("KG202", "5700100,0") + f("KG204", "100,3")) +
+                                 haltung("H1", "S1", "S2", "")));
+  const auto b = imp::austauschImportieren({{tmp.pfad() / "a.xml"}, std::nullopt, tmp.pfad() / "p.vl3d", {}});
+  ASSERT_TRUE(b) << b.error();
+  const json p = test::projektJson(tmp.pfad() / "p.vl3d");
+  const json& achse = test::objekt(p["leitungen"], "H1")["achse"];
+  // Höhenbezug 100,5 (der obere der zwei Deckel); die Sohle von S1 liegt 2,5 m darunter, auch an S2.
+  EXPECT_NEAR(achse[0][2].get<double>(), -2.5, 1e-6);
+  EXPECT_NEAR(achse[1][2].get<double>(), -2.5, 1e-6);
+  EXPECT_NEAR(test::objekt(p["schaechte"], "S2")["sohle"].get<double>(), -2.5, 1e-6);
+}
+
 TEST(DwaFelder, DatumUndVideozaehler) {
   const std::pair<std::string, std::optional<std::string>> daten[] = {
       {"01.02.2023", "2023-02-01"}, {"2023-02-01", "2023-02-01"}, {"2023-02-01T10:00", "2023-02-01"},
