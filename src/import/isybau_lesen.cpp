@@ -1,5 +1,6 @@
 // isybau_lesen.cpp – einzelne Sätze (Anlage, Inspektion, Film) aus ihrem Teilbaum lesen.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -135,6 +136,18 @@ std::string kodiersystemName(std::string_view k) {
   return std::string(k);
 }
 
+std::string inspektionszweckName(std::string_view k) {
+  static constexpr std::array<KodePaar, 8> kZwecke{{{"1", "Ersterfassung"},
+                                                    {"2", "turnusmäßige Inspektion"},
+                                                    {"3", "Abnahme"},
+                                                    {"4", "Ende der Gewährleistung"},
+                                                    {"5", "Nachuntersuchung"},
+                                                    {"6", "vor Sanierung"},
+                                                    {"7", "nach Sanierung"},
+                                                    {"8", "TV-Überwachung bei Dichtheitsprüfung"}}};
+  return nachschlagen(kZwecke, k);
+}
+
 std::string verfahrenName(std::string_view k) {
   if (k == "0") return "TV-Inspektion";
   if (k == "1") return "Begehung";
@@ -230,6 +243,7 @@ AuftragSatz auftragLesen(const XmlElement& auftrag) {
   a.kennung = auftrag.text("Auftragskennung");
   textSetzen(a.angaben, "firma", auftrag.text("Auftragnehmer"));
   if (const auto k = auftrag.text("Kodiersystem"); !k.empty()) a.angaben["kodiersystem"] = kodiersystemName(k);
+  if (const auto z = auftrag.text("Inspektionszweck"); !z.empty()) a.angaben["grund"] = inspektionszweckName(z);
   return a;
 }
 

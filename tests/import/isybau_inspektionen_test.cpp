@@ -65,7 +65,11 @@ std::string zustand() {
                           "<Charakterisierung1>A</Charakterisierung1><Schachtbereich>C</Schachtbereich>"
                           "<PositionVon>3</PositionVon><Fotodatei>S1_riss.jpg</Fotodatei>") +
       test::knotenZustand("1.80", "<Timecode>00000800</Timecode>", "DBC", "<Schachtbereich>J</Schachtbereich>");
-  return test::inspektion("H1", "O", "30.00", "S1", "S2", alt, "2019-10-11") + heuteVonOben + heuteVonUnten +
+  const std::string auftrag =
+      "<Auftraege><Auftrag><Auftragsbezeichnung>Kanal Mühlweg</Auftragsbezeichnung><Auftragskennung>1</Auftragskennung>"
+      "<Auftragsart>1</Auftragsart><Inspektionszweck>2</Inspektionszweck><Kodiersystem>2</Kodiersystem>"
+      "<Auftragnehmer>Kanal-Prüf GmbH</Auftragnehmer></Auftrag></Auftraege>";
+  return auftrag + test::inspektion("H1", "O", "30.00", "S1", "S2", alt, "2019-10-11") + heuteVonOben + heuteVonUnten +
          test::schachtInspektionMit("S1", "2024-04-03", schacht) + test::schachtInspektionMit("S7", "2024-04-03", schacht) +
          test::inspektion("A2", "O", "10.00", "AP1", "S2", test::zustand("2.00", "", "BAB", ""));
 }
@@ -118,6 +122,10 @@ TEST_F(IsybauVollstaendig, JedeInspektionJuengsteZuerstTeileVonBeidenEnden) {
     EXPECT_EQ(i[n]["quelle"], "alles.xml (ISYBAU-XML 2013)");
   }
   EXPECT_EQ(i[1]["untersucher"], "K. Brandt");
+  // Firma, Kodiersystem und Grund kommen aus dem Auftrag derselben Auftragskennung.
+  EXPECT_EQ(i[1]["firma"], "Kanal-Prüf GmbH");
+  EXPECT_EQ(i[1]["kodiersystem"], "DIN EN 13508-2");
+  EXPECT_EQ(i[1]["grund"], "turnusmäßige Inspektion");
   // Die Felder der Haltung sind die der jüngsten Inspektion.
   EXPECT_EQ(h1["feststellungen"], i[0]["feststellungen"]);
   EXPECT_EQ(h1["inspektionslaenge"], i[0]["inspektionslaenge"]);
