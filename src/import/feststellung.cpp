@@ -88,16 +88,18 @@ json feststellungJson(const Befund& b) {
 }
 
 void streckenZusammenfassen(json& feststellungen) {
-  std::map<std::string, std::size_t> offenNachNummer;          // Nummer → Anfang
+  std::map<std::string, std::size_t> offenNachNummer;          // Kode und Nummer → Anfang
   std::map<std::string, std::vector<std::size_t>> offenNachKode;  // Kode → Anfänge ohne Nummer
   std::vector<bool> weg(feststellungen.size(), false);
   for (std::size_t i = 0; i < feststellungen.size(); ++i) {
     json& f = feststellungen[i];
     if (!f.contains("_strecke")) continue;
-    const std::string art = f["_strecke"], nummer = f["_streckeNr"], kode = f.value("code", "");
+    const std::string art = f["_strecke"], kode = f.value("code", "").substr(0, 3);
+    // Manche Programme zählen je Kode: dieselbe Nummer kann für zwei Kodes zugleich offen sein.
+    const std::string nummer = f["_streckeNr"].get<std::string>().empty() ? "" : kode + "|" + f["_streckeNr"].get<std::string>();
     if (art == "A") {
       if (!nummer.empty()) offenNachNummer[nummer] = i;
-      else offenNachKode[kode.substr(0, 3)].push_back(i);
+      else offenNachKode[kode].push_back(i);
     } else if (art == "B" || art == "E") {
       std::optional<std::size_t> anfang;
       if (!nummer.empty()) {
@@ -105,7 +107,7 @@ void streckenZusammenfassen(json& feststellungen) {
           anfang = it->second;
           offenNachNummer.erase(it);
         }
-      } else if (auto& offen = offenNachKode[kode.substr(0, 3)]; !offen.empty()) {
+      } else if (auto& offen = offenNachKode[kode]; !offen.empty()) {
         anfang = offen.back();
         offen.pop_back();
       }

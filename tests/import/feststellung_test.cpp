@@ -87,6 +87,9 @@ TEST(Feststellung, StreckenschaedenWerdenEineFeststellung) {
        {strecke("BBA", 1, "A", "1"), strecke("BBA", 2, "C", "1"), strecke("BBC", 4, "B", "9"), strecke("BBA", 5, "B", "1")},
        {{1, 5.0}, {2, nullptr}, {4, nullptr}}},
       {"offener Anfang bleibt ohne Ende", {strecke("BBA", 1, "A", "1")}, {{1, nullptr}}},
+      {"dieselbe Nummer für zwei Kodes zugleich",
+       {strecke("BBA", 1, "A", "1"), strecke("BAB", 2, "A", "1"), strecke("BBA", 4, "B", "1"), strecke("BAB", 8, "B", "1")},
+       {{1, 4.0}, {2, 8.0}}},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.was);
