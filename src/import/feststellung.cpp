@@ -125,6 +125,8 @@ void streckenZusammenfassen(json& feststellungen) {
   json behalten = json::array();
   for (std::size_t i = 0; i < feststellungen.size(); ++i) {
     if (weg[i]) continue;
+    // „G“: über die ganze Länge des Objekts; das Ende setzt, wer die Länge der Inspektion kennt.
+    if (feststellungen[i].value("_strecke", "") == "G") feststellungen[i]["_ganzeLaenge"] = true;
     feststellungen[i].erase("_strecke");
     feststellungen[i].erase("_streckeNr");
     behalten.push_back(std::move(feststellungen[i]));

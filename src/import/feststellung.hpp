@@ -32,7 +32,8 @@ nlohmann::json feststellungJson(const Befund& b);
 
 // Anfang und Ende eines Streckenschadens werden eine Feststellung mit stationBis/tiefeBis. Ein Ende
 // gehört zum offenen Anfang desselben Kodes mit derselben Nummer, ohne Nummer zum letzten offenen
-// Anfang desselben Kodes; ein Ende ohne Anfang bleibt als eigene Feststellung stehen.
+// Anfang desselben Kodes; ein Ende ohne Anfang bleibt als eigene Feststellung stehen. Ein Schaden über
+// die ganze Länge („G“) trägt danach „_ganzeLaenge“, bis seine Inspektion ihm stationBis gibt.
 void streckenZusammenfassen(nlohmann::json& feststellungen);
 
 // Stunde 1–12 am Umfang; 0, 12, 24 … und negative Angaben landen auf dem Zifferblatt.

@@ -55,6 +55,9 @@ json inspektionEintrag(InspektionSatz& i, const std::string& wo, const FilmSatz*
     if (f.contains(lage)) ort += std::string(i.schacht ? ", Tiefe " : ", Station ") + kommaZahl("%.2f m", f[lage].get<double>());
     medien.feststellungVollenden(f, ort, zeitbezug);
   }
+  // Am Schacht reicht ein Schaden über die ganze Länge bis zur Sohle, die die Inspektion nicht nennt.
+  if (i.schacht)
+    for (auto& f : i.feststellungen) f.erase("_ganzeLaenge");
   r["feststellungen"] = std::move(i.feststellungen);
   if (const auto video = film ? medien.video(*film) : std::nullopt)
     r["videos"] = json::array({{{"pfad", *video},

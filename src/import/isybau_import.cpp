@@ -275,6 +275,11 @@ class Import {
     for (auto& i : *alle) {
       json r = inspektionEintrag(i, objektArt(l.anschluss) + l.id, filme.filmFuer(i), *medien_, bericht_.warnungen);
       r["inspektionslaenge"] = gerundet(i.laenge.value_or(ersatzLaenge), 0.01);
+      for (auto& f : r["feststellungen"])
+        if (f.contains("_ganzeLaenge")) {
+          f["stationBis"] = r["inspektionslaenge"];
+          f.erase("_ganzeLaenge");
+        }
       if ((i.richtung == "U") != gegen) r["gegenAchse"] = true;
       bericht_.feststellungen += r["feststellungen"].size();
       eintraege.push_back(std::move(r));

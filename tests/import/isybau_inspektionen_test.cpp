@@ -54,7 +54,8 @@ std::string zustand() {
                                          "<Streckenschaden>B</Streckenschaden><StreckenschadenLfdNr>1"
                                          "</StreckenschadenLfdNr>") +
                            test::zustand("17.70", "", "BCE", "");
-  const std::string alt = test::zustand("4.00", "", "BAJ", "");
+  const std::string alt = test::zustand("4.00", "", "BAJ", "") +
+                          test::zustand("0.00", "", "BBB", "<Streckenschaden>G</Streckenschaden>");
   // Zwei Teile vom selben Tag von beiden Enden; die ältere Inspektion steht zuerst im Dokument.
   std::string heuteVonOben = test::inspektion("H1", "O", "12.30", "S1", "S2", abbruch, "2024-04-02");
   heuteVonOben.insert(heuteVonOben.find("<Rohrleitung>"), "<NameUntersucher>K. Brandt</NameUntersucher><Uhrzeit>08:15:00</Uhrzeit>");
@@ -111,7 +112,7 @@ TEST_F(IsybauVollstaendig, JedeInspektionJuengsteZuerstTeileVonBeidenEnden) {
   };
   const Erwartet erwartet[] = {{"2024-04-02", "10:40:00", 17.7, false, 4},
                                {"2024-04-02", "08:15:00", 12.3, true, 2},
-                               {"2019-10-11", "", 30.0, true, 1}};
+                               {"2019-10-11", "", 30.0, true, 2}};
   for (std::size_t n = 0; n < std::size(erwartet); ++n) {
     SCOPED_TRACE(n);
     EXPECT_EQ(i[n]["datum"], erwartet[n].datum);
@@ -164,6 +165,15 @@ TEST_F(IsybauVollstaendig, StreckenschadenIstEineFeststellung) {
   EXPECT_EQ(f[2]["code"], "BAB");
   EXPECT_EQ(f[2]["text"], "Rissbildung, Rissbreite 1 mm");
   EXPECT_EQ(f[3]["code"], "BCE");
+}
+
+// „G“ (über die ganze Länge) reicht bis zur Länge der Inspektion.
+TEST_F(IsybauVollstaendig, SchadenUeberDieGanzeLaenge) {
+  const json& f = leitung("H1")["inspektionen"][2]["feststellungen"][1];
+  EXPECT_EQ(f["code"], "BBB");
+  EXPECT_EQ(f["station"], 0.0);
+  EXPECT_EQ(f["stationBis"], 30.0);
+  EXPECT_FALSE(f.contains("_ganzeLaenge"));
 }
 
 TEST_F(IsybauVollstaendig, SchachtinspektionMitTiefeBereichFotoUndFilmzeit) {
