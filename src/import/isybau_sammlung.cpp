@@ -119,6 +119,7 @@ Ergebnis<void> Sammlung::dateiLesen(const fs::path& datei) {
   };
   auto ok = xmlStromLesen(datei, wurzel, kTeilbaeume, nimm);
   if (ok && format == Format::dwa && !kopfGelesen) return fehler(ablehnung(datei));
+  if (ok && format == Format::isybau && !kopfGelesen) formate.insert("ISYBAU-XML");  // ohne Version
   return ok;
 }
 
