@@ -10,7 +10,8 @@ import { BAU, DEMO, WURZEL, bisDa, mitShell } from './fenster.mjs';
 import { arbeitsordnerMitNginx, ordovanLink } from './nginx.mjs';
 import { APP_EINTRAG, desktopPruefen, desktopUmgebung } from './desktop.mjs';
 
-const VERSION = readFileSync(join(WURZEL, 'CMakeLists.txt'), 'utf8').match(/project\(velorin_viewer VERSION ([\d.]+)/)[1];
+// Die Fassung des Baus, wie ihn fassung.hpp aus project() trägt.
+const VERSION = readFileSync(join(BAU, 'erzeugt', 'fassung', 'fassung.hpp'), 'utf8').match(/kFassung = "([\d.]+)"/)[1];
 const PROGRAMME = ['velorin-viewer', 'vl3d-ls', 'vl3d-pack', 'vl3d-import', 'vl-serve'];
 const APT = { ...process.env, DEBIAN_FRONTEND: 'noninteractive' };
 const MIME_CACHE = '/usr/share/applications/mimeinfo.cache';
