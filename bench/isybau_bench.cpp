@@ -1,6 +1,7 @@
-// isybau_bench.cpp – Speicher des ISYBAU-Imports: erzeugt Zustandsdaten von 300 MB (ISO-8859-1)
-// mit kleinen Stammdaten dazu, führt vl3d-import als eigenen Prozess aus und vergleicht seinen
-// Spitzenspeicher (ru_maxrss) mit der Größe der geschriebenen project.json. Ziel: höchstens das Dreifache.
+// isybau_bench.cpp – Speicher des Imports: erzeugt ISYBAU-Zustandsdaten von 300 MB (ISO-8859-1) mit kleinen
+// Stammdaten dazu und eine DWA-M-150-Datei derselben Größe, führt vl3d-import je als eigenen Prozess aus und
+// vergleicht seinen Spitzenspeicher (ru_maxrss) mit der Größe der geschriebenen project.json. Ziel:
+// höchstens das Dreifache.
 //
 // Aufruf: isybau_bench [-m MB] [ORDNER]
 // Ohne ORDNER liegen die Dateien in einem temporären Ordner und werden danach gelöscht.
@@ -120,6 +121,95 @@ std::uint64_t zustandsdatenSchreiben(const fs::path& datei, std::uint64_t ziel) 
   return fs::file_size(datei);
 }
 
+// Dasselbe Netz in DWA-M 150: Knoten mit Deckelpunkt, Haltungen mit Geometrie und einer Inspektion
+// voller Zustände, Zahlen mit Dezimalkomma, bis die Datei etwa `ziel` Bytes hat.
+std::uint64_t dwaSchreiben(const fs::path& datei, std::uint64_t ziel) {
+  std::ofstream aus(datei, std::ios::binary);
+  aus << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<DATA>\n <FD><FD001>04-2010</FD001><FD002>D</FD002></FD>\n";
+  char puffer[2048];
+  auto komma = [](double x, const char* muster) {
+    char b[64];
+    std::snprintf(b, sizeof b, muster, x);
+    for (char* c = b; *c; ++c)
+      if (*c == '.') *c = ',';
+    return std::string(b);
+  };
+  for (int i = 0; i <= kHaltungen; ++i) {
+    const double r = 3512000.0 + (i % 50) * 35.0, h = 5700000.0 + (i / 50) * 35.0;
+    std::snprintf(puffer, sizeof puffer,
+                  " <KG><KG001>S%d</KG001><KG305>S</KG305><KG211>2,80</KG211><GO><GO002>D</GO002><GP><GP003>%s</GP003>"
+                  "<GP004>%s</GP004><GP007>%s</GP007></GP></GO></KG>\n",
+                  i, komma(r, "%.3f").c_str(), komma(h, "%.3f").c_str(), komma(120.0 - i * 0.002, "%.3f").c_str());
+    aus << puffer;
+  }
+  static const char* kodes[] = {"BAB", "BBA", "BAJ", "BCA", "BDB", "BBC"};
+  std::uint64_t geschrieben = 0;
+  int jeInspektion = 0;
+  for (int i = 0; i < kHaltungen; ++i) {
+    const double r = 3512000.0 + (i % 50) * 35.0, h = 5700000.0 + (i / 50) * 35.0;
+    const double r2 = 3512000.0 + ((i + 1) % 50) * 35.0, h2 = 5700000.0 + ((i + 1) / 50) * 35.0;
+    std::snprintf(puffer, sizeof puffer,
+                  " <HG><HG001>H%d</HG001><HG003>S%d</HG003><HG004>S%d</HG004><HG304>B</HG304><HG307>300</HG307>"
+                  "<GO><GO002>H</GO002><GP><GP003>%s</GP003><GP004>%s</GP004></GP><GP><GP003>%s</GP003><GP004>%s</GP004>"
+                  "</GP></GO><HI><HI101>%s</HI101><HI104>01.%02d.2024</HI104><HI116>H%d.mpg</HI116>\n",
+                  i, i, i + 1, komma(r, "%.3f").c_str(), komma(h, "%.3f").c_str(), komma(r2, "%.3f").c_str(),
+                  komma(h2, "%.3f").c_str(), i % 2 ? "G" : "I", 1 + i % 12, i);
+    aus << puffer;
+    geschrieben += std::strlen(puffer);
+    for (int z = 0; jeInspektion == 0 || z < jeInspektion; ++z) {
+      const int st = z * 3450 / std::max(jeInspektion, 1);
+      std::snprintf(puffer, sizeof puffer,
+                    "  <HZ><HZ001>%d,%02d</HZ001><HZ002>%s</HZ002><HZ014>B</HZ014><HZ015>A</HZ015><HZ003>%d</HZ003>"
+                    "<HZ006>%d</HZ006><HZ007>%d</HZ007><HZ008>00:%02d:%02d</HZ008><HZ009>H%d_%03d.jpg</HZ009>"
+                    "<HZ010>Fl\xFC" "ssigkeitsspur am K\xE4mpfer, Nr. %d</HZ010><HZ206>%d</HZ206><HZ207>3</HZ207></HZ>\n",
+                    st / 100, st % 100, kodes[z % 6], z % 40, z % 12, (z + 3) % 12, z / 60 % 60, z % 60, i, z, z, z % 6);
+      aus << puffer;
+      geschrieben += std::strlen(puffer);
+      if (jeInspektion == 0) jeInspektion = static_cast<int>(std::max<std::uint64_t>(10, ziel / kHaltungen / std::strlen(puffer)));
+    }
+    aus << " </HI></HG>\n";
+  }
+  aus << "</DATA>\n";
+  aus.close();
+  return fs::file_size(datei);
+}
+
+struct Messung {
+  std::string name;
+  std::uint64_t eingabe = 0;
+  std::vector<std::string> dateien;
+};
+
+// Ein Lauf von vl3d-import: Spitzenspeicher gegen die Größe der project.json; 1, wenn er scheitert.
+int messen(const Messung& m, const fs::path& ordner) {
+  const fs::path ziel = ordner / (m.name + ".vl3d"), protokoll = ordner / (m.name + ".log");
+  std::vector<std::string> aufruf = {VL3D_IMPORT, "-o", ziel.string()};
+  aufruf.insert(aufruf.end(), m.dateien.begin(), m.dateien.end());
+  const auto l = vl::bench::kindMessen(aufruf, protokoll);
+  std::printf("%s-Import:\n", m.name.c_str());
+  std::ifstream log(protokoll);
+  for (std::string zeile; std::getline(log, zeile);)
+    if (!zeile.starts_with("…") && !zeile.starts_with("Warnung")) std::printf("  %s\n", zeile.c_str());
+  if (l.status != 0) {
+    std::printf("Import gescheitert (Rückgabe %d)\n", l.status);
+    return 1;
+  }
+  auto v = vl::dateiOeffnen(ziel.string());
+  if (!v || !(*v)->suche("project.json")) {
+    std::printf("Projektdatei nicht lesbar: %s\n", v ? "project.json fehlt" : v.error().c_str());
+    return 1;
+  }
+  const auto projektGroesse = (*v)->suche("project.json")->groesse;
+  const double spitze = l.maxRssKiB * 1024.0;
+  const double verhaeltnis = spitze / static_cast<double>(projektGroesse);
+  std::printf("Dauer %.1f s, Spitzenspeicher %.1f MB, project.json %.1f MB, Verhältnis %.2f (Ziel: höchstens 3)\n",
+              l.sekunden, spitze / 1e6, projektGroesse / 1e6, verhaeltnis);
+  vl::bench::ergebnis(m.name + "-Import " + vl::bench::zahlText("%.0f", m.eingabe / 1e6) + " MB: Spitzenspeicher",
+                      vl::bench::zahlText("%.1f MB", spitze / 1e6),
+                      vl::bench::zahlText("%.1f MB", projektGroesse / 1e6) + " (project.json)", verhaeltnis);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,34 +227,15 @@ int main(int argc, char** argv) {
     if (ordner.empty()) return 1;
   }
   fs::create_directories(ordner);
-  const fs::path stamm = ordner / "STAMMDATEN.xml", zustand = ordner / "ZUSTANDSDATEN.xml",
-                 ziel = ordner / "import.vl3d", protokoll = ordner / "import.log";
+  const fs::path stamm = ordner / "STAMMDATEN.xml", zustand = ordner / "ZUSTANDSDATEN.xml", dwa = ordner / "DWA.xml";
   stammdatenSchreiben(stamm);
   const auto groesse = zustandsdatenSchreiben(zustand, static_cast<std::uint64_t>(mb * 1e6));
   std::printf("Zustandsdaten: %.1f MB, Stammdaten: %.2f MB, %d Haltungen\n", groesse / 1e6,
               fs::file_size(stamm) / 1e6, kHaltungen);
-
-  const auto l = vl::bench::kindMessen({VL3D_IMPORT, "-o", ziel.string(), stamm.string(), zustand.string()}, protokoll);
-  std::ifstream log(protokoll);
-  for (std::string zeile; std::getline(log, zeile);)
-    if (!zeile.starts_with("…") && !zeile.starts_with("Warnung")) std::printf("  %s\n", zeile.c_str());
-  int rueckgabe = 0;
-  std::uint64_t projektGroesse = 0;
-  if (l.status != 0) {
-    std::printf("Import gescheitert (Rückgabe %d)\n", l.status);
-    rueckgabe = 1;
-  } else if (auto v = vl::dateiOeffnen(ziel.string()); !v || !(*v)->suche("project.json")) {
-    std::printf("Projektdatei nicht lesbar: %s\n", v ? "project.json fehlt" : v.error().c_str());
-    rueckgabe = 1;
-  } else {
-    projektGroesse = (*v)->suche("project.json")->groesse;
-    const double spitze = l.maxRssKiB * 1024.0;
-    const double verhaeltnis = spitze / static_cast<double>(projektGroesse);
-    std::printf("Dauer %.1f s, Spitzenspeicher %.1f MB, project.json %.1f MB, Verhältnis %.2f (Ziel: höchstens 3)\n",
-                l.sekunden, spitze / 1e6, projektGroesse / 1e6, verhaeltnis);
-    vl::bench::ergebnis("ISYBAU-Import " + vl::bench::zahlText("%.0f", groesse / 1e6) + " MB: Spitzenspeicher",
-                        vl::bench::zahlText("%.1f MB", spitze / 1e6),
-                        vl::bench::zahlText("%.1f MB", projektGroesse / 1e6) + " (project.json)", verhaeltnis);
-  }
+  int rueckgabe = messen({"ISYBAU", groesse, {stamm.string(), zustand.string()}}, ordner);
+  fs::remove(zustand);
+  const auto dwaGroesse = dwaSchreiben(dwa, static_cast<std::uint64_t>(mb * 1e6));
+  std::printf("DWA-M 150: %.1f MB, %d Haltungen\n", dwaGroesse / 1e6, kHaltungen);
+  rueckgabe |= messen({"DWA-M-150", dwaGroesse, {dwa.string()}}, ordner);
   return rueckgabe;
 }

@@ -293,6 +293,36 @@ def isybau(ziel):
     schreiben(ziel, '<?xml version="1.0"?><Projekt xmlns="http://example.org/"/>')
 
 
+def dwa(ziel):
+    """Kleine DWA-M-150-Dokumente: Knoten mit Schachtinspektion, Haltung mit zwei Inspektionen und
+    Streckenschaden, Komma und Punkt, beide Datumsformen, ISO-8859-1, ein Kopf ohne Fassung."""
+    def dok(inhalt, kodierung="UTF-8", kopf="<FD><FD001>04-2010</FD001><FD002>D</FD002></FD>"):
+        return f'<?xml version="1.0" encoding="{kodierung}"?>\n<DATA>{kopf}{inhalt}</DATA>\n'
+
+    def gp(r, h, z, ost=False):
+        felder = ("GP005", "GP006") if ost else ("GP003", "GP004")
+        return f"<GP><{felder[0]}>{r}</{felder[0]}><{felder[1]}>{h}</{felder[1]}><GP007>{z}</GP007></GP>"
+
+    kg = ("<KG><KG001>S1</KG001><KG305>S</KG305><KG211>2,50</KG211><KG308>1000</KG308>"
+          f"<GO><GO002>D</GO002>{gp('3512345,10', '5700100,20', '100,50')}</GO>"
+          "<KI><KI104>01.02.2023</KI104><KZ><KZ001>1,20</KZ001><KZ002>DAB</KZ002><KZ008>00:00:42</KZ008>"
+          "<KZ009>s1.jpg</KZ009><KZ013>C</KZ013><KZ206>2</KZ206></KZ></KI></KG>"
+          "<KG><KG001>S2</KG001><KG201>3512375.1</KG201><KG202>5700100.2</KG202><KG204>100.3</KG204></KG>")
+    hz = ("<HZ><HZ001>0,0</HZ001><HZ002>BCD</HZ002></HZ>"
+          "<HZ><HZ001>4,5</HZ001><HZ002>BBA</HZ002><HZ005>A01</HZ005><HZ006>3</HZ006><HZ208>1</HZ208></HZ>"
+          "<HZ><HZ001>8.5</HZ001><HZ002>BAB</HZ002><HZ003>2</HZ003><HZ011>J</HZ011><HZ008>65</HZ008></HZ>"
+          "<HZ><HZ001>9,0</HZ001><HZ002>BBA</HZ002><HZ005>B01</HZ005></HZ>"
+          "<HZ><HZ001>30,0</HZ001><HZ002>BCE</HZ002></HZ>")
+    hg = ("<HG><HG001>H1</HG001><HG003>S1</HG003><HG004>S2</HG004><HG304>STZ</HG304><HG307>300</HG307>"
+          f"<GO><GO002>H</GO002>{gp('3512345,1', '5700100,2', '98,0')}{gp('3512375.1', '5700100.2', '97.7', True)}</GO>"
+          f"<HI><HI101>I</HI101><HI104>2024-03-05</HI104><HI116>h1.mpg</HI116>{hz}</HI>"
+          f"<HI><HI101>G</HI101><HI102>U</HI102><HI104>12.06.2019</HI104>{hz}</HI></HG>")
+    schreiben(ziel, dok(kg + hg))
+    schreiben(ziel, dok(hg))
+    schreiben(ziel, dok((kg + hg).replace("S1", "M\u00fchle"), "ISO-8859-1").encode("latin-1"))
+    schreiben(ziel, dok(hg, kopf="<FD><FD002>D</FD002></FD>"))
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("ziel")
@@ -303,7 +333,8 @@ def main():
                              ("bereich_fuzz", bereiche), ("prozent_fuzz", namen),
                              ("lesedienst_fuzz", anfragen),
                              ("link_fuzz", lambda z: links(z, a.hostendung)),
-                             ("update_fuzz", updates), ("isybau_fuzz", isybau)]:
+                             ("update_fuzz", updates), ("isybau_fuzz", isybau),
+                             ("dwa_fuzz", dwa)]:
         z = os.path.join(a.ziel, ordner)
         shutil.rmtree(z, ignore_errors=True)
         erzeugen(z)

@@ -29,6 +29,7 @@ struct KnotenSatz {
   std::optional<double> radius;                   // aus den Maßen des Schachts, m
   std::optional<double> radiusVerworfen;          // aus den Maßen, aber außerhalb von kSchachtRadius, m
   std::string crsLage;
+  std::string art;                                // „Schacht“, „Anschlusspunkt“, „Bauwerk“ …
   // Lage in der Ebene: Deckel, sonst Sohle, sonst irgendein Punkt des Knotens.
   const LandPunkt* lage() const {
     for (const auto* p : {&deckel, &sohle, &sonst})
@@ -37,48 +38,76 @@ struct KnotenSatz {
   }
 };
 
-// Haltung der Stammdaten.
+// Wo eine Anschlussleitung an ihre Haltung kommt.
+struct AnschlussAn {
+  std::string leitung;
+  std::optional<double> station;
+  std::optional<int> uhr;
+};
+
+// Haltung oder Anschlussleitung der Stammdaten.
 struct HaltungSatz {
-  std::string name, zulauf, ablauf, werkstoff;
+  std::string name, zulauf, ablauf, werkstoff;  // werkstoff schon als Klarname
   std::optional<double> sohleZulauf, sohleAblauf, laenge, profilhoehe;
   std::vector<LandPunkt> geometrie;  // Start, Zwischenpunkte, Ende der Kanten
   std::string crsLage;
+  bool anschluss = false;                 // Anschlussleitung statt Haltung
+  std::optional<AnschlussAn> anschlussAn;
+  nlohmann::json stammdaten = nlohmann::json::object();  // Straße, Schächte, Sohlen … als Klartext
 };
 
 // Film der Zustandsdaten mit seinen Zeitbezügen.
 struct FilmSatz {
-  std::string name;
+  std::string name, auftrag;
   double fps = 25;
   std::int64_t start = 0;
   std::vector<std::pair<std::int64_t, std::int64_t>> offsets;  // (Timecode-Frame, MPEG-Frame)
-  std::vector<std::string> haltungen;                          // Filmobjekte vom Typ Haltung
+  struct Objekt {
+    std::string name, typ, richtung;  // Typ wie Anlagentyp: 1 Haltung, 2 Anschlussleitung, 3 Schacht
+  };
+  std::vector<Objekt> objekte;
 };
 
-// Rohrinspektion einer Haltung; die Feststellungen schon in der Form des Projekts. Noch offen sind
-// ihre Zeit („_timecode“ als HHMMSSFF oder „_frame“), weil der Film erst später im Dokument stehen
-// kann, und ihr Foto („_foto“, der Name aus der XML), das erst im Medienordner gesucht wird.
+// Eine Inspektion einer Haltung, Anschlussleitung oder eines Schachts; die Feststellungen schon in
+// der Form des Projekts. Noch offen sind ihre Zeit („_timecode“ als HHMMSSFF, „_frame“, „_sekunden“),
+// weil der Film erst später im Dokument stehen kann, und ihr Foto („_foto“, der Name aus der XML), das
+// erst im Medienordner gesucht wird.
 struct InspektionSatz {
-  std::string haltung, zulauf, ablauf, richtung, datum, werkstoff;
+  std::string haltung;  // Name des inspizierten Objekts
+  bool schacht = false, anschluss = false;
+  std::string zulauf, ablauf, richtung, datum, uhrzeit, werkstoff;
+  std::string auftrag, film;  // Auftragskennung (ISYBAU, zum Film), Filmdatei (DWA-M 150 nennt sie selbst)
   std::optional<double> laenge, profilhoehe;
+  std::optional<AnschlussAn> anschlussAn;
+  // Firma, Untersucher, Grund, Kodiersystem, Verfahren, Quelle: so wie der Inspektionssatz sie zeigt.
+  nlohmann::json angaben = nlohmann::json::object();
   nlohmann::json feststellungen = nlohmann::json::array();
   std::size_t ohneStation = 0;  // Zustände ohne lesbare Station, übergangen
 };
 
-// Aus einer AbwassertechnischeAnlage: ein Knoten oder eine Haltung (anderes: nichts).
+// Aus einer AbwassertechnischeAnlage: ein Knoten oder eine Haltung/Anschlussleitung (anderes: nichts,
+// dann nennt `sonst` die Art für die Warnung).
 struct Anlage {
   std::optional<KnotenSatz> knoten;
   std::optional<HaltungSatz> haltung;
-  std::optional<std::string> anschlussleitung;  // Name einer Kante mit Leitung statt Haltung; nicht übernommen
+  std::string sonst;
 };
 Anlage anlageLesen(const XmlElement& anlage);
 
-// Eine InspizierteAbwassertechnischeAnlage: Rohrinspektion einer Haltung, Schachtinspektion oder anderes.
+// Eine InspizierteAbwassertechnischeAnlage: Inspektion einer Haltung, Anschlussleitung oder eines
+// Schachts; nichts bei anderem (etwa Bauwerken), dann nennt `sonst` die Art.
 struct Inspektion {
-  std::optional<InspektionSatz> rohr;
-  bool schacht = false;
-  std::optional<std::string> anschlussleitung;  // Name bei Anlagentyp 2; die Inspektion wird nicht übernommen
+  std::optional<InspektionSatz> satz;
+  std::string sonst;
 };
 Inspektion inspektionLesen(const XmlElement& anlage);
+
+// Ein Auftrag der Zustandsdaten: was seine Inspektionen über Firma und Kodiersystem wissen.
+struct AuftragSatz {
+  std::string kennung;
+  nlohmann::json angaben = nlohmann::json::object();
+};
+AuftragSatz auftragLesen(const XmlElement& auftrag);
 
 FilmSatz filmLesen(const XmlElement& film);
 

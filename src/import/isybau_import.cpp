@@ -1,4 +1,4 @@
-// isybau_import.cpp – vom ISYBAU-Dokument zur Projektdatei: lesen, Medien suchen, project.json schreiben, packen.
+// isybau_import.cpp – von den Austauschdateien zur Projektdatei: lesen, Lage bilden, project.json schreiben, packen.
 #include "isybau_import.hpp"
 
 #include <cmath>
@@ -6,12 +6,15 @@
 #include <fstream>
 #include <set>
 
-#include "film_wandeln.hpp"
+#include "feststellung.hpp"
+#include "import_inspektion.hpp"
+#include "import_medien.hpp"
 #include "isybau_kodes.hpp"
 #include "isybau_netz.hpp"
 #include "isybau_sammlung.hpp"
 #include "lesedienst.hpp"
 #include "medien_suche.hpp"
+#include "plausibel.hpp"
 #include "projekt_packen.hpp"
 #include "xml_strom.hpp"
 
@@ -55,33 +58,23 @@ double gerundet(double x, double stufe) {
   return std::isfinite(stufen) ? std::round(stufen) * stufe : x;
 }
 
-// Legt eine Mediendatei unter ihrem Eintragsnamen in den Projektordner (Verweis, sonst Kopie).
-Ergebnis<void> einlegen(const fs::path& projekt, const std::string& eintrag, const fs::path& datei) {
-  const fs::path ziel = projekt / eintrag;
-  std::error_code ec;
-  fs::create_directories(ziel.parent_path(), ec);
-  fs::create_symlink(fs::absolute(datei, ec), ziel, ec);
-  if (ec) {
-    ec.clear();
-    fs::copy_file(datei, ziel, ec);
-  }
-  if (ec) return fehler("Mediendatei kann nicht übernommen werden: " + datei.string());
-  return {};
-}
-
-// Eine Leitung, so weit sie ohne ihre Feststellungen feststeht.
+// Eine Leitung, so weit sie ohne ihre Inspektionen feststeht.
 struct Leitung {
   std::string id;
   std::vector<Punkt> achse;  // vom Zulauf zum Ablauf
   const HaltungSatz* stamm = nullptr;
+  bool anschluss = false;
+  std::optional<AnschlussAn> anschlussAn;
 };
+
+std::string objektArt(bool anschluss) { return anschluss ? "Anschlussleitung " : "Haltung "; }
 
 class Import {
  public:
   explicit Import(const ImportOptionen& o) : o_(o) {}
 
   Ergebnis<ImportBericht> ausfuehren() {
-    if (o_.xmlDateien.empty()) return fehler("Keine ISYBAU-Datei angegeben");
+    if (o_.xmlDateien.empty()) return fehler("Keine Austauschdatei angegeben");
     // Auch über einen Verweis oder eine andere Schreibweise des Pfades: das Packen ersetzte die Eingabe.
     for (const auto& d : o_.xmlDateien)
       if (std::error_code ec; fs::equivalent(o_.ziel, d, ec))
@@ -93,22 +86,33 @@ class Import {
       if (auto ok = s.dateiLesen(d); !ok) return fehler(ok.error());
     if (auto ok = s.zwischendateiSchliessen(); !ok) return fehler(ok.error());
     bericht_.warnungen = std::move(s.warnungen);
-    bericht_.schachtInspektionen = s.schachtInspektionen;
-    bericht_.anschlussleitungen = s.anschlussleitungen.size();
-    if (o_.medienOrdner) medien_.emplace(*o_.medienOrdner, MedienGrenzen{o_.medienTiefe, {}});
+    for (auto& w : unplausiblesEntfernen(s.knoten, s.haltungen)) warnen(std::move(w));
+    if (o_.medienOrdner) suche_.emplace(*o_.medienOrdner, MedienGrenzen{o_.medienTiefe, {}});
+    medien_.emplace(arbeit_.projekt(), arbeit_.filme(), suche_ ? &*suche_ : nullptr, o_.fortschritt,
+                    [this](const std::string& w) { warnen(w); });
 
     ursprungFestlegen(s);
     auto leitungen = leitungenBilden(s);
     if (leitungen.empty())
-      return fehler("Keine Haltung mit Lage in den ISYBAU-Daten (weder Kantengeometrie noch Schächte mit "
+      return fehler("Keine Haltung mit Lage in den Austauschdaten (weder Kantengeometrie noch Schächte mit "
                     "Koordinaten) – es gibt nichts zu zeigen");
-    filmeEinlegen(s, leitungen);
-    if (auto ok = projektSchreiben(s, leitungen); !ok) return fehler(ok.error());
+    std::set<std::string> uebernommen;
+    for (const auto& l : leitungen) uebernommen.insert(l.id);
+    const FilmZuordnung filme(s.filme);
+    medien_->filmePacken(s.filme, [&](const FilmSatz& f) {
+      return filme.zeigt(f, [&](const std::string& name, bool schacht) {
+        return schacht ? schachtMitLage(s, name) : uebernommen.contains(name);
+      });
+    });
+    if (auto ok = projektSchreiben(s, leitungen, filme); !ok) return fehler(ok.error());
     if (o_.fortschritt) o_.fortschritt("Packe " + o_.ziel.string());
     if (auto ok = projektPacken(arbeit_.projekt(), o_.ziel, {}); !ok) return fehler(ok.error());
-    if (!o_.medienOrdner && (fotoVerweise_ > 0 || !s.filme.empty()))
-      bericht_.warnungen.push_back("Kein Medienordner angegeben: " + std::to_string(fotoVerweise_) + " Fotos und " +
-                                   std::to_string(s.filme.size()) + " Filme nicht gesucht");
+    bericht_.fotos = medien_->fotos;
+    bericht_.filme = medien_->filme;
+    bericht_.nachzuholen = medien_->nachzuholen;
+    if (!o_.medienOrdner && (medien_->fotoVerweise > 0 || !s.filme.empty()))
+      bericht_.warnungen.push_back("Kein Medienordner angegeben: " + std::to_string(medien_->fotoVerweise) +
+                                   " Fotos und " + std::to_string(s.filme.size()) + " Filme nicht gesucht");
     return bericht_;
   }
 
@@ -139,8 +143,19 @@ class Import {
     return it == s.knoten.end() ? nullptr : &it->second;
   }
 
+  bool schachtMitLage(const Sammlung& s, const std::string& name) const {
+    const KnotenSatz* k = knoten(s, name);
+    return k && k->schacht && k->lage();
+  }
+
   std::vector<Leitung> leitungenBilden(Sammlung& s) {
     std::vector<Leitung> alle;
+    struct AmRohr {
+      Leitung l;
+      const KnotenSatz* knoten;
+      bool zulaufSeite;
+    };
+    std::vector<AmRohr> offen;
     std::vector<std::string> namen = s.haltungsFolge;
     // Stammdaten, die erst nach den Zustandsdaten gelesen wurden, machen eine Haltung nicht doppelt.
     for (const auto& n : s.nurInspiziert)
@@ -148,21 +163,31 @@ class Import {
     for (const auto& name : namen) {
       const auto it = s.haltungen.find(name);
       const HaltungSatz* h = it == s.haltungen.end() ? nullptr : &it->second;
+      Leitung l{name, {}, h, h && h->anschluss, h ? h->anschlussAn : std::nullopt};
       std::string zu = h ? h->zulauf : "", ab = h ? h->ablauf : "";
       if (!h) {
-        // Nur Zustandsdaten: die Knoten nennt die Inspektion selbst.
-        std::size_t anzahl = 0;
-        std::string datum;
-        if (auto ins = s.inspektionFuer(name, anzahl, datum); ins && *ins) zu = (*ins)->zulauf, ab = (*ins)->ablauf;
+        // Nur Zustandsdaten: die Knoten nennt die jüngste Inspektion selbst.
+        auto ins = s.inspektionenVon(name, false);
+        if (ins && !ins->empty()) {
+          zu = ins->front().zulauf, ab = ins->front().ablauf;
+          l.anschluss = ins->front().anschluss;
+          l.anschlussAn = ins->front().anschlussAn;
+        }
       }
       const auto land = achseImLand(h ? h->geometrie : std::vector<LandPunkt>{}, knoten(s, zu), knoten(s, ab),
                                     h ? h->sohleZulauf : std::nullopt, h ? h->sohleAblauf : std::nullopt,
                                     ursprung_.hoehe - 2.0);
       if (!land) {
-        warnen("Haltung " + name + ": keine Lage (weder Kantengeometrie noch Koordinaten beider Schächte) – nicht übernommen");
+        // Eine Anschlussleitung mit einem Knoten, die sagt, wo sie an ihre Haltung kommt, wird später dort angesetzt.
+        const KnotenSatz* eins = knoten(s, zu) && knoten(s, zu)->lage() ? knoten(s, zu)
+                                 : knoten(s, ab) && knoten(s, ab)->lage() ? knoten(s, ab) : nullptr;
+        if (l.anschluss && l.anschlussAn && l.anschlussAn->station && eins) {
+          offen.push_back({std::move(l), eins, eins == knoten(s, zu)});
+          continue;
+        }
+        ohneLage(s, l);
         continue;
       }
-      Leitung l{name, {}, h};
       for (const auto& p : *land) {
         const Punkt q = ursprung_.lokal(*p.rechts, *p.hoch, *p.hoehe);
         l.achse.push_back({gerundet(q[0], 0.001), gerundet(q[1], 0.001), gerundet(q[2], 0.001)});
@@ -174,132 +199,103 @@ class Import {
       }
       alle.push_back(std::move(l));
     }
+    for (auto& [l, k, zulaufSeite] : offen) {
+      const auto haltung = std::find_if(alle.begin(), alle.end(), [&](const Leitung& x) { return x.id == l.anschlussAn->leitung; });
+      if (haltung == alle.end()) {
+        ohneLage(s, l);
+        continue;
+      }
+      const Punkt p = punktAufAchse(haltung->achse, *l.anschlussAn->station);
+      const LandPunkt& q = *k->lage();
+      const auto sohle = knotenSohle(*k);
+      const Punkt kl = ursprung_.lokal(*q.rechts, *q.hoch, sohle ? *sohle : p[2] + ursprung_.hoehe);
+      const Punkt knotenPunkt = {gerundet(kl[0], 0.001), gerundet(kl[1], 0.001), gerundet(kl[2], 0.001)};
+      l.achse = zulaufSeite ? std::vector<Punkt>{knotenPunkt, p} : std::vector<Punkt>{p, knotenPunkt};
+      warnen(objektArt(true) + l.id + ": Lage aus Knoten " + k->name + " und Station " +
+             kommaZahl("%.2f m", *l.anschlussAn->station) + " an " + haltung->id);
+      alle.push_back(std::move(l));
+    }
     return alle;
   }
 
-  // Jede Haltung bekommt den ersten Film, der sie als Filmobjekt nennt. Seine Zeitbezüge gelten
-  // auch dann, wenn die Datei selbst fehlt; ein Video bekommt sie nur, wenn die Datei da und abspielbar ist.
-  // Gewandelt und gepackt werden nur Filme, die eine übernommene Haltung zeigt, und jede Quelldatei
-  // einmal, auch wenn viele Filmsätze sie nennen.
-  void filmeEinlegen(const Sammlung& s, const std::vector<Leitung>& leitungen) {
-    for (const auto& f : s.filme)
-      for (const auto& h : f.haltungen) filmVon_.emplace(h, &f);
-    if (!medien_) return;
-    std::set<const FilmSatz*> gezeigt;
-    for (const auto& l : leitungen)
-      if (const auto it = filmVon_.find(l.id); it != filmVon_.end()) gezeigt.insert(it->second);
-    std::map<fs::path, std::optional<std::string>> eintragVon;  // Quelldatei → Eintrag, nullopt: gescheitert
-    std::set<std::string> gewarnt;
-    for (const auto& f : s.filme) {
-      if (!gezeigt.contains(&f)) continue;
-      const auto quelle = medien_->finde(f.name);
-      if (!quelle) {
-        if (gewarnt.insert(kleinSchreiben(dateiName(f.name))).second) warnen("Film nicht gefunden: " + f.name);
-        continue;
+  // Der Punkt bei `station` Metern entlang der Achse (vom Zulauf), am Ende festgehalten.
+  static Punkt punktAufAchse(const std::vector<Punkt>& achse, double station) {
+    double rest = std::max(0.0, station);
+    for (std::size_t i = 1; i < achse.size(); ++i) {
+      const double l = std::hypot(achse[i][0] - achse[i - 1][0], achse[i][1] - achse[i - 1][1]);
+      if (rest <= l && l > 0) {
+        const double t = rest / l;
+        Punkt p;
+        for (int k = 0; k < 3; ++k) p[k] = gerundet(achse[i - 1][k] + t * (achse[i][k] - achse[i - 1][k]), 0.001);
+        return p;
       }
-      auto [it, neu] = eintragVon.try_emplace(*quelle);
-      if (neu) it->second = filmPacken(f, *quelle);
-      if (it->second) videoVon_.emplace(&f, *it->second);
+      rest -= l;
     }
+    return achse.back();
   }
 
-  // Wandelt einen Film bei Bedarf und legt ihn als videos/NAME.mp4 ab; nullopt mit Warnung, wenn nicht.
-  std::optional<std::string> filmPacken(const FilmSatz& f, const fs::path& quelle) {
-    auto film = filmAbspielbar(quelle, arbeit_.filme(), o_.fortschritt ? o_.fortschritt : [](const std::string&) {});
-    if (!film) {
-      warnen(film.error());
-      // Ohne erkannten Behälter wird es nie etwas; sonst fehlte ffmpeg oder es scheiterte, vielleicht nur
-      // an einem vollen Arbeitsordner.
-      if (filmBehaelter(quelle)) bericht_.nachzuholen.push_back(f.name);
-      return std::nullopt;
-    }
-    const std::string stamm = fs::path(std::string(dateiName(f.name))).stem().string();
-    std::string eintrag = "videos/" + stamm + ".mp4";
-    for (int n = 2; vergeben_.contains(eintrag); ++n) eintrag = "videos/" + stamm + "-" + std::to_string(n) + ".mp4";
-    if (auto ok = einlegen(arbeit_.projekt(), eintrag, film->datei); !ok) {
-      warnen(ok.error());
-      bericht_.nachzuholen.push_back(f.name);
-      return std::nullopt;
-    }
-    vergeben_.insert(eintrag);
-    ++bericht_.filme;
-    return eintrag;
+  void ohneLage(const Sammlung& s, const Leitung& l) {
+    const auto n = s.inspektionen.find(l.id);
+    const std::size_t anzahl = n == s.inspektionen.end() ? 0 : n->second.size();
+    warnen(objektArt(l.anschluss) + l.id + ": keine Lage (weder eigene Geometrie noch Koordinaten beider Knoten) – " +
+           "nicht übernommen" +
+           (anzahl == 0 ? "" : anzahl == 1 ? " (1 Inspektion)" : " (" + std::to_string(anzahl) + " Inspektionen)"));
   }
 
-  // Zeit, Foto: die offenen Angaben einer Feststellung auflösen.
-  void feststellungVollenden(json& f, const std::string& haltung, const FilmSatz& film) {
-    std::optional<std::int64_t> frame;
-    if (f.contains("_timecode")) frame = timecodeFrame(f["_timecode"].get<std::string>(), film.fps);
-    else if (f.contains("_frame")) frame = f["_frame"].get<std::int64_t>();
-    if (frame) {
-      const double sek = gerundet(filmSekunden(film, *frame), 0.01);
-      f["xmlZeit"] = zeitText(sek);
-      f["xmlZeitSek"] = sek;
-    }
-    if (f.contains("_foto")) {
-      const std::string name = f["_foto"];
-      ++fotoVerweise_;
-      if (medien_) {
-        if (const auto datei = medien_->finde(name)) {
-          const std::string eintrag = "fotos/" + datei->filename().string();
-          if (fotos_.contains(eintrag) || einlegen(arbeit_.projekt(), eintrag, *datei)) {
-            if (fotos_.insert(eintrag).second) ++bericht_.fotos;
-            f["foto"] = eintrag;
-          }
-        } else {
-          warnen("Foto nicht gefunden: " + name + " (Haltung " + haltung + ", Station " +
-                 kommaZahl("%.2f m", f["station"].get<double>()) + ")");
-        }
-      }
-    }
-    for (const char* k : {"_timecode", "_frame", "_foto"}) f.erase(k);
-  }
-
-  Ergebnis<json> leitungJson(Sammlung& s, Leitung& l) {
-    std::size_t anzahl = 0;
-    std::string datum;
-    auto ins = s.inspektionFuer(l.id, anzahl, datum);
-    if (!ins) return fehler(ins.error());
-    if (anzahl > 1)
-      warnen("Haltung " + l.id + ": " + std::to_string(anzahl) + " Inspektionen, übernommen ist die vom " +
-             (datum.empty() ? std::string("spätesten Eintrag") : datum));
-    const InspektionSatz* i = *ins ? &**ins : nullptr;
+  Ergebnis<json> leitungJson(Sammlung& s, Leitung& l, const FilmZuordnung& filme) {
+    auto alle = s.inspektionenVon(l.id, false);
+    if (!alle) return fehler(alle.error());
+    const InspektionSatz* neu = alle->empty() ? nullptr : &alle->front();
     json j = json::object();
     j["id"] = l.id;
-    // Die Achse beginnt am Start der Inspektion: „U“ beginnt am unteren Ende, gegen den Fluss.
-    const bool gegen = i && i->richtung == "U";
+    if (l.anschluss) j["art"] = "anschluss";
+    if (l.anschlussAn) {
+      json a = {{"leitung", l.anschlussAn->leitung}};
+      if (l.anschlussAn->station) a["station"] = *l.anschlussAn->station;
+      if (l.anschlussAn->uhr) a["uhr"] = uhrStunde(*l.anschlussAn->uhr);
+      j["anschlussAn"] = a;
+    }
+    // Die Achse beginnt am Start der jüngsten Inspektion: „U“ beginnt am unteren Ende, gegen den Fluss.
+    const bool gegen = neu && neu->richtung == "U";
     if (gegen) std::reverse(l.achse.begin(), l.achse.end());
     j["achse"] = l.achse;
-    double laenge = i && i->laenge ? *i->laenge : l.stamm && l.stamm->laenge ? *l.stamm->laenge : laenge3d(l.achse);
-    j["inspektionslaenge"] = gerundet(laenge, 0.01);
-    const auto dn = l.stamm && l.stamm->profilhoehe ? l.stamm->profilhoehe : i ? i->profilhoehe : std::nullopt;
+    const double ersatzLaenge = l.stamm && l.stamm->laenge ? *l.stamm->laenge : laenge3d(l.achse);
+    const auto dn = l.stamm && l.stamm->profilhoehe ? l.stamm->profilhoehe : neu ? neu->profilhoehe : std::nullopt;
     if (dn) j["dn"] = *dn;
-    const std::string werkstoff = l.stamm && !l.stamm->werkstoff.empty() ? l.stamm->werkstoff : i ? i->werkstoff : "";
-    if (!werkstoff.empty()) j["material"] = werkstoffName(werkstoff);
-    if (i && (i->richtung == "O" || i->richtung == "U")) {
+    const std::string werkstoff =
+        l.stamm && !l.stamm->werkstoff.empty() ? l.stamm->werkstoff : neu && !neu->werkstoff.empty() ? werkstoffName(neu->werkstoff) : "";
+    if (!werkstoff.empty()) j["material"] = werkstoff;
+    if (neu && (neu->richtung == "O" || neu->richtung == "U")) {
       j["fliessrichtung"] = gegen ? "gegen" : "mit";
-      j["richtungQuelle"] = "Inspektionsrichtung der ISYBAU-Daten";
+      const bool dwa = neu->angaben.value("quelle", "").find("(DWA-M 150") != std::string::npos;
+      j["richtungQuelle"] = dwa ? "Inspektionsrichtung (HI101/HI102) der DWA-M-150-Daten" : "Inspektionsrichtung der ISYBAU-Daten";
     }
-    const auto film = filmVon_.find(l.id);
-    static const FilmSatz ohneFilm;
-    const FilmSatz& zeitbezug = film == filmVon_.end() ? ohneFilm : *film->second;
-    if (i) {
-      if (i->ohneStation > 0)
-        warnen("Haltung " + l.id + ": " + std::to_string(i->ohneStation) + " Zustände ohne Station übergangen");
-      json fs = std::move((*ins)->feststellungen);
-      for (auto& f : fs) feststellungVollenden(f, l.id, zeitbezug);
-      bericht_.feststellungen += fs.size();
-      j["feststellungen"] = std::move(fs);
+    if (l.stamm && !l.stamm->stammdaten.empty()) j["stammdaten"] = l.stamm->stammdaten;
+    json eintraege = json::array();
+    for (auto& i : *alle) {
+      json r = inspektionEintrag(i, objektArt(l.anschluss) + l.id, filme.filmFuer(i), *medien_, bericht_.warnungen);
+      r["inspektionslaenge"] = gerundet(i.laenge.value_or(ersatzLaenge), 0.01);
+      for (auto& f : r["feststellungen"])
+        if (f.contains("_ganzeLaenge")) {
+          f["stationBis"] = r["inspektionslaenge"];
+          f.erase("_ganzeLaenge");
+        }
+      if ((i.richtung == "U") != gegen) r["gegenAchse"] = true;
+      bericht_.feststellungen += r["feststellungen"].size();
+      eintraege.push_back(std::move(r));
     }
-    if (const auto video = videoVon_.find(&zeitbezug); video != videoVon_.end())
-      j["videos"] = json::array({{{"pfad", video->second},
-                                  {"zuordnung", "Filmobjekt der ISYBAU-Daten"},
-                                  {"quelleOriginal", zeitbezug.name},
-                                  {"synchronisation", {{"status", "vorschlag_xml_zeit"}, {"anker", json::array()}}}}});
+    bericht_.rohrInspektionen += eintraege.size();
+    // Die Felder der Leitung sind die der jüngsten Inspektion, für eine Seite, die nur sie kennt.
+    j["inspektionslaenge"] = eintraege.empty() ? json(gerundet(ersatzLaenge, 0.01)) : eintraege[0]["inspektionslaenge"];
+    if (!eintraege.empty()) {
+      j["feststellungen"] = eintraege[0]["feststellungen"];
+      if (eintraege[0].contains("videos")) j["videos"] = eintraege[0]["videos"];
+      j["inspektionen"] = std::move(eintraege);
+    }
     return j;
   }
 
-  json schaechteJson(const Sammlung& s) {
+  Ergebnis<json> schaechteJson(Sammlung& s, const FilmZuordnung& filme) {
     json alle = json::array();
     for (const auto& name : s.knotenFolge) {
       const KnotenSatz& k = s.knoten.at(name);
@@ -317,40 +313,67 @@ class Import {
       double sohleLokal = sohle ? *sohle - ursprung_.hoehe : mitte[2] - 2.0;
       if (!sohle)
         if (const auto t = tiefsteSohle_.find(name); t != tiefsteSohle_.end()) sohleLokal = t->second;
-      alle.push_back({{"name", k.name},
-                      {"mitte", {gerundet(mitte[0], 0.001), gerundet(mitte[1], 0.001), gerundet(mitte[2], 0.001)}},
-                      {"radius", k.radius.value_or(kStandardRadius)},
-                      {"sohle", gerundet(sohleLokal, 0.001)}});
+      json j = {{"name", k.name},
+                {"mitte", {gerundet(mitte[0], 0.001), gerundet(mitte[1], 0.001), gerundet(mitte[2], 0.001)}},
+                {"radius", k.radius.value_or(kStandardRadius)},
+                {"sohle", gerundet(sohleLokal, 0.001)}};
+      if (!k.art.empty()) j["art"] = k.art;
+      if (k.tiefe) j["schachttiefe"] = *k.tiefe;
+      auto inspektionen = s.inspektionenVon(name, true);
+      if (!inspektionen) return fehler(inspektionen.error());
+      json eintraege = json::array();
+      for (auto& i : *inspektionen) {
+        json r = inspektionEintrag(i, "Schacht " + name, filme.filmFuer(i), *medien_, bericht_.warnungen);
+        bericht_.schachtFeststellungen += r["feststellungen"].size();
+        eintraege.push_back(std::move(r));
+      }
+      bericht_.schachtInspektionen += eintraege.size();
+      if (!eintraege.empty()) j["inspektionen"] = std::move(eintraege);
+      alle.push_back(std::move(j));
     }
+    // Schachtinspektionen, die keinen Schacht mit Lage finden, werden genannt statt still verworfen.
+    for (const auto& [name, verweise] : s.schachtInspektionen)
+      if (!schachtMitLage(s, name))
+        warnen("Schachtinspektion " + name + ": " + (knoten(s, name) ? "der Knoten ist kein Schacht mit Lage"
+                                                                      : "kein Knoten dieses Namens in den Stammdaten") +
+               " – " + std::to_string(verweise.size()) + " Inspektionen nicht übernommen");
     bericht_.schaechte = alle.size();
     return alle;
   }
 
-  // project.json Leitung für Leitung: nie mehr als eine Inspektion im Speicher.
-  Ergebnis<void> projektSchreiben(Sammlung& s, std::vector<Leitung>& leitungen) {
+  // project.json Leitung für Leitung: nie mehr als die Inspektionen eines Objekts im Speicher.
+  Ergebnis<void> projektSchreiben(Sammlung& s, std::vector<Leitung>& leitungen, const FilmZuordnung& filme) {
     const fs::path pfad = arbeit_.projekt() / "project.json";
     std::ofstream aus(pfad, std::ios::binary);
     if (!aus) return fehler("Datei kann nicht angelegt werden: " + pfad.string());
     if (o_.fortschritt) o_.fortschritt("Schreibe project.json");
     const std::string name = !s.name.empty() ? s.name : !o_.name.empty() ? o_.name : o_.ziel.stem().string();
-    json herkunft = {{"format", "ISYBAU-XML"},
+    // „ISYBAU-XML“, „DWA-M 150“ oder beide: der Name des Formats ohne seine Fassung.
+    std::set<std::string> namen;
+    for (const auto& f : s.formate) namen.insert(f.substr(0, f.find(' ', 7)));
+    std::string format;
+    for (const auto& f : namen) format += (format.empty() ? "" : ", ") + f;
+    json herkunft = {{"format", format},
+                     {"formate", s.formate},
                      {"version", s.version},
                      {"ursprung", {{"rechtswert", ursprung_.rechts}, {"hochwert", ursprung_.hoch}, {"hoehe", ursprung_.hoehe}}},
                      {"crsLage", ursprung_.crsLage},
                      {"crsHoehe", ursprung_.crsHoehe},
                      {"hinweis", "Koordinaten des Projekts sind Landeskoordinaten minus Ursprung"}};
+    auto schaechte = schaechteJson(s, filme);
+    if (!schaechte) return fehler(schaechte.error());
     aus << "{\"name\":" << json(name).dump() << ",\"herkunft\":" << herkunft.dump()
-        << ",\"schaechte\":" << schaechteJson(s).dump() << ",\"leitungen\":[";
+        << ",\"schaechte\":" << schaechte->dump() << ",\"leitungen\":[";
     for (std::size_t n = 0; n < leitungen.size(); ++n) {
-      auto j = leitungJson(s, leitungen[n]);
+      auto j = leitungJson(s, leitungen[n], filme);
       if (!j) return fehler(j.error());
       aus << (n ? ",\n" : "\n") << j->dump();
       if (!aus) return fehler("Schreibfehler: " + pfad.string());
+      ++(leitungen[n].anschluss ? bericht_.anschlussleitungen : bericht_.leitungen);
     }
     aus << "\n]}\n";
     aus.close();
     if (aus.fail()) return fehler("Schreibfehler: " + pfad.string());
-    bericht_.leitungen = leitungen.size();
     return {};
   }
 
@@ -358,18 +381,14 @@ class Import {
   Arbeitsordner arbeit_;
   ImportBericht bericht_;
   Ursprung ursprung_;
-  std::optional<MedienSuche> medien_;
+  std::optional<MedienSuche> suche_;
+  std::optional<MedienAblage> medien_;
   std::map<std::string, double> tiefsteSohle_;
-  std::map<std::string, const FilmSatz*> filmVon_;   // Haltung → ihr Film
-  std::map<const FilmSatz*, std::string> videoVon_;  // Film → Eintrag des Videos
-  std::set<std::string> fotos_;
-  std::set<std::string> vergeben_;  // Einträge der Videos
-  std::size_t fotoVerweise_ = 0;
 };
 
 }  // namespace
 
-Ergebnis<ImportBericht> isybauImportieren(const ImportOptionen& optionen) {
+Ergebnis<ImportBericht> austauschImportieren(const ImportOptionen& optionen) {
   // Was unerwartet scheitert, wird zur Meldung: der Arbeitsordner ist dann schon entfernt, und
   // kein Thread eines Aufrufers endet an einer Ausnahme.
   try {
@@ -379,17 +398,24 @@ Ergebnis<ImportBericht> isybauImportieren(const ImportOptionen& optionen) {
   }
 }
 
-bool istIsybauDatei(const fs::path& datei) {
-  bool passt = false;
-  // Die Wurzel entscheidet; danach bricht das Lesen mit Absicht ab.
-  (void)xmlStromLesen(
-      datei,
-      [&](const XmlWurzel& w) -> Ergebnis<void> {
-        passt = w.name == "Identifikation" && (w.namensraum == kNamensraum2013 || w.namensraum == kNamensraum2017);
-        return fehler("");
-      },
-      {}, [](const XmlElement&) -> Ergebnis<void> { return {}; });
-  return passt;
+std::string zusammenfassung(const ImportBericht& b) {
+  std::string t;
+  const std::pair<const char*, std::size_t> zeilen[] = {
+      {"Leitungen", b.leitungen},
+      {"Anschlussleitungen", b.anschlussleitungen},
+      {"Schächte", b.schaechte},
+      {"Rohrinspektionen", b.rohrInspektionen},
+      {"Schachtinspektionen", b.schachtInspektionen},
+      {"Feststellungen", b.feststellungen},
+      {"Schachtfeststellungen", b.schachtFeststellungen},
+      {"Fotos", b.fotos},
+      {"Filme", b.filme},
+      {"Warnungen", b.warnungen.size()},
+  };
+  for (const auto& [name, zahl] : zeilen) t += std::string(name) + ": " + std::to_string(zahl) + "\n";
+  return t;
 }
+
+bool istAustauschDatei(const fs::path& datei) { return austauschFormat(datei).has_value(); }
 
 }  // namespace vl::imp

@@ -3,13 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <utility>
 
 namespace vl::imp {
 
 namespace {
 
-using Paar = std::pair<std::string_view, std::string_view>;
+using Paar = KodePaar;
 
 constexpr std::array<Paar, 34> kWerkstoffe{{
     {"AZ", "Asbestzement"},
@@ -90,6 +91,72 @@ constexpr std::array<Paar, 38> kKodes{{
     {"BDG", "Keine Sicht"},
 }};
 
+// Mengen der Kodes: was Quantifizierung 1 und 2 messen.
+struct KodeMengen {
+  std::string_view kode;
+  Mengen mengen;
+};
+constexpr std::array<KodeMengen, 14> kMengen{{
+    {"BAA", {"Querschnittsänderung", "%", "", ""}},
+    {"BAB", {"Rissbreite", "mm", "", ""}},
+    {"BAF", {"Tiefe", "mm", "", ""}},
+    {"BAG", {"Einragung", "mm", "", ""}},
+    {"BAI", {"Querschnittsverminderung", "%", "", ""}},
+    {"BAJ", {"Verschiebung", "mm", "", ""}},
+    {"BBA", {"Querschnittsverminderung", "%", "", ""}},
+    {"BBB", {"Querschnittsverminderung", "%", "", ""}},
+    {"BBC", {"Querschnittsverminderung", "%", "", ""}},
+    {"BBD", {"Querschnittsverminderung", "%", "", ""}},
+    {"BBE", {"Querschnittsverminderung", "%", "", ""}},
+    {"BCA", {"Durchmesser", "mm", "Höhe", "mm"}},
+    {"BDD", {"Wasserstand", "%", "", ""}},
+    {"BDE", {"Zufluss", "%", "", ""}},
+}};
+
+constexpr std::array<Paar, 10> kSchachtbereiche{{
+    {"A", "Abdeckung und Rahmen"},
+    {"B", "Auflageringe"},
+    {"C", "Schachtaufbau"},
+    {"D", "Konus"},
+    {"E", "Übergangsplatte"},
+    {"F", "untere Schachtzone"},
+    {"G", "Podest"},
+    {"H", "Auftritt"},
+    {"I", "Gerinne"},
+    {"J", "Sohle"},
+}};
+
+constexpr std::array<Paar, 11> kKanalarten{{
+    {"KR", "Freispiegel, Regenwasser"},
+    {"KS", "Freispiegel, Schmutzwasser"},
+    {"KM", "Freispiegel, Mischwasser"},
+    {"KW", "Freispiegel, Fließgewässer"},
+    {"DR", "Druckabfluss, Regenwasser"},
+    {"DS", "Druckabfluss, Schmutzwasser"},
+    {"DM", "Druckabfluss, Mischwasser"},
+    {"GR", "offenes Profil, Regenwasser"},
+    {"GS", "offenes Profil, Schmutzwasser"},
+    {"GM", "offenes Profil, Mischwasser"},
+    {"GW", "offenes Profil, Fließgewässer"},
+}};
+
+constexpr std::array<Paar, 14> kProfilarten{{
+    {"0", "Kreisprofil"},
+    {"1", "Eiprofil"},
+    {"2", "Maulprofil"},
+    {"3", "Rechteckprofil (geschlossen)"},
+    {"4", "Kreisprofil (doppelwandig)"},
+    {"5", "Rechteckprofil (offen)"},
+    {"6", "Eiprofil (anderes Verhältnis)"},
+    {"7", "Maulprofil (anderes Verhältnis)"},
+    {"8", "Trapezprofil"},
+    {"9", "Doppeltrapezprofil"},
+    {"10", "U-Profil"},
+    {"11", "Bogenprofil"},
+    {"12", "Ovalprofil"},
+    {"13", "andere Profilart"},
+}};
+
 template <std::size_t N>
 std::string_view suchen(const std::array<Paar, N>& tabelle, std::string_view schluessel) {
   const auto it = std::find_if(tabelle.begin(), tabelle.end(), [&](const Paar& p) { return p.first == schluessel; });
@@ -105,7 +172,22 @@ std::string grossTrimm(std::string_view s) {
   return g;
 }
 
+// Die ersten drei Zeichen zählen (Kodes tragen oft Zusätze, etwa „BABBA“ aus Kode und
+// Charakterisierungen); die Schadenskodes am Schacht „DA…“/„DB…“ entsprechen den Rohrkodes „BA…“/„BB…“.
+std::string hauptkode(std::string_view kode) {
+  std::string k = grossTrimm(kode).substr(0, 3);
+  if (k.size() == 3 && k[0] == 'D' && (k[1] == 'A' || k[1] == 'B')) k[0] = 'B';
+  return k;
+}
+
 }  // namespace
+
+std::string nachschlagen(std::span<const KodePaar> tabelle, std::string_view kuerzel) {
+  const std::string k = grossTrimm(kuerzel);
+  for (const auto& [schluessel, name] : tabelle)
+    if (schluessel == k) return std::string(name);
+  return std::string(kuerzel);
+}
 
 std::string werkstoffName(std::string_view kuerzel) {
   const std::string k = grossTrimm(kuerzel);
@@ -113,11 +195,18 @@ std::string werkstoffName(std::string_view kuerzel) {
   return name.empty() ? k : std::string(name);
 }
 
-std::string_view kodeBedeutung(std::string_view kode) {
-  // Kodes tragen oft Zusätze (etwa „BABBA“ aus Kode und Charakterisierungen); die ersten drei zählen.
-  const std::string k = grossTrimm(kode);
-  return suchen(kKodes, std::string_view(k).substr(0, 3));
+std::string_view kodeBedeutung(std::string_view kode) { return suchen(kKodes, hauptkode(kode)); }
+
+Mengen kodeMengen(std::string_view kode) {
+  const std::string k = hauptkode(kode);
+  for (const auto& m : kMengen)
+    if (m.kode == k) return m.mengen;
+  return {};
 }
+
+std::string schachtbereichName(std::string_view kuerzel) { return nachschlagen(kSchachtbereiche, kuerzel); }
+std::string kanalartName(std::string_view kuerzel) { return nachschlagen(kKanalarten, kuerzel); }
+std::string profilartName(std::string_view kuerzel) { return nachschlagen(kProfilarten, kuerzel); }
 
 std::string schadensklasse(std::optional<int> zustandsklasse) {
   if (!zustandsklasse) return {};

@@ -1,10 +1,12 @@
 // isybau_lesen.cpp – einzelne Sätze (Anlage, Inspektion, Film) aus ihrem Teilbaum lesen.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
 #include "isybau_daten.hpp"
+#include "feststellung.hpp"
 #include "isybau_kodes.hpp"
 
 namespace vl::imp {
@@ -47,6 +49,7 @@ KnotenSatz knotenLesen(const XmlElement& anlage, const XmlElement& knoten) {
   k.name = anlage.text("Objektbezeichnung");
   const XmlElement schacht = knoten.kind("Schacht");
   k.schacht = static_cast<bool>(schacht);
+  k.art = schacht ? "Schacht" : knoten.kind("Anschlusspunkt") ? "Anschlusspunkt" : knoten.kind("Bauwerk") ? "Bauwerk" : "Knoten";
   if (schacht) {
     k.tiefe = schacht.zahl("Schachttiefe");
     k.radius = radiusAus(schacht.kind("Unterteil"), "LaengeUnterteil", "BreiteUnterteil");
@@ -77,6 +80,16 @@ void anhaengen(std::vector<LandPunkt>& linie, const LandPunkt& p) {
   linie.push_back(p);
 }
 
+// Wo eine Anschlussleitung an ihre Haltung kommt (Anschlussdaten der Stamm- wie der Zustandsdaten).
+std::optional<AnschlussAn> anschlussLesen(const XmlElement& daten) {
+  if (!daten || daten.text("Objektbezeichnung").empty()) return std::nullopt;
+  return AnschlussAn{daten.text("Objektbezeichnung"), daten.zahl("Entfernung"), std::nullopt};
+}
+
+void textSetzen(json& ziel, const char* feld, const std::string& wert) {
+  if (!wert.empty()) ziel[feld] = wert;
+}
+
 HaltungSatz haltungLesen(const XmlElement& anlage, const XmlElement& kante) {
   HaltungSatz h;
   h.name = anlage.text("Objektbezeichnung");
@@ -85,8 +98,12 @@ HaltungSatz haltungLesen(const XmlElement& anlage, const XmlElement& kante) {
   h.sohleZulauf = kante.zahl("SohlhoeheZulauf");
   h.sohleAblauf = kante.zahl("SohlhoeheAblauf");
   h.laenge = kante.zahl("Laenge");
-  h.werkstoff = kante.text("Material");
+  if (const auto w = kante.text("Material"); !w.empty()) h.werkstoff = werkstoffName(w);
   h.profilhoehe = kante.kind("Profil").zahl("Profilhoehe");
+  if (const XmlElement leitung = kante.kind("Leitung")) {
+    h.anschluss = true;
+    h.anschlussAn = anschlussLesen(leitung.kind("Anschlussdaten"));
+  }
   const XmlElement geo = anlage.kind("Geometrie");
   h.crsLage = geo.text("CRSLage");
   // Kanten der Reihe nach: Start, der Mittelpunkt eines Bogens, Ende.
@@ -95,126 +112,145 @@ HaltungSatz haltungLesen(const XmlElement& anlage, const XmlElement& kante) {
     if (const auto mitte = k.kind("Mitte")) anhaengen(h.geometrie, punktLesen(mitte));
     anhaengen(h.geometrie, punktLesen(k.kind("Ende")));
   }
+  json& st = h.stammdaten;
+  const XmlElement lage = anlage.kind("Lage");
+  textSetzen(st, "strasse", lage.text("Strassenname"));
+  textSetzen(st, "ort", lage.text("Ortsteilname"));
+  textSetzen(st, "schachtOben", h.zulauf);
+  textSetzen(st, "schachtUnten", h.ablauf);
+  if (h.sohleZulauf) st["sohleOben"] = *h.sohleZulauf;
+  if (h.sohleAblauf) st["sohleUnten"] = *h.sohleAblauf;
+  if (h.sohleZulauf && h.sohleAblauf && h.laenge && *h.laenge > 0)
+    st["gefaelle"] = std::round((*h.sohleZulauf - *h.sohleAblauf) / *h.laenge * 1000.0 * 100.0) / 100.0;
+  textSetzen(st, "baujahr", anlage.text("Baujahr"));
+  if (const auto art = anlage.text("Entwaesserungsart"); !art.empty()) st["kanalart"] = kanalartName(art);
+  if (const auto p = kante.kind("Profil").text("Profilart"); !p.empty()) st["profil"] = profilartName(p);
   return h;
 }
 
-// Stunde 1–12 am Umfang; 0, 12, 24 … und negative Angaben landen auf dem Zifferblatt.
-int uhrStunde(int h) {
-  const int rest = ((h % 12) + 12) % 12;
-  return rest == 0 ? 12 : rest;
+// Kodiersystem nach der Referenzliste des Auftrags, so kurz, wie der Nutzer es kennt.
+std::string kodiersystemName(std::string_view k) {
+  if (k == "1" || k == "2" || k == "3" || k == "7") return "DIN EN 13508-2";
+  if (k == "4") return "ISYBAU 2001";
+  if (k == "5") return "ISYBAU 1996";
+  return std::string(k);
 }
 
-json feststellungLesen(const XmlElement& z) {
-  json f = json::object();
-  const auto station = z.zahl("Station");
-  if (!station) return nullptr;
-  const std::string kode = z.text("InspektionsKode");
-  const std::string ch1 = z.text("Charakterisierung1"), ch2 = z.text("Charakterisierung2");
-  const auto q1 = z.zahl("Quantifizierung1Numerisch"), q2 = z.zahl("Quantifizierung2Numerisch");
-  const std::string q1Text = q1 ? kommaZahl("%g", *q1) : z.text("Quantifizierung1Text");
-  const std::string q2Text = q2 ? kommaZahl("%g", *q2) : z.text("Quantifizierung2Text");
-  const auto von = ganzzahl(z, "PositionVon"), bis = ganzzahl(z, "PositionBis");
-  const std::string kommentar = z.text("Kommentar");
-  const bool werkstoffWechsel = kode.starts_with("AED") && !ch1.empty();
+std::string inspektionszweckName(std::string_view k) {
+  static constexpr std::array<KodePaar, 8> kZwecke{{{"1", "Ersterfassung"},
+                                                    {"2", "turnusmäßige Inspektion"},
+                                                    {"3", "Abnahme"},
+                                                    {"4", "Ende der Gewährleistung"},
+                                                    {"5", "Nachuntersuchung"},
+                                                    {"6", "vor Sanierung"},
+                                                    {"7", "nach Sanierung"},
+                                                    {"8", "TV-Überwachung bei Dichtheitsprüfung"}}};
+  return nachschlagen(kZwecke, k);
+}
 
+std::string verfahrenName(std::string_view k) {
+  if (k == "0") return "TV-Inspektion";
+  if (k == "1") return "Begehung";
+  if (k == "2") return "vom Schacht aus";
+  return std::string(k);
+}
+
+Befund befundLesen(const XmlElement& z, bool schacht) {
+  Befund b;
+  b.schacht = schacht;
+  b.lage = z.zahl(schacht ? "VertikaleLage" : "Station");
+  b.kode = z.text("InspektionsKode");
+  b.ch1 = z.text("Charakterisierung1");
+  b.ch2 = z.text("Charakterisierung2");
+  b.q1 = z.zahl("Quantifizierung1Numerisch");
+  b.q2 = z.zahl("Quantifizierung2Numerisch");
+  b.q1Text = b.q1 ? kommaZahl("%g", *b.q1) : z.text("Quantifizierung1Text");
+  b.q2Text = b.q2 ? kommaZahl("%g", *b.q2) : z.text("Quantifizierung2Text");
+  b.von = ganzzahl(z, "PositionVon");
+  b.bis = ganzzahl(z, "PositionBis");
+  b.kommentar = z.text("Kommentar");
+  b.verbindung = z.text("Verbindung") == "true" || z.text("Verbindung") == "1";
+  if (schacht) b.bereich = z.text("Schachtbereich");
+  b.streckeArt = z.text("Streckenschaden");
+  b.streckeNummer = z.text("StreckenschadenLfdNr");
   const XmlElement k = z.kind("Klassifizierung");
   auto kriterium = [&](const char* name, const char* art) {
     const XmlElement e = k.kind(name);
     const std::string a(art);
     return KriteriumKlassen{ganzzahl(e, "SK" + a + "vManu"), ganzzahl(e, "SK" + a + "eAuto"), ganzzahl(e, "SK" + a + "vAuto")};
   };
-  const auto zustand = massgebendeKlasse(kriterium("Dichtheit", "D"), kriterium("Standsicherheit", "S"),
-                                         kriterium("Betriebssicherheit", "B"), ganzzahl(k, "MaxSKeAuto"));
-
-  // Text: Bedeutung, Charakterisierungen, Mengen, Lage am Umfang, Klasse, dann der Kommentar.
-  std::vector<std::string> teile;
-  const auto bedeutung = kodeBedeutung(kode);
-  teile.emplace_back(bedeutung.empty() ? kode : std::string(bedeutung));
-  if (!ch1.empty() || !ch2.empty())
-    teile.push_back("Charakterisierung " + ch1 + (ch1.empty() || ch2.empty() ? "" : "/") + ch2);
-  if (kode.starts_with("AEC") && q1) {
-    teile.push_back(q1Text + " mm");  // neue Profilhöhe, so wie die Wechselerkennung sie im Text sucht
-  } else {
-    if (!q1Text.empty()) teile.push_back("Quantifizierung 1: " + q1Text);
-    if (!q2Text.empty()) teile.push_back("Quantifizierung 2: " + q2Text);
-  }
-  json uhr = nullptr;
-  if (von) {
-    const int a = uhrStunde(*von);
-    if (bis && uhrStunde(*bis) != a) {
-      uhr = json::array({a, uhrStunde(*bis)});
-      teile.push_back(std::to_string(a) + "-" + std::to_string(uhrStunde(*bis)) + " Uhr");
-    } else {
-      uhr = json::array({a});
-      teile.push_back(std::to_string(a) + " Uhr");
-    }
-  }
-  if (zustand) teile.push_back("Zustandsklasse " + std::to_string(*zustand));
-  std::string text;
-  for (const auto& t : teile) text += (text.empty() ? "" : ", ") + t;
-  if (!kommentar.empty()) text += " – " + kommentar;
-  // Der neue Werkstoff steht am Ende: die Wechselerkennung nimmt den Rest nach „Werkstoff,“.
-  if (werkstoffWechsel) text += ", Werkstoff, " + werkstoffName(ch1);
-
-  f["station"] = *station;
-  f["code"] = kode;
-  f["text"] = text;
-  if (!uhr.is_null()) f["uhr"] = uhr;
-  if (const auto kl = schadensklasse(zustand); !kl.empty()) f["klasse"] = kl;
-  if (q1) f["wert1"] = *q1;
-  if (!ch1.empty()) f["kennzeichen"] = ch1;
-  if (const auto tc = z.text("Timecode"); !tc.empty()) f["_timecode"] = tc;
-  else if (const auto fr = bildNummer(z.zahl("Frame"))) f["_frame"] = *fr;
-  if (const auto foto = z.text("Fotodatei"); !foto.empty()) f["_foto"] = foto;
-  return f;
+  b.zustandsklasse = massgebendeKlasse(kriterium("Dichtheit", "D"), kriterium("Standsicherheit", "S"),
+                                       kriterium("Betriebssicherheit", "B"), ganzzahl(k, "MaxSKeAuto"));
+  b.timecode = z.text("Timecode");
+  if (b.timecode.empty()) b.frame = bildNummer(z.zahl("Frame"));
+  b.foto = z.text("Fotodatei");
+  return b;
 }
 
 }  // namespace
 
 Anlage anlageLesen(const XmlElement& anlage) {
   Anlage a;
+  const XmlElement kante = anlage.kind("Kante");
   if (const auto knoten = anlage.kind("Knoten")) a.knoten = knotenLesen(anlage, knoten);
-  else if (const auto kante = anlage.kind("Kante"); kante && kante.kind("Haltung")) a.haltung = haltungLesen(anlage, kante);
-  else if (kante && kante.kind("Leitung")) a.anschlussleitung = anlage.text("Objektbezeichnung");
+  else if (kante && (kante.kind("Haltung") || kante.kind("Leitung"))) a.haltung = haltungLesen(anlage, kante);
+  else if (kante) a.sonst = kante.kind("Rinne") ? "Rinne" : kante.kind("Gerinne") ? "Gerinne" : "Kante";
   return a;
 }
 
 Inspektion inspektionLesen(const XmlElement& anlage) {
   Inspektion ins;
   const XmlElement optisch = anlage.kind("OptischeInspektion");
-  if (optisch.kind("Knoten")) {
-    ins.schacht = true;
-    return ins;
-  }
-  const XmlElement rohr = optisch.kind("Rohrleitung");
-  // Anlagentyp 2 sind Anschlussleitungen: sie haben keinen Platz im Netz der Haltungen.
-  if (!rohr) return ins;
-  if (anlage.text("Anlagentyp") == "2") {
-    ins.anschlussleitung = anlage.text("Objektbezeichnung");
+  const XmlElement rohr = optisch.kind("Rohrleitung"), knoten = optisch.kind("Knoten");
+  if (!rohr && !knoten) {
+    ins.sonst = optisch.kind("Bauwerk")                  ? "Bauwerksinspektion"
+                : anlage.kind("Dichtheitspruefungen") && !optisch ? "Dichtheitsprüfung"
+                                                                  : "Inspektion";
     return ins;
   }
   InspektionSatz s;
   s.haltung = anlage.text("Objektbezeichnung");
+  s.schacht = static_cast<bool>(knoten);
+  s.anschluss = rohr && anlage.text("Anlagentyp") == "2";
   s.datum = optisch.text("Inspektionsdatum");
-  s.richtung = rohr.text("Inspektionsrichtung");
-  s.laenge = rohr.zahl("Inspektionslaenge");
-  const XmlElement grund = rohr.kind("RGrunddaten");
-  s.zulauf = grund.text("KnotenZulauf");
-  s.ablauf = grund.text("KnotenAblauf");
-  s.werkstoff = grund.text("Material");
-  s.profilhoehe = grund.zahl("Profilhoehe");
-  for (const auto& z : rohr.kind("Inspektionsdaten").kinder("RZustand")) {
-    json f = feststellungLesen(z);
+  s.uhrzeit = optisch.text("Uhrzeit").substr(0, 8);
+  s.auftrag = optisch.text("Auftragskennung");
+  textSetzen(s.angaben, "untersucher", optisch.text("NameUntersucher"));
+  if (const auto v = optisch.text("Inspektionsverfahren"); !v.empty()) s.angaben["verfahren"] = verfahrenName(v);
+  const XmlElement teil = rohr ? rohr : knoten;
+  if (rohr) {
+    s.richtung = rohr.text("Inspektionsrichtung");
+    s.laenge = rohr.zahl("Inspektionslaenge");
+    const XmlElement grund = rohr.kind("RGrunddaten");
+    s.zulauf = grund.text("KnotenZulauf");
+    s.ablauf = grund.text("KnotenAblauf");
+    s.werkstoff = grund.text("Material");
+    s.profilhoehe = grund.zahl("Profilhoehe");
+    s.anschlussAn = anschlussLesen(grund.kind("Anschlussdaten"));
+  }
+  for (const auto& z : teil.kind("Inspektionsdaten").kinder(rohr ? "RZustand" : "KZustand")) {
+    json f = feststellungJson(befundLesen(z, !rohr));
     if (f.is_null()) ++s.ohneStation;
     else s.feststellungen.push_back(std::move(f));
   }
-  ins.rohr = std::move(s);
+  streckenZusammenfassen(s.feststellungen);
+  ins.satz = std::move(s);
   return ins;
+}
+
+AuftragSatz auftragLesen(const XmlElement& auftrag) {
+  AuftragSatz a;
+  a.kennung = auftrag.text("Auftragskennung");
+  textSetzen(a.angaben, "firma", auftrag.text("Auftragnehmer"));
+  if (const auto k = auftrag.text("Kodiersystem"); !k.empty()) a.angaben["kodiersystem"] = kodiersystemName(k);
+  if (const auto z = auftrag.text("Inspektionszweck"); !z.empty()) a.angaben["grund"] = inspektionszweckName(z);
+  return a;
 }
 
 FilmSatz filmLesen(const XmlElement& film) {
   FilmSatz f;
   f.name = film.text("Filmname");
+  f.auftrag = film.text("Auftragskennung");
   const XmlElement frame = film.kind("Frame");
   if (const auto fps = frame.zahl("fps"); fps && *fps > 0 && std::isfinite(*fps)) f.fps = *fps;
   if (const auto start = bildNummer(frame.zahl("Start"))) f.start = *start;
@@ -223,8 +259,10 @@ FilmSatz filmLesen(const XmlElement& film) {
     if (tc && mpeg) f.offsets.emplace_back(*tc, *mpeg);
   }
   std::sort(f.offsets.begin(), f.offsets.end());
-  for (const auto& o : film.kind("FilmObjekte").kinder("FilmObjekt"))
-    if (const auto typ = o.text("Typ"); typ.empty() || typ == "1") f.haltungen.push_back(o.text("Objektbezeichnung"));
+  for (const auto& o : film.kind("FilmObjekte").kinder("FilmObjekt")) {
+    const std::string typ = o.text("Typ");
+    f.objekte.push_back({o.text("Objektbezeichnung"), typ.empty() ? "1" : typ, o.text("Inspektionsrichtung")});
+  }
   return f;
 }
 

@@ -65,7 +65,9 @@ std::optional<std::vector<LandPunkt>> achseImLand(const std::vector<LandPunkt>& 
             abstand2d(linie.front(), *zu) + abstand2d(linie.back(), *ab))
       std::reverse(linie.begin(), linie.end());
   } else if (zu && ab && abstand2d(*zu, *ab) > 1e-6) {
+    // Die Lagepunkte der Knoten tragen meist die Deckelhöhe: eine Sohle ist das nicht.
     linie = {*zu, *ab};
+    for (auto& p : linie) p.hoehe.reset();
   } else {
     return std::nullopt;
   }

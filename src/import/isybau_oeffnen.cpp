@@ -1,4 +1,4 @@
-// isybau_oeffnen.cpp – ISYBAU-Datei → Projekt im Cache (mit Fingerabdruck der Eingaben) → Projektplatz.
+// isybau_oeffnen.cpp – Austauschdatei (ISYBAU, DWA-M 150) → Projekt im Cache (mit Fingerabdruck der Eingaben) → Projektplatz.
 #include "isybau_oeffnen.hpp"
 
 #include <sodium.h>
@@ -16,6 +16,7 @@
 #include "isybau_import.hpp"
 #include "lesedienst.hpp"
 #include "medien_suche.hpp"
+#include "stammdaten_suche.hpp"
 #include "utf8.hpp"
 
 namespace vl::imp {
@@ -131,7 +132,7 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   Fingerabdruck eingaben;
   // Die Stufe des Umwandelns zählt mit: ändert sich, was ein Import schreibt, ohne dass die Fassung
   // steigt (Projektname aus der XML, Medienregeln), wird kein älterer Stand wiederverwendet.
-  constexpr std::string_view kUmwandlungsStufe = "2";
+  constexpr std::string_view kUmwandlungsStufe = "3";
   eingaben.text("isybau").text(kFassung).text(kUmwandlungsStufe).text(absolut.string());
   ordnerEinrechnen(eingaben, absolut.parent_path(), cache);
   const fs::path ziel = cache / (praefix + eingaben.hex(16) + ".vl3d");
@@ -139,7 +140,7 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   if (fs::is_regular_file(ziel, ec)) {
     // Als benutzt markieren, damit das Aufräumen es nicht für verwaist hält.
     fs::last_write_time(ziel, fs::file_time_type::clock::now(), ec);
-    if (fortschritt) fortschritt("ISYBAU: unverändert, umgewandeltes Projekt aus dem Cache: " + ziel.string());
+    if (fortschritt) fortschritt("Import: unverändert, umgewandeltes Projekt aus dem Cache: " + ziel.string());
     return ProjektImCache{ziel, true};
   }
 
@@ -148,30 +149,36 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   const fs::path neu = ziel.string() + std::string(kTeilMarke) + zufallsText();
   ImportOptionen optionen;
   optionen.xmlDateien = {absolut};
+  // Zustandsdaten allein (ein Doppelklick auf sie): die Stammdaten liegen meist daneben.
+  for (const auto& stamm : stammdatenImOrdner(absolut)) {
+    optionen.xmlDateien.push_back(stamm.datei);
+    if (fortschritt)
+      fortschritt("Import: Stammdaten aus " + stamm.datei.filename().string() + " (nennt " + std::to_string(stamm.genannt) +
+                  " der inspizierten Objekte ohne eigene Stammdaten)");
+  }
   optionen.medienOrdner = absolut.parent_path();
   optionen.medienTiefe = kMedienTiefe;
   optionen.ziel = neu;
   optionen.name = utf8Bereinigt(anzeigenameAusPfad(xml.string()));
   optionen.fortschritt = fortschritt;
-  if (fortschritt) fortschritt("ISYBAU: wandle " + absolut.string() + " in ein Projekt um");
-  auto bericht = isybauImportieren(optionen);
+  if (fortschritt) fortschritt("Import: wandle " + absolut.string() + " in ein Projekt um");
+  auto bericht = austauschImportieren(optionen);
   if (!bericht) {
     fs::remove(neu, ec);
     return fehler(bericht.error());
   }
   if (fortschritt) {
-    fortschritt("ISYBAU: " + std::to_string(bericht->leitungen) + " Leitungen, " + std::to_string(bericht->schaechte) +
-                " Schächte, " + std::to_string(bericht->feststellungen) + " Feststellungen, " +
-                std::to_string(bericht->fotos) + " Fotos, " + std::to_string(bericht->filme) + " Filme, " +
-                std::to_string(bericht->warnungen.size()) + " Warnungen");
-    for (const auto& w : bericht->warnungen) fortschritt("ISYBAU: Warnung: " + w);
+    std::string zeilen = zusammenfassung(*bericht);
+    for (std::size_t a = 0, e; (e = zeilen.find('\n', a)) != std::string::npos; a = e + 1)
+      fortschritt("Import: " + zeilen.substr(a, e - a));
+    for (const auto& w : bericht->warnungen) fortschritt("Import: Warnung: " + w);
   }
   // Fehlen Filme, die ein neuer Lauf bringen kann, bekommt das Projekt einen Namen, den kein späteres
   // Öffnen wiederverwendet; das nächste Öffnen wandelt neu um und räumt es dabei weg.
   const bool vorlaeufig = !bericht->nachzuholen.empty();
   const fs::path platz = vorlaeufig ? cache / (praefix + std::string(kVorlaeufigMarke) + zufallsText() + ".vl3d") : ziel;
   if (vorlaeufig && fortschritt)
-    fortschritt("ISYBAU: Filme ohne Wandlung: " + std::to_string(bericht->nachzuholen.size()) +
+    fortschritt("Import: Filme ohne Wandlung: " + std::to_string(bericht->nachzuholen.size()) +
                 " – beim nächsten Öffnen wird neu umgewandelt");
   fs::rename(neu, platz, ec);
   if (ec) {

@@ -1,4 +1,4 @@
-// isybau_oeffnen.hpp – ISYBAU-Dateien wie Projekte öffnen: einmal umgewandelt in den Cache des Benutzers.
+// isybau_oeffnen.hpp – Austauschdateien (ISYBAU, DWA-M 150) wie Projekte öffnen: einmal umgewandelt in den Cache des Benutzers.
 #pragma once
 
 #include <filesystem>
@@ -20,7 +20,8 @@ struct ProjektImCache {
   bool wiederverwendet = false;
 };
 
-// Das Projekt zu einer ISYBAU-Datei; Medien werden im Ordner der Datei mit Unterordnern gesucht.
+// Das Projekt zu einer Austauschdatei; Medien werden im Ordner der Datei mit Unterordnern gesucht, fehlende
+// Stammdaten in den Austauschdateien daneben (stammdatenImOrdner).
 // Ein früher umgewandeltes Projekt wird genommen, solange die Datei und alle Dateien dieses Ordners
 // unverändert sind; sonst wird neu umgewandelt, atomar geschrieben und ältere Stände werden entfernt.
 Ergebnis<ProjektImCache> projektImCache(const std::filesystem::path& xml, const std::filesystem::path& cache,

@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -27,11 +28,18 @@ struct LeserFrei {
   void operator()(xmlTextReader* r) const { xmlFreeTextReader(r); }
 };
 
-// Merkt die Zeile des ersten Fehlers; der englische Text des Parsers hilft dem Nutzer nicht.
+// Merkt die Zeile des ersten Fehlers; der englische Text des Parsers hilft dem Nutzer nicht. Ob es
+// überhaupt XML war, sagt die Art: ohne Anfangsmarke ist es ein anderes Format.
+struct ParserFehler {
+  std::string zeile;
+  bool keinXml = false;
+};
+
 void fehlerMerken(void* ziel, const xmlError* e) {
-  auto* meldung = static_cast<std::string*>(ziel);
-  if (!meldung->empty() || !e || e->level < XML_ERR_ERROR) return;
-  *meldung = "Zeile " + std::to_string(e->line);
+  auto* f = static_cast<ParserFehler*>(ziel);
+  if (!f->zeile.empty() || !e || e->level < XML_ERR_ERROR) return;
+  f->zeile = "Zeile " + std::to_string(e->line);
+  f->keinXml = e->code == XML_ERR_DOCUMENT_EMPTY || e->code == XML_ERR_DOCUMENT_START;
 }
 
 // Allgemeine oder Parameter-Entitäten in der internen DTD; eine externe wird nie geladen.
@@ -75,8 +83,15 @@ std::string XmlElement::text() const {
 
 std::string XmlElement::text(std::string_view kindName) const { return kind(kindName).text(); }
 
-std::optional<double> XmlElement::zahl(std::string_view kindName) const {
-  const std::string t = text(kindName);
+std::optional<double> XmlElement::zahl(std::string_view kindName) const { return zahlAusText(kindName, text(kindName)); }
+
+std::optional<double> XmlElement::zahlMitKomma(std::string_view kindName) const {
+  std::string t = text(kindName);
+  if (std::count(t.begin(), t.end(), ',') == 1 && t.find('.') == std::string::npos) t[t.find(',')] = '.';
+  return zahlAusText(kindName, t);
+}
+
+std::optional<double> XmlElement::zahlAusText(std::string_view kindName, const std::string& t) const {
   bool nichtEndlich = false;
   const auto wert = dezimal(t, &nichtEndlich);
   // Der Text ist ganz eine Zahl, also ASCII: gekürzt zerschneidet er kein Zeichen.
@@ -111,7 +126,7 @@ Ergebnis<void> xmlStromLesen(const std::filesystem::path& datei,
   std::unique_ptr<xmlTextReader, LeserFrei> leser(
       xmlReaderForFile(datei.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_COMPACT));
   if (!leser) return fehler("Datei kann nicht gelesen werden: " + datei.string());
-  std::string parserFehler;
+  ParserFehler parserFehler;
   xmlTextReaderSetStructuredErrorHandler(
       leser.get(), [](void* z, xmlErrorPtr e) { fehlerMerken(z, e); }, &parserFehler);
 
@@ -146,10 +161,12 @@ Ergebnis<void> xmlStromLesen(const std::filesystem::path& datei,
     if (auto ok = nimm(XmlElement(knoten)); !ok) return ok;
     stand = xmlTextReaderNext(leser.get());
   }
-  if (!wurzelGesehen) return fehler(datei.string() + " ist keine XML-Datei");
-  if (stand != 0 || !parserFehler.empty()) {
+  // Ein kleines Dokument liest der Parser vorab ganz: sein Fehler kann vor der Wurzel gemeldet werden.
+  if (!wurzelGesehen && (parserFehler.zeile.empty() || parserFehler.keinXml))
+    return fehler(datei.string() + " ist keine XML-Datei");
+  if (stand != 0 || !parserFehler.zeile.empty()) {
     return fehler(datei.string() + " ist kein gültiges XML (" +
-                  (parserFehler.empty() ? std::string("Lesefehler") : parserFehler) + ")");
+                  (parserFehler.zeile.empty() ? std::string("Lesefehler") : parserFehler.zeile) + ")");
   }
   return {};
 }

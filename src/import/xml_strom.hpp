@@ -36,8 +36,11 @@ class XmlElement {
   std::string text() const;                                       // Textinhalt in UTF-8, getrimmt
   std::string text(std::string_view kindName) const;              // Text des ersten Kindes, leer ohne
   std::optional<double> zahl(std::string_view kindName) const;    // endliche Dezimalzahl des ersten Kindes
+  // Dasselbe, aber das Trennzeichen darf auch ein Komma sein (DWA-M 150 kennt beide, auch in einer Datei).
+  std::optional<double> zahlMitKomma(std::string_view kindName) const;
 
  private:
+  std::optional<double> zahlAusText(std::string_view kindName, const std::string& text) const;
   _xmlNode* k_;
   std::vector<NichtEndlich>* nichtEndlich_;
 };

@@ -18,7 +18,7 @@ namespace vl::shell {
 
 App::App(Kontext kontext)
     : kontext_(std::move(kontext)),
-      // ISYBAU-Dateien öffnet der Platz über den Cache; die Zeilen des Umwandelns gehen auf stderr.
+      // Austauschdateien (ISYBAU, DWA-M 150) öffnet der Platz über den Cache; die Zeilen des Umwandelns gehen auf stderr.
       platz_(mitRohemStartPfad(kontext_.argumente, kontext_.rohStartPfad,
                                imp::oeffnerMitImport([](const std::string& zeile) { std::fprintf(stderr, "%s\n", zeile.c_str()); }))),
       lesedienst_(platz_, kontext_.argumente),

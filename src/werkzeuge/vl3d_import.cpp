@@ -1,4 +1,4 @@
-// vl3d-import – übernimmt ISYBAU-XML (Stamm- und Zustandsdaten) mit Fotos und Filmen in eine Projektdatei.
+// vl3d-import – übernimmt ISYBAU-XML und DWA-M 150 (Stamm- und Zustandsdaten) mit Fotos und Filmen in eine Projektdatei.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -41,20 +41,12 @@ int main(int argc, char** argv) {
   }
   // Fortschritt und Warnungen nach stderr, die Zusammenfassung nach stdout.
   o.fortschritt = [](const std::string& zeile) { std::cerr << zeile << std::endl; };
-  const auto bericht = vl::imp::isybauImportieren(o);
+  const auto bericht = vl::imp::austauschImportieren(o);
   if (!bericht) {
     std::cerr << bericht.error() << "\n";
     return 1;
   }
   for (const auto& w : bericht->warnungen) std::cerr << "Warnung: " << w << "\n";
-  std::cout << "Leitungen: " << bericht->leitungen << "\n"
-            << "Schächte: " << bericht->schaechte << "\n"
-            << "Feststellungen: " << bericht->feststellungen << "\n"
-            << "Fotos: " << bericht->fotos << "\n"
-            << "Filme: " << bericht->filme << "\n"
-            << "Schachtinspektionen (nicht übernommen): " << bericht->schachtInspektionen << "\n"
-            << "Anschlussleitungen (nicht übernommen): " << bericht->anschlussleitungen << "\n"
-            << "Warnungen: " << bericht->warnungen.size() << "\n"
-            << "Ursprung: " << bericht->ursprung << "\n";
+  std::cout << vl::imp::zusammenfassung(*bericht) << "Ursprung: " << bericht->ursprung << "\n";
   return 0;
 }

@@ -19,7 +19,7 @@
 #include "zugang.hpp"
 
 namespace {
-constexpr const char* kAufruf = "Aufruf: vl-serve [--port N] PROJEKTDATEI|file://-URI|LINK|ISYBAU.xml\n";
+constexpr const char* kAufruf = "Aufruf: vl-serve [--port N] PROJEKTDATEI|file://-URI|LINK|AUSTAUSCH.xml\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << zugang.basis() << std::endl;
-  // Eine XML-Datei wird gleich umgewandelt, nicht erst bei der ersten Anfrage der Seite; die
-  // Anfragen warten darauf wie auf jedes Öffnen. Lehnt der Import sie ab, steht seine Meldung hier.
+  // Eine XML-Datei (ISYBAU, DWA-M 150) wird gleich umgewandelt, nicht erst bei der ersten Anfrage der
+  // Seite; die Anfragen warten darauf wie auf jedes Öffnen. Lehnt der Import sie ab, steht seine Meldung hier.
   if (vl::imp::gehtAnDenImport(*vl::gewuenschteQuelle(projektArgumente))) {
     std::thread([&platz, projektArgumente] {
       // Keine Ausnahme verlässt den Thread: sie würde den Dienst beenden.

@@ -64,6 +64,29 @@ inline std::string inspektion(const std::string& haltung, const std::string& ric
          zustaende + "</Inspektionsdaten></Rohrleitung></OptischeInspektion></InspizierteAbwassertechnischeAnlage>";
 }
 
+// Ein KZustand: Tiefe (VertikaleLage), Zeit, Kode, Rest in Schemareihenfolge.
+inline std::string knotenZustand(const std::string& tiefe, const std::string& zeit, const std::string& kode,
+                                 const std::string& rest) {
+  return "<KZustand>" + (tiefe.empty() ? "" : "<VertikaleLage>" + tiefe + "</VertikaleLage>") + zeit +
+         "<InspektionsKode>" + kode + "</InspektionsKode>" + rest + "</KZustand>";
+}
+
+inline std::string schachtInspektionMit(const std::string& schacht, const std::string& datum,
+                                        const std::string& zustaende) {
+  return "<InspizierteAbwassertechnischeAnlage><Objektbezeichnung>" + schacht +
+         "</Objektbezeichnung><Anlagentyp>3</Anlagentyp><OptischeInspektion><Auftragskennung>1</Auftragskennung>"
+         "<Inspektionsdatum>" + datum + "</Inspektionsdatum><Knoten><Inspektionsdaten>" + zustaende +
+         "</Inspektionsdaten></Knoten></OptischeInspektion></InspizierteAbwassertechnischeAnlage>";
+}
+
+// Ein Knoten, der kein Schacht ist (Anschlusspunkt), mit einem Lagepunkt.
+inline std::string anschlusspunkt(const std::string& name, double r, double h) {
+  return "<AbwassertechnischeAnlage><Objektbezeichnung>" + name +
+         "</Objektbezeichnung><Objektart>2</Objektart><Knoten><KnotenTyp>1</KnotenTyp><Anschlusspunkt/></Knoten>"
+         "<Geometrie><Geometriedaten><Knoten>" + punkt("Punkt", r, h, "", "AP") +
+         "</Knoten></Geometriedaten></Geometrie></AbwassertechnischeAnlage>";
+}
+
 inline std::string schachtInspektion(const std::string& schacht) {
   return "<InspizierteAbwassertechnischeAnlage><Objektbezeichnung>" + schacht +
          "</Objektbezeichnung><Anlagentyp>3</Anlagentyp><OptischeInspektion><Auftragskennung>1</Auftragskennung>"
@@ -71,13 +94,15 @@ inline std::string schachtInspektion(const std::string& schacht) {
          "</Knoten></OptischeInspektion></InspizierteAbwassertechnischeAnlage>";
 }
 
+// Ein Film für ein Objekt; Typ wie Anlagentyp (1 Haltung, 3 Schacht), wahlweise mit Inspektionsrichtung.
 inline std::string film(const std::string& name, const std::string& frame, const std::string& offsets,
-                        const std::string& haltung) {
+                        const std::string& objekt, const std::string& typ = "1", const std::string& richtung = "") {
   return "<Film><Filmname>" + name + "</Filmname><Auftragskennung>1</Auftragskennung>"
          "<Videoablagereferenz>DVD 1</Videoablagereferenz>" + frame +
          (offsets.empty() ? "" : "<Offsets>" + offsets + "</Offsets>") +
-         "<FilmObjekte><FilmObjekt><Objektbezeichnung>" + haltung +
-         "</Objektbezeichnung><Typ>1</Typ></FilmObjekt></FilmObjekte></Film>";
+         "<FilmObjekte><FilmObjekt><Objektbezeichnung>" + objekt + "</Objektbezeichnung><Typ>" + typ + "</Typ>" +
+         (richtung.empty() ? "" : "<Inspektionsrichtung>" + richtung + "</Inspektionsrichtung>") +
+         "</FilmObjekt></FilmObjekte></Film>";
 }
 
 // Das ganze Dokument; `stamm` und `zustand` sind die Inhalte der Kollektive (leer: keins).

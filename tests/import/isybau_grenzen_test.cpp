@@ -107,7 +107,7 @@ TEST(IsybauZahlen, NichtEndlichIstWarnungUndFehlt) {
     SCOPED_TRACE(f.name);
     test::TempOrdner tmp;
     schreibe(tmp.pfad() / "a.xml", test::dokument(test::kNs2017, "2017-07", "UTF-8", "X", f.stamm, f.zustaende, f.filme));
-    const auto bericht = imp::isybauImportieren({{tmp.pfad() / "a.xml"}, std::nullopt, tmp.pfad() / "p.vl3d", {}});
+    const auto bericht = imp::austauschImportieren({{tmp.pfad() / "a.xml"}, std::nullopt, tmp.pfad() / "p.vl3d", {}});
     ASSERT_TRUE(bericht) << bericht.error();
     ASSERT_FALSE(bericht->warnungen.empty());
     EXPECT_EQ(bericht->warnungen.front(), f.warnung);
@@ -124,7 +124,7 @@ TEST(IsybauZahlen, NichtEndlichIstWarnungUndFehlt) {
 TEST(IsybauZahlen, RiesigeLaengeBleibtZahl) {
   test::TempOrdner tmp;
   schreibe(tmp.pfad() / "a.xml", netz("1.7e308"));
-  const auto bericht = imp::isybauImportieren({{tmp.pfad() / "a.xml"}, std::nullopt, tmp.pfad() / "p.vl3d", {}});
+  const auto bericht = imp::austauschImportieren({{tmp.pfad() / "a.xml"}, std::nullopt, tmp.pfad() / "p.vl3d", {}});
   ASSERT_TRUE(bericht) << bericht.error();
   EXPECT_EQ(projektJson(tmp.pfad() / "p.vl3d")["leitungen"][0]["inspektionslaenge"], 1.7e308);
 }
@@ -176,7 +176,7 @@ TEST(IsybauWerkzeug, VlServeUeberstehtNichtEndlicheZahlen) {
     EXPECT_TRUE(index.aus.ends_with("\n200")) << index.aus << test::dateiText(err);
     EXPECT_NE(index.aus.find(R"("name":"nan.xml")"), std::string::npos) << index.aus;
   }
-  EXPECT_NE(test::dateiText(err).find("ISYBAU: Warnung: Inspektion H7: keine endliche Zahl in Inspektionslaenge"),
+  EXPECT_NE(test::dateiText(err).find("Import: Warnung: Inspektion H7: keine endliche Zahl in Inspektionslaenge"),
             std::string::npos)
       << test::dateiText(err);
   EXPECT_EQ(arbeitsordner(arbeit), std::vector<std::string>{});
@@ -278,7 +278,7 @@ TEST(IsybauSchacht, RadiusAusDenMassenInMetern) {
     SCOPED_TRACE(f.masse);
     test::TempOrdner tmp;
     schreibe(tmp.pfad() / "a.xml", netz("40.00", "1.00", f.masse));
-    const auto bericht = imp::isybauImportieren({{tmp.pfad() / "a.xml"}, std::nullopt, tmp.pfad() / "p.vl3d", {}});
+    const auto bericht = imp::austauschImportieren({{tmp.pfad() / "a.xml"}, std::nullopt, tmp.pfad() / "p.vl3d", {}});
     ASSERT_TRUE(bericht) << bericht.error();
     EXPECT_DOUBLE_EQ(projektJson(tmp.pfad() / "p.vl3d")["schaechte"][0]["radius"].get<double>(), f.radius);
     EXPECT_EQ(bericht->warnungen, f.warnung ? std::vector<std::string>{*f.warnung} : std::vector<std::string>{});

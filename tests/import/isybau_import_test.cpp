@@ -116,7 +116,7 @@ TEST_F(IsybauImport, ProjektMitLageRichtungenZeitenUndMedien) {
   imp::ImportOptionen o{{zustand(), stamm()}, medien(), ziel(), {}};
   std::vector<std::string> fortschritt;
   o.fortschritt = [&](const std::string& z) { fortschritt.push_back(z); };
-  const auto bericht = imp::isybauImportieren(o);
+  const auto bericht = imp::austauschImportieren(o);
   ASSERT_TRUE(bericht) << bericht.error();
   EXPECT_EQ(bericht->leitungen, 2u);
   EXPECT_EQ(bericht->schaechte, 3u);
@@ -124,10 +124,16 @@ TEST_F(IsybauImport, ProjektMitLageRichtungenZeitenUndMedien) {
   EXPECT_EQ(bericht->fotos, 1u);
   EXPECT_EQ(bericht->filme, 1u);
   EXPECT_EQ(bericht->schachtInspektionen, 1u);
-  EXPECT_EQ(bericht->anschlussleitungen, 2u);  // A1 in Stamm- und Zustandsdaten, A2 nur inspiziert
+  EXPECT_EQ(bericht->schachtFeststellungen, 1u);
+  // A1 in Stamm- und Zustandsdaten, A2 nur inspiziert: beide ohne zweiten Knoten, also ohne Lage.
+  EXPECT_EQ(bericht->anschlussleitungen, 0u);
   EXPECT_EQ(bericht->warnungen,
             (std::vector<std::string>{
-                "Haltung H3: keine Lage (weder Kantengeometrie noch Koordinaten beider Schächte) – nicht übernommen",
+                "Haltung H3: keine Lage (weder eigene Geometrie noch Koordinaten beider Knoten) – nicht übernommen",
+                "Anschlussleitung A1: keine Lage (weder eigene Geometrie noch Koordinaten beider Knoten) – nicht "
+                "übernommen (1 Inspektion)",
+                "Anschlussleitung A2: keine Lage (weder eigene Geometrie noch Koordinaten beider Knoten) – nicht "
+                "übernommen (1 Inspektion)",
                 "Film nicht gefunden: H2.MP4",
                 "Foto nicht gefunden: fehlt.jpg (Haltung H1, Station 12,00 m)"}));
   EXPECT_EQ(bericht->ursprung, "Rechtswert 32512400 · Hochwert 5700100 · Höhe 100,30 m (ETRS89/UTM32, DHHN2016)");
@@ -180,7 +186,7 @@ TEST_F(IsybauImport, ProjektMitLageRichtungenZeitenUndMedien) {
   EXPECT_EQ(f[0]["code"], "BCD");
   EXPECT_EQ(f[0]["xmlZeitSek"], 0.0);  // Timecode 10 s = Frame 250 = MPEG-Frame 0
   EXPECT_EQ(f[1]["station"], 5.5);
-  EXPECT_EQ(f[1]["text"], "Rissbildung, Charakterisierung B/A, Quantifizierung 1: 2, 12-6 Uhr, Zustandsklasse 2 – Riss im Kämpfer");
+  EXPECT_EQ(f[1]["text"], "Rissbildung, Charakterisierung B/A, Rissbreite 2 mm, 12-6 Uhr, Zustandsklasse 2 – Riss im Kämpfer");
   EXPECT_EQ(f[1]["uhr"], json::array({12, 6}));
   EXPECT_EQ(f[1]["klasse"], "B");
   EXPECT_EQ(f[1]["wert1"], 2.0);
@@ -199,7 +205,8 @@ TEST_F(IsybauImport, ProjektMitLageRichtungenZeitenUndMedien) {
   for (const auto& e : f) EXPECT_FALSE(e.contains("_timecode") || e.contains("_foto")) << e.dump();
 
   const json& f2 = h2["feststellungen"][0];
-  EXPECT_EQ(f2["text"], "Anschluss, Quantifizierung 1: 150, 9 Uhr");
+  EXPECT_EQ(f2["text"], "Anschluss, Durchmesser 150 mm, 9 Uhr");
+  EXPECT_EQ(f2["einheit1"], "mm");
   EXPECT_EQ(f2["uhr"], json::array({9}));
   EXPECT_EQ(f2["wert1"], 150.0);
   EXPECT_EQ(f2["xmlZeitSek"], 10.0);  // Frame 300 ab Startframe 50, auch ohne Filmdatei
@@ -234,7 +241,7 @@ TEST_F(IsybauImport, JedeFilmdateiEinmalGewandeltUndGepackt) {
   imp::ImportOptionen o{{stamm(), zustandViele}, medien(), ziel(), [&](const std::string& z) {
                           if (z.starts_with("Film wandeln: ") && z.ends_with(" 0 %")) wandlungen.push_back(z);
                         }};
-  const auto bericht = imp::isybauImportieren(o);
+  const auto bericht = imp::austauschImportieren(o);
   ASSERT_TRUE(bericht) << bericht.error();
   EXPECT_EQ(wandlungen, std::vector<std::string>{"Film wandeln: h1.mpg 0 %"});
   EXPECT_EQ(bericht->filme, 1u);
@@ -258,7 +265,7 @@ TEST_F(IsybauImport, PrivateDateienBleibenDraussen) {
   schreibe(tmp_.pfad() / "privat" / "id_rsa", "GEHEIMER SCHLÜSSEL");
   fs::create_symlink(tmp_.pfad() / "privat" / "id_rsa", medien() / "Fotos" / "fehlt.jpg");
   fs::rename(medien() / "Fotos" / "Unter", medien() / "Fotos" / ".Unter");
-  const auto bericht = imp::isybauImportieren({{stamm(), zustand()}, medien(), ziel(), {}});
+  const auto bericht = imp::austauschImportieren({{stamm(), zustand()}, medien(), ziel(), {}});
   ASSERT_TRUE(bericht) << bericht.error();
   EXPECT_EQ(bericht->fotos, 0u);
   for (const char* foto : {"Fotos\\bild_01.jpg (Haltung H1, Station 5,50 m)", "fehlt.jpg (Haltung H1, Station 12,00 m)"})
@@ -274,8 +281,8 @@ TEST_F(IsybauImport, WerkzeugGibtZusammenfassungAus) {
                                ziel().string() + "' '" + stamm().string() + "' '" + zustand().string() + "'");
   ASSERT_EQ(lauf.exitCode, 0) << lauf.err;
   EXPECT_EQ(lauf.aus,
-            "Leitungen: 2\nSchächte: 3\nFeststellungen: 6\nFotos: 1\nFilme: 1\n"
-            "Schachtinspektionen (nicht übernommen): 1\nAnschlussleitungen (nicht übernommen): 2\nWarnungen: 3\n"
+            "Leitungen: 2\nAnschlussleitungen: 0\nSchächte: 3\nRohrinspektionen: 2\nSchachtinspektionen: 1\n"
+            "Feststellungen: 6\nSchachtfeststellungen: 1\nFotos: 1\nFilme: 1\nWarnungen: 5\n"
             "Ursprung: Rechtswert 32512400 · Hochwert 5700100 · Höhe 100,30 m (ETRS89/UTM32, DHHN2016)\n");
   EXPECT_NE(lauf.err.find("Warnung: Film nicht gefunden: H2.MP4\n"), std::string::npos) << lauf.err;
   EXPECT_NE(lauf.err.find("Lese " + stamm().string() + "\n"), std::string::npos) << lauf.err;
@@ -295,8 +302,8 @@ TEST(IsybauFassungen, JedeFassungWirdGelesen) {
     std::string doc = test::dokument(ns, version, kodierung, "Mühlweg Süd", stammdaten(), zustandsdaten(), filme());
     if (kodierung == "ISO-8859-1") doc = test::latin1(doc);
     schreibe(tmp.pfad() / "alles.xml", doc);
-    EXPECT_TRUE(imp::istIsybauDatei(tmp.pfad() / "alles.xml"));
-    const auto bericht = imp::isybauImportieren({{tmp.pfad() / "alles.xml"}, std::nullopt, tmp.pfad() / "p.vl3d", {}});
+    EXPECT_TRUE(imp::istAustauschDatei(tmp.pfad() / "alles.xml"));
+    const auto bericht = imp::austauschImportieren({{tmp.pfad() / "alles.xml"}, std::nullopt, tmp.pfad() / "p.vl3d", {}});
     ASSERT_TRUE(bericht) << bericht.error();
     EXPECT_EQ(bericht->leitungen, 2u);
     EXPECT_EQ(bericht->feststellungen, 6u);
@@ -309,7 +316,7 @@ TEST(IsybauFassungen, JedeFassungWirdGelesen) {
     EXPECT_EQ(p["schaechte"][0]["name"], "Bühl 1");
     EXPECT_EQ(leitung(p, "H2")["fliessrichtung"], "gegen");
     EXPECT_EQ(leitung(p, "H1")["feststellungen"][1]["text"],
-              "Rissbildung, Charakterisierung B/A, Quantifizierung 1: 2, 12-6 Uhr, Zustandsklasse 2 – Riss im Kämpfer");
+              "Rissbildung, Charakterisierung B/A, Rissbreite 2 mm, 12-6 Uhr, Zustandsklasse 2 – Riss im Kämpfer");
     EXPECT_FALSE(leitung(p, "H1")["feststellungen"][1].contains("foto"));
   }
 }
@@ -325,9 +332,10 @@ TEST(IsybauInspektionen, JuengsteZaehltUndSchaechteGebenDieLage) {
   const std::string zustaende = test::inspektion("H7", "U", "40.00", "S2", "S3", neu, "2024-06-01") +
                                 test::inspektion("H7", "O", "40.00", "S2", "S3", alt, "2023-01-15");
   schreibe(tmp.pfad() / "a.xml", test::dokument(test::kNs2017, "2017-07", "UTF-8", "X", schaechte, zustaende));
-  const auto bericht = imp::isybauImportieren({{tmp.pfad() / "a.xml"}, std::nullopt, tmp.pfad() / "p.vl3d", {}});
+  const auto bericht = imp::austauschImportieren({{tmp.pfad() / "a.xml"}, std::nullopt, tmp.pfad() / "p.vl3d", {}});
   ASSERT_TRUE(bericht) << bericht.error();
-  EXPECT_EQ(bericht->warnungen, std::vector<std::string>{"Haltung H7: 2 Inspektionen, übernommen ist die vom 2024-06-01"});
+  EXPECT_EQ(bericht->warnungen, std::vector<std::string>{});
+  EXPECT_EQ(bericht->rohrInspektionen, 2u);
   auto v = dateiOeffnen((tmp.pfad() / "p.vl3d").string());
   ASSERT_TRUE(v) << v.error();
   const json p = json::parse(eintragText(**v, "project.json"));
@@ -368,7 +376,7 @@ TEST(IsybauZahlen, AusserhalbDesBereichsOhneWirkung) {
   test::TempOrdner tmp;
   schreibe(tmp.pfad() / "a.xml", test::dokument(test::kNs2017, "2017-07", "UTF-8", "X", schaechte,
                                                 test::inspektion("H7", "U", "40.00", "S2", "S3", zustaende), film));
-  const auto bericht = imp::isybauImportieren({{tmp.pfad() / "a.xml"}, std::nullopt, tmp.pfad() / "p.vl3d", {}});
+  const auto bericht = imp::austauschImportieren({{tmp.pfad() / "a.xml"}, std::nullopt, tmp.pfad() / "p.vl3d", {}});
   ASSERT_TRUE(bericht) << bericht.error();
   auto v = dateiOeffnen((tmp.pfad() / "p.vl3d").string());
   ASSERT_TRUE(v) << v.error();
@@ -392,13 +400,14 @@ TEST(IsybauAblehnung, KlareMeldungUndKeineDatei) {
   const std::string ganz = test::dokument(test::kNs2013, "2013-02", "UTF-8", "X", stammdaten(), zustandsdaten());
   schreibe(kaputt, ganz.substr(0, ganz.size() / 2));
   schreibe(ohneLage, test::dokument(test::kNs2017, "2017-07", "UTF-8", "X", "", zustandsdaten()));
-  const std::string ns = " ist keine ISYBAU-XML-Datei (erwartet ist die Wurzel „Identifikation“ im Namensraum "
-                         "http://www.ofd-hannover.la/Identifikation oder http://www.bfr-abwasser.de)";
+  const std::string ns = " ist weder eine ISYBAU-XML-Datei (Wurzel „Identifikation“ im Namensraum "
+                         "http://www.ofd-hannover.la/Identifikation oder http://www.bfr-abwasser.de) noch eine "
+                         "DWA-M-150-Datei (Wurzel „DATA“ mit dem Kopf „FD“, der in FD001 die Fassung nennt)";
   const std::pair<fs::path, std::string> faelle[] = {
       {fremd, fremd.string() + ns},
       {text, text.string() + " ist keine XML-Datei"},
       {tmp.pfad() / "gibt_es_nicht.xml", "Datei nicht gefunden: " + (tmp.pfad() / "gibt_es_nicht.xml").string()},
-      {ohneLage, "Keine Haltung mit Lage in den ISYBAU-Daten (weder Kantengeometrie noch Schächte mit Koordinaten) – "
+      {ohneLage, "Keine Haltung mit Lage in den Austauschdaten (weder Kantengeometrie noch Schächte mit Koordinaten) – "
                  "es gibt nichts zu zeigen"},
   };
   const fs::path ziel = tmp.pfad() / "x.vl3d";
@@ -408,10 +417,10 @@ TEST(IsybauAblehnung, KlareMeldungUndKeineDatei) {
     EXPECT_EQ(lauf.exitCode, 1);
     EXPECT_EQ(lauf.err.substr(lauf.err.find('\n') + 1), meldung + "\n");  // erste Zeile: Fortschritt
     EXPECT_FALSE(fs::exists(ziel));
-    EXPECT_EQ(imp::istIsybauDatei(datei), datei == ohneLage);
+    EXPECT_EQ(imp::istAustauschDatei(datei), datei == ohneLage);
   }
   // Abgebrochenes Dokument: die Zeile des Fehlers wird genannt.
-  const auto halb = imp::isybauImportieren({{kaputt}, std::nullopt, ziel, {}});
+  const auto halb = imp::austauschImportieren({{kaputt}, std::nullopt, ziel, {}});
   ASSERT_FALSE(halb);
   EXPECT_TRUE(halb.error().starts_with(kaputt.string() + " ist kein gültiges XML (Zeile ")) << halb.error();
   EXPECT_FALSE(fs::exists(ziel));
@@ -419,7 +428,7 @@ TEST(IsybauAblehnung, KlareMeldungUndKeineDatei) {
   // Schreibfehler: Ziel in einem Ordner, den es nicht gibt.
   schreibe(tmp.pfad() / "gut.xml", ganz);
   const fs::path unmoeglich = tmp.pfad() / "fehlt" / "p.vl3d";
-  const auto schreib = imp::isybauImportieren({{tmp.pfad() / "gut.xml"}, std::nullopt, unmoeglich, {}});
+  const auto schreib = imp::austauschImportieren({{tmp.pfad() / "gut.xml"}, std::nullopt, unmoeglich, {}});
   ASSERT_FALSE(schreib);
   EXPECT_TRUE(schreib.error().starts_with("Datei kann nicht angelegt werden: " + unmoeglich.string() + ".vl-teil"))
       << schreib.error();

@@ -96,14 +96,14 @@ TEST_F(ImCache, WiederverwendetBisSichEineEingabeAendert) {
   ASSERT_TRUE(v) << v.error();
   EXPECT_NE((*v)->suche("project.json"), nullptr);
   ASSERT_FALSE(zeilen_.empty());
-  EXPECT_EQ(zeilen_.front(), "ISYBAU: wandle " + fs::weakly_canonical(xml_).string() + " in ein Projekt um");
+  EXPECT_EQ(zeilen_.front(), "Import: wandle " + fs::weakly_canonical(xml_).string() + " in ein Projekt um");
 
   zeilen_.clear();
   auto wieder = projektImCache(xml_, cache(), fortschritt_);
   ASSERT_TRUE(wieder) << wieder.error();
   EXPECT_TRUE(wieder->wiederverwendet);
   EXPECT_EQ(wieder->datei, erst->datei);
-  EXPECT_EQ(zeilen_, std::vector<std::string>{"ISYBAU: unverändert, umgewandeltes Projekt aus dem Cache: " +
+  EXPECT_EQ(zeilen_, std::vector<std::string>{"Import: unverändert, umgewandeltes Projekt aus dem Cache: " +
                                               erst->datei.string()});
 
   // Jede Änderung einer Eingabe gibt einen neuen Stand; der alte verschwindet.
@@ -236,7 +236,7 @@ TEST_F(ImCache, ProjektOhneGewandeltenFilmWirdNichtWiederverwendet) {
       EXPECT_NE(ohne->datei, vorher);
       EXPECT_EQ(videos(ohne->datei), std::vector<std::string>{});
       EXPECT_EQ(imCache(), std::set<std::string>{ohne->datei.filename().string()});
-      EXPECT_EQ(zeilen_.back(), "ISYBAU: Filme ohne Wandlung: 1 – beim nächsten Öffnen wird neu umgewandelt");
+      EXPECT_EQ(zeilen_.back(), "Import: Filme ohne Wandlung: 1 – beim nächsten Öffnen wird neu umgewandelt");
       vorher = ohne->datei;
     }
     auto mit = projektImCache(xml_, cache(), nullptr);
@@ -283,8 +283,9 @@ TEST_F(ImCache, OeffnerFuerDenProjektplatz) {
   test::schreibe(text, "Haltung;Station\n");
   const auto echt = [](const fs::path& p) { return fs::weakly_canonical(p).string(); };
   const std::pair<fs::path, std::string> abgelehnt[] = {
-      {fremd, echt(fremd) + " ist keine ISYBAU-XML-Datei (erwartet ist die Wurzel „Identifikation“ im Namensraum "
-                            "http://www.ofd-hannover.la/Identifikation oder http://www.bfr-abwasser.de)"},
+      {fremd, echt(fremd) + " ist weder eine ISYBAU-XML-Datei (Wurzel „Identifikation“ im Namensraum "
+                            "http://www.ofd-hannover.la/Identifikation oder http://www.bfr-abwasser.de) noch eine "
+                            "DWA-M-150-Datei (Wurzel „DATA“ mit dem Kopf „FD“, der in FD001 die Fassung nennt)"},
       {text, echt(text) + " ist keine XML-Datei"},
       {tmp_ / "fehlt.xml", "Datei nicht gefunden: " + echt(tmp_ / "fehlt.xml")},
   };

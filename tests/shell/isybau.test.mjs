@@ -1,4 +1,4 @@
-// isybau.test.mjs – die echte Shell mit einer ISYBAU-Datei als Startargument: umgewandelt im Cache,
+// isybau.test.mjs – die echte Shell mit einer ISYBAU- oder DWA-M-150-Datei als Startargument: umgewandelt im Cache,
 // Titel mit dem Namen der XML, Netz und Feststellungen in der Seite, Sprung im gewandelten Film;
 // XML-Dateien, die der Import nicht liest, mit seiner Meldung im eigenen Dialog und auf stderr.
 import { test, before, after } from 'node:test';
@@ -64,6 +64,31 @@ test('ISYBAU-Datei im Fenster: Titel, Netz, Feststellungen und Sprung im gewande
   }
 });
 
+// Eine kleine DWA-M-150-Datei (Fassung 2010) mit Dezimalkomma: zwei Schächte, eine Haltung, eine Inspektion.
+const DWA_XML = '<?xml version="1.0" encoding="ISO-8859-1"?>\n<DATA><FD><FD001>04-2010</FD001><FD002>D</FD002></FD>' +
+  '<KG><KG001>S1</KG001><KG201>3512345,0</KG201><KG202>5700100,0</KG202><KG204>100,5</KG204><KG211>2,5</KG211></KG>' +
+  '<KG><KG001>S2</KG001><KG201>3512375,0</KG201><KG202>5700100,0</KG202><KG204>100,3</KG204><KG211>2,6</KG211></KG>' +
+  '<HG><HG001>H1</HG001><HG003>S1</HG003><HG004>S2</HG004><HG304>STZ</HG304><HG307>300</HG307>' +
+  '<HI><HI101>I</HI101><HI104>02.04.2024</HI104><HZ><HZ001>0,0</HZ001><HZ002>BCD</HZ002></HZ>' +
+  '<HZ><HZ001>7,5</HZ001><HZ002>BAB</HZ002><HZ003>1</HZ003><HZ208>2</HZ208><HZ010>Riss im K\xE4mpfer</HZ010></HZ>' +
+  '<HZ><HZ001>30,0</HZ001><HZ002>BCE</HZ002></HZ></HI></HG></DATA>\n';
+
+test('DWA-M-150-Datei im Fenster: am Inhalt erkannt, Netz und Feststellungen in der Seite', async () => {
+  const o = join(ordner, 'dwa');
+  mkdirSync(o, { recursive: true });
+  const xml = join(o, 'Kanal Süd.xml');
+  writeFileSync(xml, Buffer.from(DWA_XML, 'latin1'));
+  await mitShell([xml], async (treiber, s) => {
+    await logMit(s, /^\[.*\] 3D: 1 Leitungen/);
+    assert.equal(hauptfenster(treiber).titel, 'Kanal Süd.xml – ' + TITEL);
+    const stand = await s.ausfuehren(`const l = window.__vl.state().P.leitungen[0];
+      return { id: l.id, material: l.material, texte: l.feststellungen.map((f) => f.text), klasse: l.feststellungen[1].klasse,
+        inspektionen: l.inspektionen.length };`);
+    assert.deepEqual(stand, { id: 'H1', material: 'Steinzeug', klasse: 'B', inspektionen: 1,
+      texte: ['Anfangsknoten', 'Rissbildung, Rissbreite 1 mm, Zustandsklasse 2 – Riss im Kämpfer', 'Endknoten'] });
+  });
+});
+
 test('ISYBAU-Datei ohne Haltung mit Lage: Titel bleibt, Seite meldet die Meldung des Imports', async () => {
   const xml = join(ordner, 'nur_schaechte.xml');
   writeFileSync(xml, Buffer.from(isybauXml({ nurSchaechte: true }), 'latin1'));
@@ -87,10 +112,11 @@ test('Kopf der Seite ohne Liegenschaft: der Name der XML wie im Titel', async ()
 });
 
 test('XML, die der Import nicht liest: seine Meldung im Dialog des Programms und auf stderr', async () => {
-  const xml = join(ordner, 'netz_dwa.xml');
+  const xml = join(ordner, 'netz_fremd.xml');
   writeFileSync(xml, '<?xml version="1.0" encoding="UTF-8"?>\n<KanalDaten xmlns="urn:beispiel:anderes-format"><Haltung/></KanalDaten>\n');
-  const meldung = xml + ' ist keine ISYBAU-XML-Datei (erwartet ist die Wurzel „Identifikation“ im Namensraum ' +
-    'http://www.ofd-hannover.la/Identifikation oder http://www.bfr-abwasser.de)';
+  const meldung = xml + ' ist weder eine ISYBAU-XML-Datei (Wurzel „Identifikation“ im Namensraum ' +
+    'http://www.ofd-hannover.la/Identifikation oder http://www.bfr-abwasser.de) noch eine DWA-M-150-Datei ' +
+    '(Wurzel „DATA“ mit dem Kopf „FD“, der in FD001 die Fassung nennt)';
   const daten = arbeitsordner();
   const zeilen = [];
   const treiber = await treiberStarten(daten, { zeilen });

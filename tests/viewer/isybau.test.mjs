@@ -2,7 +2,7 @@
 // Leitungen am Platz, Feststellungen mit Kode, Text und Lage, Sprung im gewandelten Film.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { BAU, arbeitsordner, aufraeumen, browserStarten, vlServe, warteAufLog } from './hilfe.mjs';
 import { H1_FESTSTELLUNGEN, SCHAECHTE, isybauExport, isybauXml } from './isybau_daten.mjs';
@@ -43,9 +43,12 @@ test('ISYBAU-Export über vl-serve: Netz am Platz, Feststellungen, Foto und gewa
     assert.equal(readdirSync(join(cache, 'velorin-viewer', 'isybau')).filter((n) => n.endsWith('.vl3d')).length, 1);
     assert.ok(zeilen.some((z) => /^Film wandeln: h1_film\.mpg 100 %$/i.test(z) || /^Film wandeln: H1_FILM\.MPG 100 %$/.test(z)),
       zeilen.join('\n'));
-    assert.ok(zeilen.some((z) => /^ISYBAU: 2 Leitungen, 3 Schächte, 7 Feststellungen, 1 Fotos, 1 Filme, [1-9]\d* Warnungen$/.test(z)),
-      zeilen.join('\n'));
-    assert.ok(zeilen.some((z) => z.startsWith('ISYBAU: Warnung: ') && z.includes('fehlt_h1_2.jpg')), zeilen.join('\n'));
+    // Die Zusammenfassung in denselben Zeilen wie die von vl3d-import.
+    for (const zeile of [/^Import: Leitungen: 2$/, /^Import: Schächte: 3$/, /^Import: Rohrinspektionen: 2$/,
+      /^Import: Feststellungen: 7$/, /^Import: Fotos: 1$/, /^Import: Filme: 1$/, /^Import: Warnungen: [1-9]\d*$/]) {
+      assert.ok(zeilen.some((z) => zeile.test(z)), zeile + '\n' + zeilen.join('\n'));
+    }
+    assert.ok(zeilen.some((z) => z.startsWith('Import: Warnung: ') && z.includes('fehlt_h1_2.jpg')), zeilen.join('\n'));
 
     const s = await page.evaluate(() => {
       const { VL, P } = window.__vl.state();
@@ -183,7 +186,7 @@ test('ISYBAU-Export über vl-serve: Netz am Platz, Feststellungen, Foto und gewa
   const page2 = await seiteMit(zweiter, fehler2);
   try {
     await warteAufLog(page2, /^\[.*\] 3D: 2 Leitungen/, 60000);
-    assert.ok(wieder.some((z) => z.startsWith('ISYBAU: unverändert, umgewandeltes Projekt aus dem Cache: ')), wieder.join('\n'));
+    assert.ok(wieder.some((z) => z.startsWith('Import: unverändert, umgewandeltes Projekt aus dem Cache: ')), wieder.join('\n'));
     assert.ok(!wieder.some((z) => z.startsWith('Film wandeln: ')), wieder.join('\n'));
     assert.deepEqual(fehler2, []);
   } finally {
@@ -247,9 +250,10 @@ test('XML-Dateien, die der Import nicht liest: seine Meldung im Meldungsfenster 
   const o = join(ordner, 'fremd');
   mkdirSync(o, { recursive: true });
   const faelle = [
-    { datei: 'netz_dwa.xml', inhalt: '<?xml version="1.0" encoding="UTF-8"?>\n<KanalDaten xmlns="urn:beispiel:anderes-format"><Haltung/></KanalDaten>\n',
-      meldung: (p) => p + ' ist keine ISYBAU-XML-Datei (erwartet ist die Wurzel „Identifikation“ im Namensraum ' +
-        'http://www.ofd-hannover.la/Identifikation oder http://www.bfr-abwasser.de)' },
+    { datei: 'netz_fremd.xml', inhalt: '<?xml version="1.0" encoding="UTF-8"?>\n<KanalDaten xmlns="urn:beispiel:anderes-format"><Haltung/></KanalDaten>\n',
+      meldung: (p) => p + ' ist weder eine ISYBAU-XML-Datei (Wurzel „Identifikation“ im Namensraum ' +
+        'http://www.ofd-hannover.la/Identifikation oder http://www.bfr-abwasser.de) noch eine DWA-M-150-Datei ' +
+        '(Wurzel „DATA“ mit dem Kopf „FD“, der in FD001 die Fassung nennt)' },
     { datei: 'tabelle.xml', inhalt: 'Haltung;Station;Kode\nH1;5,5;BAB\n', meldung: (p) => p + ' ist keine XML-Datei' },
   ];
   for (const f of faelle) {
@@ -269,5 +273,39 @@ test('XML-Dateien, die der Import nicht liest: seine Meldung im Meldungsfenster 
       await page.close();
       dienst.beenden();
     }
+  }
+});
+
+test('Eine Austauschdatei in der Seite gewählt: der Hinweis, wie man sie öffnet, statt einer Meldung über ZIP', async () => {
+  const o = join(ordner, 'gewaehlt');
+  mkdirSync(o, { recursive: true });
+  const dienst = await vlServe(join(BAU, 'beispiele', 'demo.vl3d'), { zeilen: [] });
+  const page = await browser.newPage();
+  const meldungen = [];
+  page.on('dialog', (d) => { meldungen.push(d.message()); d.dismiss(); });
+  try {
+    await page.goto(dienst.url);
+    // Nach der Endung wie nach dem Inhalt; eine Projektdatei unter dem Namen „.dat“ bleibt eine.
+    const faelle = [
+      { name: 'Kanal Nord.xml', inhalt: Buffer.from(isybauXml({}), 'latin1') },
+      { name: 'export.dat', inhalt: Buffer.from('\uFEFF  <?xml version="1.0"?><DATA/>') },
+    ];
+    for (const f of faelle) {
+      const datei = join(o, f.name);
+      writeFileSync(datei, f.inhalt);
+      meldungen.length = 0;
+      await page.setInputFiles('#file', datei);
+      await warteAufLog(page, new RegExp('FEHLER: ' + f.name.replace('.', '\\.') + ' ist eine Austauschdatei'));
+      assert.equal(meldungen.length, 1, f.name);
+      assert.ok(meldungen[0].includes('„velorin-viewer ' + f.name + '“') && meldungen[0].includes('„vl-serve ' + f.name + '“'),
+        meldungen[0]);
+    }
+    const demo = join(o, 'demo.dat');
+    writeFileSync(demo, readFileSync(join(BAU, 'beispiele', 'demo.vl3d')));
+    await page.setInputFiles('#file', demo);
+    await page.waitForFunction(() => window.__vl.state().P && window.__vl.state().VL.file.name === 'demo.dat');
+  } finally {
+    await page.close();
+    dienst.beenden();
   }
 });

@@ -22,6 +22,7 @@ async function open(file) {
       handle = await openFromApp();
     } else {
       log('Öffne ' + file.name + ' (' + fmtMB(file.size) + ') …');
+      if (await istAustauschdatei(file)) throw new Error(austauschHinweis(file.name));
       handle = await openVl3d(file);
     }
     // Ein später begonnenes Öffnen hat Vorrang, auch wenn dieses zuerst fertig wird.
@@ -37,6 +38,23 @@ async function open(file) {
     log('FEHLER: ' + meldung, 'err');
     alert('Projektdatei kann nicht geöffnet werden:\n' + meldung);
   }
+}
+
+// Austauschdateien (ISYBAU-XML, DWA-M 150) liest die Seite nicht selbst, sie wandeln das Programm und
+// vl-serve um. Erkannt wie dort: Name auf „.xml“ oder ein Anfang wie XML (nach Byte-Order-Mark und Leerraum „<“).
+async function istAustauschdatei(file) {
+  if (/\.xml$/i.test(file.name)) return true;
+  const b = new Uint8Array(await file.slice(0, 256).arrayBuffer());
+  if (b[0] === 0x50 && b[1] === 0x4b) return false;  // „PK“: eine Projektdatei unter anderem Namen
+  let i = b[0] === 0xef && b[1] === 0xbb && b[2] === 0xbf ? 3 : 0;
+  while (i < b.length && (b[i] === 0x20 || b[i] === 0x09 || b[i] === 0x0d || b[i] === 0x0a)) ++i;
+  return b[i] === 0x3c;
+}
+
+function austauschHinweis(name) {
+  return name + ' ist eine Austauschdatei (ISYBAU-XML oder DWA-M 150), keine Projektdatei. Austauschdateien ' +
+    'öffnet das Programm: ein Doppelklick auf die Datei oder „velorin-viewer ' + name + '“; für einen Browser „vl-serve ' +
+    name + '“ und dessen Adresse mit #app. Hier lassen sich Projektdateien (.vl3d) öffnen.';
 }
 
 // Macht den Handle zum aktuellen Projekt und baut Leiste, Plan und Seitenleiste dafür auf.
