@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "verzeichnis.hpp"
+#include "quelle.hpp"
 
 namespace vl {
 

@@ -12,6 +12,11 @@
 
 namespace vl {
 
+namespace meldung {
+std::string nichtZuOeffnen(int fehlernummer) { return "Datei kann nicht geöffnet werden: " + systemText(fehlernummer); }
+std::string lesefehler(int fehlernummer) { return "Lesefehler: " + systemText(fehlernummer); }
+}  // namespace meldung
+
 Ergebnis<std::shared_ptr<DateiQuelle>> DateiQuelle::oeffnen(const std::string& pfad) {
   // O_NONBLOCK, damit eine FIFO ohne Schreiber das Öffnen nicht anhält; erst eine
   // reguläre Datei wird wieder blockierend gelesen. O_NOCTTY: ein Terminal als Pfad
@@ -23,24 +28,24 @@ Ergebnis<std::shared_ptr<DateiQuelle>> DateiQuelle::oeffnen(const std::string& p
     struct stat st {};
     if (nummer == ENXIO && ::stat(pfad.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
       return fehler(meldung::kKeineRegulaereDatei);
-    return fehler("Datei kann nicht geöffnet werden: " + systemText(nummer));
+    return fehler(meldung::nichtZuOeffnen(nummer));
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int nummer = errno;
     ::close(fd);
-    return fehler("Datei kann nicht geöffnet werden: " + systemText(nummer));
+    return fehler(meldung::nichtZuOeffnen(nummer));
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    if (S_ISDIR(st.st_mode)) return fehler("Datei kann nicht geöffnet werden: " + systemText(EISDIR));
+    if (S_ISDIR(st.st_mode)) return fehler(meldung::nichtZuOeffnen(EISDIR));
     return fehler(meldung::kKeineRegulaereDatei);
   }
   const int schalter = ::fcntl(fd, F_GETFL);
   if (schalter < 0 || ::fcntl(fd, F_SETFL, schalter & ~O_NONBLOCK) != 0) {
     const int nummer = errno;
     ::close(fd);
-    return fehler("Datei kann nicht geöffnet werden: " + systemText(nummer));
+    return fehler(meldung::nichtZuOeffnen(nummer));
   }
   return std::shared_ptr<DateiQuelle>(new DateiQuelle(fd));
 }
@@ -62,7 +67,7 @@ Ergebnis<void> DateiQuelle::lesenIn(std::uint64_t offset, std::uint8_t* ziel,
                               static_cast<off_t>(offset + fertig));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fehler("Lesefehler: " + systemText(errno));
+      return fehler(meldung::lesefehler(errno));
     }
     if (n == 0) return fehler(meldung::kLeseAbgeschnitten);
     fertig += static_cast<std::uint64_t>(n);
@@ -80,7 +85,7 @@ Ergebnis<Bytes> DateiQuelle::lesen(std::uint64_t offset, std::uint64_t laenge) c
   try {
     puffer.resize(laenge);
   } catch (const std::bad_alloc&) {
-    return fehler("Lesefehler: " + systemText(ENOMEM));
+    return fehler(meldung::lesefehler(ENOMEM));
   }
   if (auto ok = lesenIn(offset, puffer.data(), laenge); !ok) return fehler(ok.error());
   return puffer;

@@ -44,6 +44,9 @@ Ergebnis<std::shared_ptr<Verzeichnis>> dateiOeffnen(const std::string& pfad);
 namespace meldung {
 // FIFO, Gerät oder Socket als Projektdatei: aus ihnen lässt sich kein Inhaltsverzeichnis lesen.
 inline constexpr const char* kKeineRegulaereDatei = "Datei kann nicht geöffnet werden: keine reguläre Datei";
+// Mit der Beschreibung des Systems zur Fehlernummer.
+std::string nichtZuOeffnen(int fehlernummer);
+std::string lesefehler(int fehlernummer);
 }  // namespace meldung
 
 }  // namespace vl

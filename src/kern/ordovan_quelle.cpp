@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bereich.hpp"
-#include "fassung.hpp"
+#include "curl_griff.hpp"
 #include "ordovan_link.hpp"
 
 namespace vl {
@@ -32,11 +32,6 @@ namespace {
 // antwortet ein Server mit mehr, wird die Übertragung abgebrochen.
 constexpr std::uint64_t kSondeHoechstens = 65536;
 
-void libcurlEinrichten() {
-  static std::once_flag einmal;
-  std::call_once(einmal, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // Zustand einer einzelnen Anfrage, für die Schreibfunktion von libcurl.
 struct Empfang {
   CURL* griff = nullptr;
@@ -53,7 +48,7 @@ struct Empfang {
   bool genug = false;      // wir haben die Übertragung beendet, weil nichts mehr fehlt
   bool abgelehnt = false;  // wir haben die Übertragung beendet, weil der Status nicht passt
   bool angehalten = false;  // der Vorrat war voll; libcurl hält die Bytes, bis es weitergeht
-  std::array<char, CURL_ERROR_SIZE> text{};
+  CurlFehlerPuffer text{};
 };
 
 // So viel hält ein Strom höchstens in seinem Vorrat; der Rest wartet in den Puffern des
@@ -111,15 +106,9 @@ std::size_t annehmen(char* daten, std::size_t groesse, std::size_t anzahl, void*
   return menge;
 }
 
-struct Ausgang {
-  CURLcode code = CURLE_OK;
-  long status = 0;  // 0: keine Antwort
-  std::string text;
-};
-
 // Fehlerabbildung jeder Anfrage: keine Antwort, 403, andere Fehlerstatus. Eine
 // Weiterleitung ohne Ziel, deren Übertragung abbrach, zählt als keine Antwort.
-std::optional<std::string> statusFehler(const Ausgang& a, const Empfang& e) {
+std::optional<std::string> statusFehler(const CurlAusgang& a, const Empfang& e) {
   const bool weiterleitungGescheitert =
       a.status >= 300 && a.status < 400 && a.code != CURLE_OK && !e.genug && !e.abgelehnt;
   if (a.status == 0 || weiterleitungGescheitert) return meldung::keineVerbindung(a.text);
@@ -129,7 +118,7 @@ std::optional<std::string> statusFehler(const Ausgang& a, const Empfang& e) {
 }
 
 // Was an einer beendeten Range-Anfrage nicht stimmt; nichts, wenn sie Bytes brachte.
-std::optional<std::string> teilstueckFehler(const Ausgang& a, const Empfang& e) {
+std::optional<std::string> teilstueckFehler(const CurlAusgang& a, const Empfang& e) {
   if (auto f = statusFehler(a, e)) return f;
   if (a.status != 206) return std::string(meldung::kKeineTeilstuecke);
   if (a.code != CURLE_OK && !e.genug) return meldung::kVerbindungAbgebrochen + a.text;
@@ -143,7 +132,7 @@ constexpr int kHoechstensWeiterleitungen = 50;
 // Wohin eine beendete Anfrage an `url` weiterleitet: nichts, wenn sie keine Weiterleitung ist; eine
 // Meldung, wenn das Ziel nicht den Regeln des Links genügt. Weiterleitungen folgt der Viewer selbst,
 // nicht libcurl: so geht jede Anfrage genau an eine geprüfte Adresse.
-Ergebnis<std::optional<std::string>> weiterleitung(CURL* griff, const Ausgang& a, const std::string& url) {
+Ergebnis<std::optional<std::string>> weiterleitung(CURL* griff, const CurlAusgang& a, const std::string& url) {
   if (!istWeiterleitung(a.status)) return std::optional<std::string>();
   curl_header* ort = nullptr;
   if (curl_easy_header(griff, "Location", 0, CURLH_HEADER, -1, &ort) != CURLHE_OK || !ort)
@@ -192,25 +181,22 @@ struct OrdovanQuelle::Klient {
   }
 
   Griff neuerGriff() const {
-    Griff griff{curl_easy_init(), curl_multi_init()};
+    CurlVorgaben v;
+    v.protokolle = "http,https";
+    v.verbindenFrist = einstellungen.verbindenFrist;
+    // Keine Frist für die ganze Anfrage, nur je Wartezeit auf Daten.
+    v.lesePause = einstellungen.lesePause;
+    v.caDatei = einstellungen.caDatei;
+    v.schreiben = annehmen;
+    Griff griff{curlGriffErstellen(v).release(), curl_multi_init()};
     if (!griff.einzeln || !griff.multi) {
       freigeben(griff);
       return {};
     }
-    CURL* g = griff.einzeln;
-    curl_easy_setopt(g, CURLOPT_SHARE, teilen);
-    curl_easy_setopt(g, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(g, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(g, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(einstellungen.verbindenFrist.count()));
-    // Lesefrist je Wartezeit: weniger als ein Byte pro Sekunde über die ganze Frist bricht ab.
-    curl_easy_setopt(g, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(g, CURLOPT_LOW_SPEED_TIME, static_cast<long>(einstellungen.lesePause.count()));
-    // Weiterleitungen prüft und folgt anfragenGefolgt() selbst.
-    curl_easy_setopt(g, CURLOPT_FOLLOWLOCATION, 0L);
-    static const std::string kennung = "Velorin-Viewer/" + std::string(kFassung);
-    curl_easy_setopt(g, CURLOPT_USERAGENT, kennung.c_str());
-    if (!einstellungen.caDatei.empty()) curl_easy_setopt(g, CURLOPT_CAINFO, einstellungen.caDatei.c_str());
-    curl_easy_setopt(g, CURLOPT_WRITEFUNCTION, annehmen);
+    curl_easy_setopt(griff.einzeln, CURLOPT_SHARE, teilen);
+    // Weiterleitungen folgt libcurl nie: anfragenGefolgt() und der Strom prüfen jedes Ziel nach den
+    // Regeln des Links und fragen dann selbst dort an.
+    curl_easy_setopt(griff.einzeln, CURLOPT_FOLLOWLOCATION, 0L);
     return griff;
   }
 
@@ -247,7 +233,7 @@ struct OrdovanQuelle::Klient {
 
   // Treibt die begonnene Anfrage, bis `genug()` gilt (dann nichts) oder sie endet (dann ihr Ausgang).
   template <class Genug>
-  std::optional<Ausgang> treiben(Griff g, Empfang& e, Genug genug) const {
+  std::optional<CurlAusgang> treiben(Griff g, Empfang& e, Genug genug) const {
     while (true) {
       int laufend = 0;
       CURLMcode mc = curl_multi_perform(g.multi, &laufend);
@@ -257,12 +243,9 @@ struct OrdovanQuelle::Klient {
         if (m->msg == CURLMSG_DONE && m->easy_handle == g.einzeln) ende = m->data.result;
       if (!ende && mc != CURLM_OK) ende = CURLE_OUT_OF_MEMORY;
       if (ende) {
-        Ausgang a;
-        a.code = *ende;
-        curl_easy_getinfo(g.einzeln, CURLINFO_RESPONSE_CODE, &a.status);
+        CurlAusgang a = curlAusgang(g.einzeln, *ende, e.text);
         curl_multi_remove_handle(g.multi, g.einzeln);
         curl_easy_setopt(g.einzeln, CURLOPT_ERRORBUFFER, nullptr);
-        a.text = e.text[0] ? e.text.data() : curl_easy_strerror(a.code);
         return a;
       }
       if (genug()) return std::nullopt;
@@ -270,7 +253,7 @@ struct OrdovanQuelle::Klient {
       if (mc != CURLM_OK) {
         curl_multi_remove_handle(g.multi, g.einzeln);
         curl_easy_setopt(g.einzeln, CURLOPT_ERRORBUFFER, nullptr);
-        return Ausgang{CURLE_OUT_OF_MEMORY, 0, curl_multi_strerror(mc)};
+        return CurlAusgang{CURLE_OUT_OF_MEMORY, 0, curl_multi_strerror(mc)};
       }
     }
   }
@@ -278,13 +261,13 @@ struct OrdovanQuelle::Klient {
   // Eine ganze GET-Anfrage an die Adresse der Datei mit Range-Kopf „bytes=<bereich>“, samt den
   // Weiterleitungen, die den Regeln des Links genügen. Jeder Versuch beginnt mit dem Empfang, wie
   // er hereinkam.
-  Ergebnis<Ausgang> anfragenGefolgt(Griff g, const std::string& bereich, Empfang& e) const {
+  Ergebnis<CurlAusgang> anfragenGefolgt(Griff g, const std::string& bereich, Empfang& e) const {
     const Empfang vorlage = e;
     std::string url = adresse;
     for (int sprung = 0;; ++sprung) {
       e = vorlage;
-      if (!beginnen(g, url, bereich, e)) return Ausgang{CURLE_OUT_OF_MEMORY, 0, "HTTP-Klient nicht verfügbar"};
-      const Ausgang a = *treiben(g, e, [] { return false; });
+      if (!beginnen(g, url, bereich, e)) return CurlAusgang{CURLE_OUT_OF_MEMORY, 0, meldung::kKeinHttpKlient};
+      const CurlAusgang a = *treiben(g, e, [] { return false; });
       auto weiter = weiterleitung(g.einzeln, a, url);
       if (!weiter) return fehler(weiter.error());
       if (!*weiter) return a;
@@ -305,7 +288,7 @@ void entsperren(CURL*, curl_lock_data art, void* zustand) {
   if (art >= 0 && art < CURL_LOCK_DATA_LAST) k->sperren[art].unlock();
 }
 
-std::string ohneGriff() { return meldung::keineVerbindung("HTTP-Klient nicht verfügbar"); }
+std::string ohneGriff() { return meldung::keineVerbindung(meldung::kKeinHttpKlient); }
 
 // Leiht einen Griff für die Dauer eines Lesezugriffs.
 class Leihe {
@@ -427,7 +410,7 @@ const std::string& OrdovanQuelle::adresse() const { return klient_->adresse; }
 
 Ergebnis<std::shared_ptr<OrdovanQuelle>> OrdovanQuelle::erstellen(std::string adresse,
                                                                  const OrdovanEinstellungen& einstellungen) {
-  libcurlEinrichten();
+  libcurlBereit();
   auto k = std::make_unique<Klient>();
   k->adresse = std::move(adresse);
   k->einstellungen = einstellungen;

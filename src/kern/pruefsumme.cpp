@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hexziffer.hpp"
-#include "verzeichnis.hpp"
+#include "quelle.hpp"
 
 namespace vl {
 

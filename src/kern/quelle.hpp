@@ -31,4 +31,9 @@ class Quelle {
   virtual std::unique_ptr<Strom> stromOeffnen(std::uint64_t offset, std::uint64_t laenge) const;
 };
 
+namespace meldung {
+// Eine Quelle oder ihr Strom hat weniger Bytes als verlangt; jede Quelle sagt es mit diesen Worten.
+inline constexpr const char* kLeseAbgeschnitten = "Datei ist abgeschnitten (Download unvollständig?)";
+}  // namespace meldung
+
 }  // namespace vl

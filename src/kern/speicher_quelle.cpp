@@ -6,7 +6,7 @@ namespace vl {
 Ergebnis<Bytes> SpeicherQuelle::lesen(std::uint64_t offset, std::uint64_t laenge) const {
   if (laenge == 0) return Bytes{};
   if (offset > daten_.size() || laenge > daten_.size() - offset)
-    return fehler("Datei ist abgeschnitten (Download unvollständig?)");
+    return fehler(meldung::kLeseAbgeschnitten);
   return Bytes(daten_.begin() + static_cast<std::ptrdiff_t>(offset),
                daten_.begin() + static_cast<std::ptrdiff_t>(offset + laenge));
 }

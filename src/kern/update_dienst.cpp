@@ -3,11 +3,9 @@
 
 #include <curl/curl.h>
 
-#include <array>
-#include <memory>
-#include <mutex>
 #include <new>
 
+#include "curl_griff.hpp"
 #include "curl_url.hpp"
 #include "update_fassung.hpp"
 #include "update_signatur.hpp"
@@ -41,10 +39,6 @@ namespace {
 
 constexpr std::string_view kLokalIp = "http://127.0.0.1:";
 constexpr std::string_view kLokalName = "http://localhost:";
-
-struct GriffFreigabe {
-  void operator()(CURL* g) const { curl_easy_cleanup(g); }
-};
 
 // https immer; http nur mit Erlaubnis und nur zu diesem Rechner.
 bool adresseErlaubt(const std::string& adresse, bool httpErlaubt) {
@@ -110,47 +104,35 @@ std::size_t annehmen(char* daten, std::size_t groesse, std::size_t anzahl, void*
   return menge;
 }
 
-struct Ausgang {
-  CURLcode code = CURLE_OK;
-  long status = 0;
-  std::string text;
-};
-
 // Eine GET-Anfrage. `ganzeFrist`: die Frist gilt für die ganze Anfrage (Manifest); sonst für den
 // Verbindungsaufbau und jede Wartezeit auf Daten, damit ein großes Update auf langsamer Leitung ankommt.
-Ergebnis<Ausgang> holen(const UpdateEinstellungen& e, const std::string& adresse, bool httpErlaubt, bool ganzeFrist,
-                        Empfang& empfang) {
-  static std::once_flag einmal;
-  std::call_once(einmal, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+Ergebnis<CurlAusgang> holen(const UpdateEinstellungen& e, const std::string& adresse, bool httpErlaubt,
+                            bool ganzeFrist, Empfang& empfang) {
   if (!adresseErlaubt(adresse, httpErlaubt)) return fehler(meldung::updateOhneTls(adresse));
-  std::unique_ptr<CURL, GriffFreigabe> g(curl_easy_init());
-  if (!g) return fehler(meldung::keineUpdateVerbindung("HTTP-Klient nicht verfügbar"));
-  const long frist = static_cast<long>(e.frist.count());
-  std::array<char, CURL_ERROR_SIZE> text{};
-  const std::string agent = "Velorin-Viewer/" + e.aktuelleVersion;
-  curl_easy_setopt(g.get(), CURLOPT_URL, adresse.c_str());
-  curl_easy_setopt(g.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(g.get(), CURLOPT_PROTOCOLS_STR, httpErlaubt ? "http,https" : "https");
+  const char* protokolle = httpErlaubt ? "http,https" : "https";
+  CurlVorgaben v;
+  v.protokolle = protokolle;
+  v.verbindenFrist = e.frist;
+  if (!ganzeFrist) v.lesePause = e.frist;
+  v.caDatei = e.caDatei;
+  // Die Kennung nennt die Fassung, mit der verglichen wird: im Programm kFassung (kontext.hpp), in Tests die
+  // vorgegebene.
+  v.fassung = e.aktuelleVersion;
+  v.schreiben = annehmen;
+  const CurlGriff g = curlGriffErstellen(v);
+  if (!g) return fehler(meldung::keineUpdateVerbindung(meldung::kKeinHttpKlient));
+  // Anders als beim Link folgt hier libcurl selbst, höchstens zehn Weiterleitungen und nur über die erlaubten
+  // Protokolle: was am Ziel liegt, bestätigt nicht die Adresse, sondern die Signatur des Updates.
   curl_easy_setopt(g.get(), CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(g.get(), CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(g.get(), CURLOPT_REDIR_PROTOCOLS_STR, httpErlaubt ? "http,https" : "https");
-  curl_easy_setopt(g.get(), CURLOPT_CONNECTTIMEOUT, frist);
-  if (ganzeFrist) {
-    curl_easy_setopt(g.get(), CURLOPT_TIMEOUT, frist);
-  } else {
-    curl_easy_setopt(g.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(g.get(), CURLOPT_LOW_SPEED_TIME, frist);
-  }
-  curl_easy_setopt(g.get(), CURLOPT_USERAGENT, agent.c_str());
-  if (!e.caDatei.empty()) curl_easy_setopt(g.get(), CURLOPT_CAINFO, e.caDatei.c_str());
+  curl_easy_setopt(g.get(), CURLOPT_REDIR_PROTOCOLS_STR, protokolle);
+  if (ganzeFrist) curl_easy_setopt(g.get(), CURLOPT_TIMEOUT, static_cast<long>(e.frist.count()));
+  CurlFehlerPuffer text{};
+  curl_easy_setopt(g.get(), CURLOPT_URL, adresse.c_str());
   curl_easy_setopt(g.get(), CURLOPT_ERRORBUFFER, text.data());
-  curl_easy_setopt(g.get(), CURLOPT_WRITEFUNCTION, annehmen);
   curl_easy_setopt(g.get(), CURLOPT_WRITEDATA, &empfang);
   empfang.griff = g.get();
-  Ausgang a;
-  a.code = curl_easy_perform(g.get());
-  curl_easy_getinfo(g.get(), CURLINFO_RESPONSE_CODE, &a.status);
-  a.text = text[0] ? text.data() : curl_easy_strerror(a.code);
+  const CurlAusgang a = curlAusgang(g.get(), curl_easy_perform(g.get()), text);
   if (empfang.abbruch) return fehler(*empfang.abbruch);
   if (a.status >= 300 && a.code == CURLE_OK) return fehler(meldung::updateFehlerstatus(a.status));
   if (empfang.abgelehnt) return fehler(meldung::updateFehlerstatus(a.status));

@@ -72,7 +72,6 @@ inline constexpr const char* kVerzeichnisBeschaedigt = "Inhaltsverzeichnis besch
 inline constexpr const char* kKompression = "Nicht unterstützte Kompression in ";
 inline constexpr const char* kEintragBeschaedigt = "Eintrag beschädigt: ";
 inline constexpr const char* kUeberDateiende = "Eintrag reicht über Dateiende: ";
-inline constexpr const char* kLeseAbgeschnitten = "Datei ist abgeschnitten (Download unvollständig?)";
 inline constexpr const char* kZuVieleEintraege =
     "Keine gültige Projektdatei (mehr als 1.000.000 Einträge im Inhaltsverzeichnis)";
 }  // namespace meldung

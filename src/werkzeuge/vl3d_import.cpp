@@ -13,14 +13,13 @@ constexpr const char* kAufruf = "Aufruf: vl3d-import [--medien ORDNER] -o ZIEL.v
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (vl::hilfeVerlangt(argc, argv)) {
-    std::cout << kAufruf
-              << "Übernimmt ISYBAU-XML (Stamm- und Zustandsdaten) mit Fotos und Filmen in eine Projektdatei.\n"
-                 "  -o ZIEL.vl3d      die Projektdatei, die entsteht\n"
-                 "  --medien ORDNER   Ordner, in dem Fotos und Filme gesucht werden\n"
-                 "Fortschritt und Warnungen gehen nach stderr, die Zusammenfassung nach stdout.\n";
+  if (vl::hilfeGegeben(argc, argv, kAufruf,
+                       "Übernimmt ISYBAU-XML (Stamm- und Zustandsdaten) mit Fotos und Filmen in eine Projektdatei.\n"
+                       "  -o ZIEL.vl3d      die Projektdatei, die entsteht\n"
+                       "  --medien ORDNER   Ordner, in dem Fotos und Filme gesucht werden\n"
+                       "Fortschritt und Warnungen gehen nach stderr, die Zusammenfassung nach stdout.\n",
+                       std::cout))
     return 0;
-  }
   vl::imp::ImportOptionen o;
   bool zielDa = false;
   for (int i = 1; i < argc; ++i) {

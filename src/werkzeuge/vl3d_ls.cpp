@@ -10,12 +10,12 @@ constexpr const char* kAufruf = "Aufruf: vl3d-ls PROJEKTDATEI|LINK\n";
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (vl::hilfeVerlangt(argc, argv)) {
-    std::cout << kAufruf
-              << "Gibt das Indexdokument einer Projektdatei oder eines Ordovan-Links als JSON aus: Name,\n"
-                 "Größe und jeden Eintrag mit Offset und Größe. Bei einem Fehler die Meldung auf stderr, Exit-Code 1.\n";
+  if (vl::hilfeGegeben(argc, argv, kAufruf,
+                       "Gibt das Indexdokument einer Projektdatei oder eines Ordovan-Links als JSON aus: Name,\n"
+                       "Größe und jeden Eintrag mit Offset und Größe. "
+                       "Bei einem Fehler die Meldung auf stderr, Exit-Code 1.\n",
+                       std::cout))
     return 0;
-  }
   const auto argumente = vl::argumenteAlsText(argc, argv);
   const auto kennung = vl::gewuenschteQuelle(argumente);
   if (!kennung) {

@@ -11,13 +11,13 @@ constexpr const char* kAufruf = "Aufruf: vl3d-pack [--zip64] ORDNER ZIEL.vl3d\n"
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (vl::hilfeVerlangt(argc, argv)) {
-    std::cout << kAufruf
-              << "Packt einen Projektordner (mit project.json und den Medien) in eine Projektdatei: alle Einträge\n"
-                 "gespeichert, manifest.json mit SHA-256 je Datei bzw. je 8-MiB-Block.\n"
-                 "  --zip64  schreibt ZIP64-Sätze auch dort, wo sie nicht nötig wären\n";
+  if (vl::hilfeGegeben(argc, argv, kAufruf,
+                       "Packt einen Projektordner (mit project.json und den Medien) in eine Projektdatei: "
+                       "alle Einträge\n"
+                       "gespeichert, manifest.json mit SHA-256 je Datei bzw. je 8-MiB-Block.\n"
+                       "  --zip64  schreibt ZIP64-Sätze auch dort, wo sie nicht nötig wären\n",
+                       std::cout))
     return 0;
-  }
   vl::PackOptionen optionen;
   std::vector<std::string> frei;
   for (int i = 1; i < argc; ++i) {

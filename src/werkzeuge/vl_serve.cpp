@@ -23,13 +23,12 @@ constexpr const char* kAufruf = "Aufruf: vl-serve [--port N] PROJEKTDATEI|file:/
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (vl::hilfeVerlangt(argc, argv)) {
-    std::cout << kAufruf
-              << "Stellt die Viewer-Seite und den Lesedienst für das Projekt auf 127.0.0.1 bereit und gibt die\n"
-                 "Adresse aus, sobald er lauscht; mit #app angehängt öffnet sie das Projekt in jedem Browser.\n"
-                 "  --port N  lauscht auf Port N (ohne: der Port, den das System wählt)\n";
+  if (vl::hilfeGegeben(argc, argv, kAufruf,
+                       "Stellt die Viewer-Seite und den Lesedienst für das Projekt auf 127.0.0.1 bereit und gibt die\n"
+                       "Adresse aus, sobald er lauscht; mit #app angehängt öffnet sie das Projekt in jedem Browser.\n"
+                       "  --port N  lauscht auf Port N (ohne: der Port, den das System wählt)\n",
+                       std::cout))
     return 0;
-  }
   std::uint16_t port = 0;
   // Ohne „--port N“ liest sich der Rest wie die Befehlszeile der App: eine file://-URI als Pfad,
   // ein Pfad, der kein UTF-8 ist, Byte für Byte.

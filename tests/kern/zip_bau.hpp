@@ -140,12 +140,7 @@ class ZipBau {
       if (t.zip64) extra = block(0x0001, werte64({t.daten.size(), t.daten.size()}));
       an(extra, t.lokalExtra);
       an32(b, 0x04034b50);
-      an16(b, t.zip64 ? 45 : 20);
-      an16(b, 0);
-      an16(b, t.methode);
-      an16(b, 0);
-      an16(b, 0x21);
-      an32(b, crc32(t.daten));
+      gleicheFelder(b, t);
       an32(b, t.zip64 ? kVoll32 : static_cast<std::uint32_t>(t.daten.size()));
       an32(b, t.zip64 ? kVoll32 : static_cast<std::uint32_t>(t.daten.size()));
       an16(b, static_cast<std::uint16_t>(t.name.size()));
@@ -165,12 +160,7 @@ class ZipBau {
       const auto g = static_cast<std::uint32_t>(t.daten.size());
       an32(b, 0x02014b50);
       an16(b, 0x031E);
-      an16(b, t.zip64 ? 45 : 20);
-      an16(b, 0);
-      an16(b, t.methode);
-      an16(b, 0);
-      an16(b, 0x21);
-      an32(b, crc32(t.daten));
+      gleicheFelder(b, t);
       an32(b, t.komprimiert32.value_or(t.zip64 ? kVoll32 : g));
       an32(b, t.groesse32.value_or(t.zip64 ? kVoll32 : g));
       an16(b, static_cast<std::uint16_t>(t.name.size()));
@@ -219,6 +209,16 @@ class ZipBau {
   }
 
  private:
+  // Was lokaler Kopf und Zentralsatz gleich tragen: nötige Version, Schalter, Methode, Zeit, Datum, CRC-32.
+  static void gleicheFelder(Bytes& b, const ZipTeil& t) {
+    an16(b, t.zip64 ? 45 : 20);
+    an16(b, 0);
+    an16(b, t.methode);
+    an16(b, 0);
+    an16(b, 0x21);
+    an32(b, crc32(t.daten));
+  }
+
   std::vector<ZipTeil> teile_;
   bool zip64Ende_ = false;
   bool endeVoll_ = true;
