@@ -86,7 +86,6 @@ function wechselFormular(l) {
   });
   const formular = {
     el: form,
-    meldung,
     bearbeiten(c) {
       bearbeitet = c;
       art.value = c.typ === 'dn' ? 'dn' : 'material';
