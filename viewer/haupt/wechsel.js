@@ -1,4 +1,5 @@
-// wechsel.js – Nennweiten- und Materialwechsel: Kandidaten, wirksame Wechsel, Zustand, Texte, Seitenabschnitt.
+// wechsel.js – Nennweiten- und Materialwechsel: Kandidaten, wirksame Wechsel, Zustand, Texte, Seitenabschnitt;
+// ihr Bearbeiten steht in wechselautor.js.
 'use strict';
 
 const MATERIAL_KUERZEL = new Map([
@@ -155,47 +156,6 @@ function materialFolge(l) {
   return [materialName(l.material), ...werte].join(' → ');
 }
 
-// ---- Bearbeiten: jede Entscheidung ergibt die vollständige neue Liste der gespeicherten Einträge.
-
-function neueWechselId() {
-  return 'w' + Date.now().toString(36);
-}
-
-// Kopien der gespeicherten Einträge ohne `ohne` (ein Kandidat ist nicht darunter).
-function wechselKopien(l, ohne) {
-  return gespeicherteWechsel(l).filter((w) => w !== ohne).map((w) => ({ ...w }));
-}
-
-// Bestätigen oder Verwerfen eines Wechsels aus alleWechsel(l). Ein gespeicherter Hinweis wird
-// dabei ersetzt, sonst bliebe er neben seiner Entscheidung stehen; seine autoId geht mit.
-function wechselEntscheiden(l, c, status) {
-  const autoId = c.autoId !== undefined && c.autoId !== null && c.autoId !== '' ? c.autoId : c.id;
-  return [...wechselKopien(l, c), { ...c, id: neueWechselId(), autoId, status }];
-}
-
-function wechselEntfernen(l, c) {
-  return gespeicherteWechsel(l).filter((w) => w.id !== c.id).map((w) => ({ ...w }));
-}
-
-// Eingabe des Formulars → neue Liste, oder null bei ungültiger Eingabe. `bearbeitet` ist der
-// Wechsel, der korrigiert wird, beim Hinzufügen null.
-function wechselAusEingabe(l, typ, stationText, wertText, bearbeitet) {
-  const station = wechselZahl(wechselFeld(stationText).trim().replace(',', '.'));
-  const wert = wechselFeld(wertText).trim();
-  const dn = wechselZahl(wert);
-  if (!(station >= 0 && station <= wechselZahl(l.inspektionslaenge)) || !wert || (typ === 'dn' && !(dn > 0))) {
-    return null;
-  }
-  const neu = { id: neueWechselId(), typ, station, wert: typ === 'dn' ? String(dn) : wert, status: 'manuell',
-    quelle: bearbeitet ? 'Manuell korrigiert' : 'Manuell eingetragen' };
-  if (!bearbeitet) return [...wechselKopien(l, null), neu];
-  // Die Korrektur eines Kandidaten verdeckt ihn, wie Bestätigen und Verwerfen es tun.
-  const abgeleitet = bearbeitet.status === 'vorschlag' || bearbeitet.status === 'inspektion';
-  const autoId = bearbeitet.autoId || (abgeleitet ? bearbeitet.id : undefined);
-  if (autoId !== undefined) neu.autoId = autoId;
-  return [...wechselKopien(l, bearbeitet), neu];
-}
-
 // ---- Seitenabschnitt #wechsel
 
 function wechselElement(tag, klasse, text) {
@@ -205,63 +165,6 @@ function wechselElement(tag, klasse, text) {
   return el;
 }
 
-// Übergibt die neue Liste dem Haken der Autorenanwendung und baut danach die Leitung neu auf,
-// die beim Klick gewählt war – auch wenn inzwischen eine andere gewählt ist.
-async function wechselUebergeben(l, neu, meldung) {
-  const i = sel;
-  meldung.textContent = 'Wird gespeichert …';
-  try {
-    await hakenRufen('__vlWechselSpeichern', l.id, neu);
-  } catch (err) {
-    alert('Speichern fehlgeschlagen: ' + (err && err.message !== undefined ? err.message : err));
-  }
-  if (typeof selectLine === 'function') selectLine(i);
-  else zeigeWechsel(leitungen()[i]);
-}
-
-function wechselFormular(l) {
-  const form = wechselElement('form', 'wform');
-  form.noValidate = true; // Grenzen prüft die Seite selbst und meldet sie in der Meldezeile
-  const art = wechselElement('select');
-  art.append(new Option('Nennweite', 'dn'), new Option('Material', 'material'));
-  const station = wechselElement('input');
-  station.type = 'number';
-  station.min = '0';
-  if (l.inspektionslaenge !== undefined && l.inspektionslaenge !== null) station.max = String(l.inspektionslaenge);
-  station.step = '0.01';
-  station.placeholder = 'bei Meter';
-  const wert = wechselElement('input');
-  wert.type = 'text';
-  wert.placeholder = 'z. B. 100 oder PVC';
-  const knopf = wechselElement('button', '', 'Wechsel hinzufügen');
-  knopf.type = 'submit';
-  const meldung = wechselElement('div', 'warn wmeldung');
-  form.append(art, station, wert, knopf, meldung);
-
-  let bearbeitet = null;
-  form.addEventListener('submit', (ev) => {
-    ev.preventDefault();
-    const neu = wechselAusEingabe(l, art.value, station.value, wert.value, bearbeitet);
-    if (!neu) {
-      meldung.textContent = 'Meterposition oder Wert ungültig.';
-      return;
-    }
-    wechselUebergeben(l, neu, meldung);
-  });
-  return {
-    el: form,
-    meldung,
-    bearbeiten(c) {
-      bearbeitet = c;
-      art.value = c.typ === 'dn' ? 'dn' : 'material';
-      station.value = wechselFeld(c.station);
-      wert.value = wechselFeld(c.wert);
-      knopf.textContent = 'Änderung speichern';
-      wert.focus();
-    },
-  };
-}
-
 function wechselKarte(l, c, form) {
   const art = WECHSEL_ARTEN.get(c.status) || WECHSEL_SONST;
   const karte = wechselElement('div', c.status === 'vorschlag' ? 'wechsel frage' : 'wechsel');
@@ -269,21 +172,8 @@ function wechselKarte(l, c, form) {
     wechselElement('b', '', meterText(wechselZahl(c.station)) + ' · ' + (c.typ === 'dn' ? 'Nennweite' : 'Material') +
       ' wechselt auf ' + wechselZiel(c)),
     wechselElement('div', 'muted', (c.quelle || 'Manuell') + ' · ' + art.text));
-  if (!form) return karte;
-  const aktionen = {
-    'Bestätigen': () => wechselUebergeben(l, wechselEntscheiden(l, c, 'bestaetigt'), form.meldung),
-    'Verwerfen': () => wechselUebergeben(l, wechselEntscheiden(l, c, 'verworfen'), form.meldung),
-    'Bearbeiten': () => form.bearbeiten(c),
-    'Entfernen': () => wechselUebergeben(l, wechselEntfernen(l, c), form.meldung),
-  };
-  const leiste = wechselElement('div', 'knoepfe');
-  for (const name of art.knoepfe) {
-    const b = wechselElement('button', '', name);
-    b.type = 'button';
-    b.addEventListener('click', aktionen[name]);
-    leiste.append(b);
-  }
-  karte.append(leiste);
+  // Entscheiden und Bearbeiten nur mit dem Formular der Autorenanwendung (wechselautor.js).
+  if (form) karte.append(form.knoepfe(c, art.knoepfe));
   return karte;
 }
 
@@ -292,7 +182,7 @@ function zeigeWechsel(l) {
   if (!box) return;
   box.textContent = '';
   if (!l) return;
-  const form = typeof window.__vlWechselSpeichern === 'function' ? wechselFormular(l) : null;
+  const form = typeof window.__vlWechselSpeichern === 'function' ? falls('wechselFormular', l) : null;
   const alle = alleWechsel(l);
   for (const c of alle) box.append(wechselKarte(l, c, form));
   if (!alle.length) {

@@ -55,10 +55,15 @@ function innenLaenge(l) {
   return rohrBahn(l).L;
 }
 
-// Modus der Sanierungsvorschau; ohne Vorschau ist das Rohr „wie inspiziert“.
-function sanModus() {
-  return typeof SAN === 'object' && SAN ? SAN.modus : 'vorher';
-}
+// Haken der Innenansicht für eine Vorschau, die sich beim Laden einträgt (sanierung.js). Rohr und
+// Arbeitsplatz rufen nur sie; ohne Vorschau ist das Rohr „wie inspiziert“ und nichts spielt.
+const innenHaken = {
+  modus: () => 'vorher',       // „vorher“, „spielt“ oder „nachher“
+  takt: () => false,           // ein Bild der Vorschau; true, solange sie die Kamera führt
+  leitungGewaehlt: () => {},   // eine Leitung wurde in die Innenansicht übernommen
+  schieberGezogen: () => {},   // der Meterschieber wurde bewegt, während die Vorschau spielt
+  bericht: () => null,         // Zustand der Vorschau für die Automatisierung
+};
 
 // ---- Marken
 
@@ -143,7 +148,7 @@ function wandfarbe(basis, markenListe, s, w, r, ds, j, k) {
 
 // Die gezeigten Maßnahmen der Leitung; ohne Maßnahmenmodul, abgeschaltet oder in der Vorschau keine.
 function gezeigteMassnahmen(l) {
-  if (I.massnAus || sanModus() !== 'vorher' || typeof massnahmenVon !== 'function' || typeof hexFarbe !== 'function') return [];
+  if (I.massnAus || innenHaken.modus() !== 'vorher' || typeof massnahmenVon !== 'function' || typeof hexFarbe !== 'function') return [];
   return liste(massnahmenVon(l)).filter((mm) => mm && isFinite(Number(mm.von)) && isFinite(Number(mm.bis)));
 }
 
@@ -369,7 +374,7 @@ function zeichne() {
   ig.useProgram(igProg);
   ig.uniformMatrix4fv(igLoc.m, false, new Float32Array(innenKamera(I.bahn, I.m, I.yaw, I.pitch, w / h)));
   innenPufferZeichnen('wand');
-  if (sanModus() !== 'vorher') {
+  if (innenHaken.modus() !== 'vorher') {
     innenPufferZeichnen('fertig');
     innenPufferZeichnen('bewegt');
   }

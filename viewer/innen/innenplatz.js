@@ -1,6 +1,6 @@
 // innenplatz.js – der Inspektionsarbeitsplatz der Innenansicht: Überlagerung über der Seite mit Video
 // links und virtuellem Rohr rechts, Fahrt und Umsehen, Anzeige über dem Rohr, Feststellungsleiste,
-// Einzelheiten und Bildschleife.
+// Einzelheiten, das Rohr, das dem Video folgt, Statuszeile der Kopplung und Bildschleife.
 'use strict';
 
 let innenLauf = 0;        // Nummer des angeforderten Animationsbilds, 0 ohne Schleife
@@ -15,7 +15,7 @@ function zeitText(t) {
 }
 
 const innenAutor = () => typeof window.__vlSyncSpeichern === 'function';
-const sanSpielt = () => sanModus() === 'spielt';
+const vorschauSpielt = () => innenHaken.modus() === 'spielt';
 const farbeCss = (c) => 'rgb(' + c.map((x) => Math.floor(clamp(x, 0, 1) * 255)).join(',') + ')';
 
 const INNEN_STILE = `
@@ -126,8 +126,8 @@ function innenBauen() {
   $('#imeter').addEventListener('input', (ev) => {
     I.ziel = null;
     fahrtStopp();
-    const spielt = sanSpielt();
-    if (spielt && typeof SAN === 'object') { SAN.pause = true; falls('sanAnzeige'); }
+    const spielt = vorschauSpielt();
+    if (spielt) innenHaken.schieberGezogen();
     setzeMeter(Number(ev.target.value), { video: !spielt });
   });
   $('#imzahl').addEventListener('change', (ev) => {
@@ -324,6 +324,43 @@ function videoZeile(l, e, ohneVideo) {
   zeile.append(' ', b);
 }
 
+// ---- Dem Video folgen
+
+const folgen = () => { const f = $('#ifolgen'); return !!f && f.checked; };
+
+// Ein Sprung im Video (etwa über seine Zeitleiste) setzt die Kamera, wenn nichts anderes sie führt.
+video.addEventListener('seeked', () => {
+  if (performance.now() < I.eigenBis || !I.offen || !folgen() || I.fahrt !== 0 || I.ziel !== null) return;
+  const l = leitungen()[sel];
+  if (!l) return;
+  const m = meterFuer(l, video.currentTime);
+  if (m !== null) setzeMeter(m);
+});
+
+// Bild für Bild: spielt das Video, fährt das Rohr mit.
+function rohrFolgtVideo(l) {
+  const m = meterFuer(l, video.currentTime);
+  if (m !== null && Math.abs(m - I.m) > 0.002) setzeMeter(m);
+}
+
+function zeigeSync() {
+  const zeile = $('#isync');
+  if (!zeile) return;
+  const l = leitungen()[sel];
+  const k = l ? kopplung(l) : null;
+  if (!l || !hatVideo(l)) zeile.textContent = 'Kein Video für diese Leitung';
+  else if (k && k.art === 'bestaetigt') zeile.textContent = '✓ Video und Meter synchronisiert (bestätigt, ' + k.anker.length + ' Zeitanker)';
+  else if (k) {
+    zeile.textContent = 'Rohr läuft nach den XML-Zeiten mit (' + k.anker.length +
+      ' Stützstellen, ungeprüft: an den Feststellungen genau, dazwischen geschätzt)';
+  } else zeile.textContent = 'Video und Rohr sind nicht gekoppelt (keine Zeiten in der XML, keine Zeitanker)';
+  zeile.className = k && k.art === 'bestaetigt' ? 'ok' : k ? 'warn' : 'muted';
+  $('#ifolgenL').hidden = !k;
+  // Die Zeitanker setzt nur die Autorenanwendung (innensyncautor.js).
+  falls('zeigeAnker', l);
+}
+
+
 // ---- Video
 
 function videoFehlerText(code) {
@@ -397,7 +434,7 @@ function uebernimmLeitung() {
   innenFotoUrl = null;
   $('#idetail').textContent = 'Feststellung auswählen: Die Kamera fährt im Rohr an die Stelle.';
   setzeMeter(Math.min(0.5, L));
-  falls('sanSetze', 'vorher');
+  innenHaken.leitungGewaehlt();
   zeigeSync();
   videoHinweis();
 }
@@ -435,7 +472,7 @@ function takt(jetzt) {
   const dt = clamp((jetzt - I.zuletzt) / 1000, 0, 0.1);
   I.zuletzt = jetzt;
   const l = leitungen()[sel];
-  const vorschau = typeof sanTakt === 'function' && sanTakt(dt);
+  const vorschau = innenHaken.takt(dt);
   if (!vorschau && l) {
     if (I.ziel !== null) {
       if (Math.abs(I.ziel - I.m) < 0.005) {
@@ -478,7 +515,7 @@ window.__vlInnen = {
     I.netz = null;
     if (I.offen) uebernimmLeitung();
   },
-  san: () => falls('sanBericht') || null,
+  san: () => innenHaken.bericht() || null,
 };
 
 {
