@@ -440,7 +440,11 @@ function dokumenteEinrichten() {
   $('#pdfSeiten').addEventListener('scroll', pdfSeitenanzeige);
   $('#dlZu').addEventListener('click', schliesseDokListe);
   uebersicht.addEventListener('click', (e) => { if (e.target === uebersicht) schliesseDokListe(); });
-  $('#doksBtn').addEventListener('click', zeigeDokListe);
+  leisteEintragen(['knopf', 'doksBtn', '📄 Berichte', 'Berichte und Pläne (PDF) dieses Projekts ansehen oder speichern'],
+    { vor: 'trenner', verborgen: true }).addEventListener('click', zeigeDokListe);
+  beitragen('auswahl', () => zeigeDokumente());
+  beitragen('leeren', () => zeigeDokumente());
+  beitragen('leiste', () => dokLeiste());
   document.addEventListener('keydown', (e) => {
     if (e.key !== 'Escape') return;
     if (!$('#pdfAnsicht').hidden) schliessePdf();

@@ -374,7 +374,11 @@ function geb3dModus(m) {
   const inhalt = document.createElement('div');
   inhalt.id = 'geb3d';
   $('#geb3dBox').appendChild(inhalt);
-  $('#geb3dBtn').addEventListener('click', () => geb3dModus(GEB3D_FOLGE[GEB3D.modus]));
+  leisteEintragen(['knopf', 'geb3dBtn', '🏠 Gebäude: halbtransparent',
+    'Amtliche 3D-Gebäude der Umgebung (HVBG Hessen, LoD2): halbtransparent / voll / aus'], { nach: 'geschosse', verborgen: true })
+    .addEventListener('click', () => geb3dModus(GEB3D_FOLGE[GEB3D.modus]));
+  beitragen('leiste', () => gebaeude3dLeiste());
+  beitragen('zeichnen', () => gebaeude3dZeichnen());
   window.__vlGeb3d = {
     zustand: () => ({ anzahl: GEB3D.anzahl, modus: GEB3D.modus, gebaeude: geb3dHaeuser(P).length, pruef: GEB3D.pruef }),
     modus: geb3dModus,

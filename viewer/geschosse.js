@@ -59,8 +59,8 @@ function geschossNetz(line, cyl) {
 
 // Je Stockwerk eine Beschriftung in der Mitte des Geschosses über dem Schwerpunkt der Umrisspunkte.
 function geschossLabels(k) {
-  if (!ANS.geschosse || !ANS.schrift) return '';
-  const teile = [];
+  const teile = new BeschriftungsListe();
+  if (!ANS.geschosse || !ANS.schrift) return teile;
   for (const g of geschossListe()) {
     // Der geschlossene Umriss endet immer mit einem wiederholten Punkt; ohne ihn zählen n Punkte.
     const { pts } = umrissSchliessen(P.gebaeude[g.gebaeude]);
@@ -75,13 +75,12 @@ function geschossLabels(k) {
       const boden = Number(s && s.boden), hoehe = Number(s && s.lichteHoehe);
       const q = project([mx, my, boden + hoehe / 2]);
       if (!(q[2] > 0)) continue;
-      const name = s.name === undefined || s.name === null ? '' : String(s.name);
+      const name = textVon(s.name);
       const titel = haus + ', ' + name + ': Fußboden ' + meterText(boden) + ', lichte Höhe ' + meterText(hoehe);
-      teile.push('<span class="geschoss" style="left:' + (q[0] * k).toFixed(1) + 'px;top:' + (q[1] * k).toFixed(1) +
-        'px" title="' + esc(titel) + '">' + esc(haus + ' · ' + name) + '</span>');
+      teile.push(beschriftungBei(q, k, 'geschoss', haus + ' · ' + name, { titel }));
     }
   }
-  return teile.join('');
+  return teile;
 }
 
 (function geschosseEinrichten() {
@@ -93,4 +92,10 @@ function geschossLabels(k) {
 }
 `;
   document.head.appendChild(stil);
+  const schalter = leisteEintragen(['schalter', 'geschosse', '', 'Stockwerke der Gebäude (aus der Kummert-Datenbank) ein-/ausblenden',
+    ['Stockwerke: AUS', 'Stockwerke: AN']], { nach: 'schrift', verborgen: true });
+  beitragen('leiste', () => { schalter.hidden = geschossListe().length === 0; });
+  beitragen('festesNetz', { schluessel: () => [ANS.geschosse, P.geschosse], bauen: (bs) => geschossNetz(bs.line, bs.cyl) });
+  beitragen('beschriftungen', (k) => geschossLabels(k));
+  beitragen('beschriftungsRang', { klasse: 'geschoss', rang: 2 });
 })();

@@ -481,7 +481,5 @@ window.__vlInnen = {
   san: () => falls('sanBericht') || null,
 };
 
-{
-  const knopf = $('#innenBtn');
-  if (knopf) knopf.addEventListener('click', oeffne);
-}
+leisteEintragen(['knopf', 'innenBtn', '🎥 Innenansicht', 'Im Rohr fahren: Video links, virtuelles Rohr rechts'],
+  { nach: 'schnitt', mitProjekt: true }).addEventListener('click', oeffne);

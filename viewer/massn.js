@@ -579,4 +579,10 @@ function mStile() {
   window.addEventListener('pointercancel', mZiehenEnde);
   window.__vlUngespeichert = () => (massnGeaendert && P ? liste(P.massnahmen) : null);
   window.__vlGespeichert = () => { massnGeaendert = false; };
+  beitragen('auswahl', (l) => zeigeMassnahmen(l));
+  beitragen('leeren', () => zeigeMassnahmen(null));
+  beitragen('modus', (l) => zeigeMassnahmen(l));
+  beitragen('leiste', () => mLeiste());
+  beitragen('sanierungsNetz', (l, v) => massnNetz(l, v));
+  beitragen('schichten', (k) => massnLabels(k));
 })();

@@ -340,4 +340,13 @@ function mVerfahrenFormular(l) {
 #massn .mungespeichert { display: grid; gap: 6px; margin: 6px 0; font-size: 12px; }
 `;
   document.head.appendChild(stil);
+  beitragen('feststellungsZeile', (zeile, l, e) => {
+    if (!mAutor()) return;
+    const m = document.createElement('button');
+    m.className = 'jump';
+    m.textContent = '🔧';
+    m.title = 'Sanierungsmaßnahme aus dieser Feststellung anlegen (wird vorbelegt)';
+    m.addEventListener('click', () => massnAusFeststellung(l, e));
+    zeile.appendChild(m);
+  });
 })();

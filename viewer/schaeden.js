@@ -311,4 +311,8 @@ function skStile() {
     const b = ev.target.closest('.sfoto');
     if (b) skBildGross(Number(b.dataset.n));
   });
+  beitragen('zuruecksetzen', () => skZuruecksetzen());
+  beitragen('feststellungen', () => skListe());
+  beitragen('leiste', () => skLeiste());
+  beitragen('schichten', (k) => schadenBilder(k));
 })();

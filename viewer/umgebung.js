@@ -63,17 +63,17 @@ function uBezugText(u) {
 
 // Kamerasymbole und Titel für den Beschriftungslayer; das Entzerren lässt Symbole stehen.
 function umgebungLabels(k) {
-  if (!P || !M || !ANS.fotos) return '';
-  return umgebungsfotos().map((u, n) => {
+  const teile = new BeschriftungsListe();
+  if (!P || !M || !ANS.fotos) return teile;
+  umgebungsfotos().forEach((u, n) => {
     const p = u.punkt.map(Number);
     const q = project([p[0], p[1], p[2] + 0.35]);
-    if (!(q[2] > 0)) return '';
-    const ort = 'left:' + (q[0] * k).toFixed(1) + 'px;top:' + (q[1] * k).toFixed(1) + 'px';
-    const titel = esc(u.titel);
+    if (!(q[2] > 0)) return;
     const ziel = uZiel !== null && u.id === uZiel ? ' ziel' : '';
-    return '<span class="ufoto' + ziel + '" data-nr="' + n + '" title="' + titel + '" style="' + ort + '">📷</span>' +
-      (ANS.schrift ? '<span class="utitel" style="' + ort + '">' + titel + '</span>' : '');
-  }).join('');
+    teile.push(beschriftungBei(q, k, 'ufoto' + ziel, '📷', { nr: n, titel: uText(u.titel) }));
+    if (ANS.schrift) teile.push(beschriftungBei(q, k, 'utitel', u.titel));
+  });
+  return teile;
 }
 
 // ---- Großansicht ----
@@ -467,7 +467,16 @@ const U_STILE = `
 }
 `;
 
+ANS.fotos = true;
+
 (function umgebungEinrichten() {
+  leisteEintragen(['schalter', 'fotos', '', 'Umgebungsfotos (z. B. von Schächten) als Kamerasymbol im Plan ein-/ausblenden; Antippen zeigt das Foto',
+    ['📷 Umgebungsfotos: AUS', '📷 Umgebungsfotos: AN']]);
+  beitragen('auswahl', () => zeigeUmgebung());
+  beitragen('leeren', () => zeigeUmgebung());
+  beitragen('beschriftungen', (k) => umgebungLabels(k));
+  beitragen('beschriftungsRang', { klasse: 'ufoto', rang: 0 });
+  beitragen('beschriftungsRang', { klasse: 'utitel', rang: 2 });
   const stil = document.createElement('style');
   stil.textContent = U_STILE;
   document.head.appendChild(stil);

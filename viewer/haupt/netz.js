@@ -194,5 +194,5 @@ function festesNetz(bs) {
       bs.cyl([x, y, sohle], [x, y, mz], 0.015, schachtFarbe, 5);
     }
   }
-  falls('geschossNetz', bs.line, bs.cyl);
+  for (const b of beitragsListe('festesNetz')) b.bauen(bs);
 }

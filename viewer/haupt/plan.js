@@ -157,9 +157,9 @@ function draw() {
   gl.uniformMatrix4fv(loc.m, false, new Float32Array(M));
   gl.uniform1f(loc.al, 1);
   netzZeichnen();
-  falls('gebaeude3dZeichnen');
+  beitraegeRufen('zeichnen');
   frames++;
-  falls('labelsZeichnen');
+  labelsZeichnen();
 }
 
 // Einzige Art, ein Bild anzufordern: Anforderungen bis zum nächsten Frame fallen zusammen.

@@ -32,11 +32,9 @@ function selectLine(i) {
   leitungsListe();
   zeigeWechsel(l);
   zeigeRichtung(l);
-  falls('zeigeMassnahmen', l);
-  falls('zeigeUmgebung');
-  falls('zeigeDokumente');
+  beitraegeRufen('auswahl', l);
   feststellungsListe(l);
-  falls('skListe');
+  beitraegeRufen('feststellungen');
   fotoLeeren();
   loadVideo(l);
 }
@@ -47,9 +45,7 @@ function seitenleisteLeeren() {
   redraw();
   for (const id of ['#lines', '#richtung', '#events', '#vinfo']) $(id).textContent = '';
   zeigeWechsel(null);
-  falls('zeigeMassnahmen', null);
-  falls('zeigeUmgebung');
-  falls('zeigeDokumente');
+  beitraegeRufen('leeren');
   fotoLeeren();
   videoLeeren();
 }
