@@ -379,7 +379,7 @@ function geb3dModus(m) {
     .addEventListener('click', () => geb3dModus(GEB3D_FOLGE[GEB3D.modus]));
   beitragen('leiste', () => gebaeude3dLeiste());
   beitragen('zeichnen', () => gebaeude3dZeichnen());
-  window.__vlGeb3d = {
+  window.__vl.geb3d = {
     zustand: () => ({ anzahl: GEB3D.anzahl, modus: GEB3D.modus, gebaeude: geb3dHaeuser(P).length, pruef: GEB3D.pruef }),
     modus: geb3dModus,
   };

@@ -461,7 +461,7 @@ function takt(jetzt) {
 }
 
 // Automatisierung: Zustand als Kopie, Netz nur als Eckenzahl, ohne Bahn.
-window.__vlInnen = {
+window.__vl.innen = {
   oeffne,
   schliesse,
   setzeMeter,

@@ -367,14 +367,14 @@ function uSetzenBeginnen(u) {
   hinweis.firstChild.textContent = 'Jetzt in den Plan tippen, wo „' + uText(u.titel) +
     '“ hingehört. Ein Schacht oder eine Leitung in der Nähe wird gefangen.';
   hinweis.hidden = false;
-  falls('__vlPlanKlick', (ort) => uGesetzt(id, ort));
+  planKlickSetzen((ort) => uGesetzt(id, ort));
   redraw();
 }
 
 function uSetzenAbbrechen() {
   uZiel = null;
   $('#uHinweis').hidden = true;
-  falls('__vlPlanKlick', null);
+  planKlickSetzen(null);
   redraw();
 }
 

@@ -167,6 +167,8 @@ async function seiteStarten() {
   }
 }
 
+// Griffe für Tests und Automatisierung; Module hängen ihre an (innen, geb3d). Alle window.__vl…
+// der Seite nennt viewer/HAKEN.md.
 window.__vl = {
   open,
   verify: () => verify(VL, () => {}),
@@ -180,6 +182,8 @@ window.__vl = {
     ansicht: { ...ANS },
     cam: { ...cam, target: [...cam.target] },
   }),
+  planKlick: planKlickSetzen,
+  planPunkt: planPunktAus,
 };
 
 dateiWaehlenEinrichten();
