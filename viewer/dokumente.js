@@ -21,7 +21,7 @@ function dokListe() {
 }
 
 function dokNorm(x) {
-  return (x === undefined || x === null ? '' : String(x)).toLowerCase().replace(/\s+/g, ' ').trim();
+  return textVon(x).toLowerCase().replace(/\s+/g, ' ').trim();
 }
 
 function dokGroesse(b) {

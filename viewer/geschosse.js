@@ -30,7 +30,7 @@ function umrissSchliessen(umriss) {
 }
 
 function hausName(name) {
-  const t = name === undefined || name === null ? '' : String(name).trim();
+  const t = textVon(name).trim();
   if (/^\d+[a-z]?$/i.test(t)) return 'Haus ' + t;
   return t || 'Gebäude';
 }

@@ -1,8 +1,6 @@
 // beschriftung.js – die HTML-Beschriftungen über dem Plan, je Bild neu gesetzt und ohne Überlappung.
 'use strict';
 
-const textVon = (x) => (x === undefined || x === null ? '' : String(x));
-
 // Eine Beschriftung ist ein Eintrag: `anker` (Stelle im Layer in CSS-Pixeln), `klasse`, `text`, `rang`
 // beim Entzerren, wo nötig `titel` (Tooltip) und `nr` (data-nr). Ein Schlüssel dessen, was sie
 // beschriftet, hätte hier ebenfalls Platz. Erzeuger geben Listen solcher Einträge; als Text gelesen

@@ -157,10 +157,6 @@ function materialFolge(l) {
 
 // ---- Bearbeiten: jede Entscheidung ergibt die vollständige neue Liste der gespeicherten Einträge.
 
-function neueWechselId() {
-  return 'w' + Date.now().toString(36);
-}
-
 // Kopien der gespeicherten Einträge ohne `ohne` (ein Kandidat ist nicht darunter).
 function wechselKopien(l, ohne) {
   return gespeicherteWechsel(l).filter((w) => w !== ohne).map((w) => ({ ...w }));
@@ -170,7 +166,7 @@ function wechselKopien(l, ohne) {
 // dabei ersetzt, sonst bliebe er neben seiner Entscheidung stehen; seine autoId geht mit.
 function wechselEntscheiden(l, c, status) {
   const autoId = c.autoId !== undefined && c.autoId !== null && c.autoId !== '' ? c.autoId : c.id;
-  return [...wechselKopien(l, c), { ...c, id: neueWechselId(), autoId, status }];
+  return [...wechselKopien(l, c), { ...c, id: neueId('w'), autoId, status }];
 }
 
 function wechselEntfernen(l, c) {
@@ -186,7 +182,7 @@ function wechselAusEingabe(l, typ, stationText, wertText, bearbeitet) {
   if (!(station >= 0 && station <= wechselZahl(l.inspektionslaenge)) || !wert || (typ === 'dn' && !(dn > 0))) {
     return null;
   }
-  const neu = { id: neueWechselId(), typ, station, wert: typ === 'dn' ? String(dn) : wert, status: 'manuell',
+  const neu = { id: neueId('w'), typ, station, wert: typ === 'dn' ? String(dn) : wert, status: 'manuell',
     quelle: bearbeitet ? 'Manuell korrigiert' : 'Manuell eingetragen' };
   if (!bearbeitet) return [...wechselKopien(l, null), neu];
   // Die Korrektur eines Kandidaten verdeckt ihn, wie Bestätigen und Verwerfen es tun.
