@@ -425,13 +425,7 @@ function dokumenteEinrichten() {
   meldung.hidden = true;
   document.body.append(ansicht, uebersicht, meldung);
 
-  // Der Kasten der Seitenleiste bekommt seinen Inhaltsbereich.
-  const box = $('#doksBox');
-  if (box && !$('#doks')) {
-    const inhalt = document.createElement('div');
-    inhalt.id = 'doks';
-    box.appendChild(inhalt);
-  }
+  seitenAbschnitt('doks', 'Berichte und Pläne', { id: 'doksBox', inhalt: 'doks', vor: 'wechsel', verborgen: true });
   $('#pdfZu').addEventListener('click', schliessePdf);
   $('#pdfKlein').addEventListener('click', () => pdfZoomen(1 / 1.25));
   $('#pdfGross').addEventListener('click', () => pdfZoomen(1.25));

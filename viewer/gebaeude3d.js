@@ -360,9 +360,7 @@ function geb3dModus(m) {
 }
 `;
   document.head.appendChild(stil);
-  const inhalt = document.createElement('div');
-  inhalt.id = 'geb3d';
-  $('#geb3dBox').appendChild(inhalt);
+  seitenAbschnitt('geb3d', 'Amtliche 3D-Gebäude', { id: 'geb3dBox', inhalt: 'geb3d', nach: 'leitungen', verborgen: true });
   leisteEintragen(['knopf', 'geb3dBtn', '🏠 Gebäude: halbtransparent',
     'Amtliche 3D-Gebäude der Umgebung (HVBG Hessen, LoD2): halbtransparent / voll / aus'], { nach: 'geschosse', verborgen: true })
     .addEventListener('click', () => geb3dModus(GEB3D_FOLGE[GEB3D.modus]));

@@ -509,6 +509,7 @@ function mStile() {
 }
 
 (function massnEinrichten() {
+  seitenAbschnitt('massn', 'Sanierungsmaßnahmen', { inhalt: 'massn', nach: 'wechsel' });
   ANS.mAnsicht = mAnsichtGespeichert();
   const stil = document.createElement('style');
   stil.textContent = mStile();

@@ -458,9 +458,7 @@ ANS.fotos = true;
   stil.textContent = U_STILE;
   document.head.appendChild(stil);
 
-  const inhalt = document.createElement('div');
-  inhalt.id = 'umgebung';
-  $('#umgebungBox').appendChild(inhalt);
+  seitenAbschnitt('umgebung', 'Umgebungsfotos', { id: 'umgebungBox', inhalt: 'umgebung', vor: 'video', verborgen: true });
 
   const hinweis = document.createElement('div');
   hinweis.id = 'uHinweis';

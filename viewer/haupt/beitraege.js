@@ -1,5 +1,6 @@
 // beitraege.js – benannte Stellen, an denen sich die Module der Seite beim Laden in den Kern eintragen.
-// Der Kern ruft nur diese Stellen; welche Module es gibt, weiß er nicht.
+// Der Kern ruft nur diese Stellen; welche Module es gibt, weiß er nicht. Knöpfe der Werkzeugleiste
+// und Abschnitte der Seitenleiste setzen Module mit leisteEintragen und seitenAbschnitt an ihren Platz.
 'use strict';
 
 // Jede Stelle mit dem, was ihre Beiträge bekommen und wann der Kern sie ruft.

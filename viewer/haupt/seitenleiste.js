@@ -3,6 +3,29 @@
 'use strict';
 
 const video = $('#video');
+
+// Die Abschnitte des Kerns in der Seitenleiste; Module setzen ihre mit seitenAbschnitt dazwischen.
+const seitenAbschnitte = new Map([
+  ['leitungen', $('#lines').closest('section')],
+  ['wechsel', $('#wechsel').closest('section')],
+  ['video', $('#videobox')],
+  ['feststellungen', $('#events').closest('section')],
+  ['protokoll', $('#log').closest('section')],
+]);
+
+// Ein Abschnitt eines Moduls mit Überschrift: `id` des Abschnitts, `inhalt` als id eines leeren
+// Inhaltsbereichs, `vor` oder `nach` nennt den Nachbarn, `verborgen` bis das Modul ihn zeigt.
+function seitenAbschnitt(name, titel, { id, inhalt, vor, nach, verborgen = false }) {
+  const abschnitt = document.createElement('section');
+  if (id) abschnitt.id = id;
+  if (verborgen) abschnitt.hidden = true;
+  abschnitt.appendChild(element('h2', '', titel));
+  if (inhalt) abschnitt.appendChild(document.createElement('div')).id = inhalt;
+  if (vor) seitenAbschnitte.get(vor).before(abschnitt);
+  else seitenAbschnitte.get(nach).after(abschnitt);
+  seitenAbschnitte.set(name, abschnitt);
+  return abschnitt;
+}
 let videoUrl = null;   // Adresse des geladenen Leitungsvideos
 let fotoUrl = null;    // Adresse des gezeigten Feststellungsfotos
 let videoLaden = null; // { pfad, groesse, t0 } des laufenden Ladens, für die Protokollzeile
