@@ -345,8 +345,7 @@ function geb3dModus(m) {
 }
 
 (function gebaeude3dEinrichten() {
-  const stil = document.createElement('style');
-  stil.textContent = `
+  stileEinsetzen(`
 #geb3d { font-size: 13px; line-height: 1.45; }
 #geb3d .ok { color: #7fe0b0; }
 #geb3d .warn { color: #ffb86b; }
@@ -358,8 +357,7 @@ function geb3dModus(m) {
   width: 72px; font: inherit; color: #e8eef8; background: #0e1b2a; border: 1px solid #3a536b;
   border-radius: 6px; min-height: 34px; padding: 0 6px;
 }
-`;
-  document.head.appendChild(stil);
+`);
   seitenAbschnitt('geb3d', 'Amtliche 3D-Gebäude', { id: 'geb3dBox', inhalt: 'geb3d', nach: 'leitungen', verborgen: true });
   leisteEintragen(['knopf', 'geb3dBtn', '🏠 Gebäude: halbtransparent',
     'Amtliche 3D-Gebäude der Umgebung (HVBG Hessen, LoD2): halbtransparent / voll / aus'], { nach: 'geschosse', verborgen: true })

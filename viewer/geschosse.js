@@ -84,14 +84,12 @@ function geschossLabels(k) {
 }
 
 (function geschosseEinrichten() {
-  const stil = document.createElement('style');
-  stil.textContent = `
+  stileEinsetzen(`
 #labels > span.geschoss {
   transform: translate(-50%, -50%); font-size: 11px; font-weight: 600; color: #e7eefb; background: #18263acc;
   border: 1px solid #4a6280; border-radius: 5px; padding: 1px 6px; text-shadow: none;
 }
-`;
-  document.head.appendChild(stil);
+`);
   const schalter = leisteEintragen(['schalter', 'geschosse', '', 'Stockwerke der Gebäude (aus der Kummert-Datenbank) ein-/ausblenden',
     ['Stockwerke: AUS', 'Stockwerke: AN']], { nach: 'schrift', verborgen: true });
   beitragen('leiste', () => { schalter.hidden = geschossListe().length === 0; });

@@ -479,6 +479,7 @@ function mStile() {
   return `
 #mAnsicht { display: contents; }
 #mAnsicht[hidden] { display: none; }
+#mlabels { position: absolute; inset: 0; pointer-events: none; overflow: hidden; }
 #mlabels .mlinien { position: absolute; left: 0; top: 0; width: 100%; height: 100%; overflow: visible; pointer-events: none; }
 #mlabels .mlabel {
   position: absolute; pointer-events: auto; touch-action: none; cursor: move; user-select: none; -webkit-user-select: none;
@@ -511,9 +512,7 @@ function mStile() {
 (function massnEinrichten() {
   seitenAbschnitt('massn', 'Sanierungsmaßnahmen', { inhalt: 'massn', nach: 'wechsel' });
   ANS.mAnsicht = mAnsichtGespeichert();
-  const stil = document.createElement('style');
-  stil.textContent = mStile();
-  document.head.appendChild(stil);
+  stileEinsetzen(mStile());
   const box = document.createElement('span');
   box.id = 'mAnsicht';
   box.hidden = true;
@@ -523,7 +522,10 @@ function mStile() {
   box.children[0].dataset.ansicht = 'leitung';
   box.children[1].dataset.ansicht = 'gesamt';
   $('#toolbar [data-modus="sanierung"]').after(box);
-  const layer = $('#mlabels');
+  // Die eigene Schicht der Maßnahmenkästen liegt über den Beschriftungen des Plans.
+  const layer = document.createElement('div');
+  layer.id = 'mlabels';
+  $('#labels').after(layer);
   layer.addEventListener('pointerdown', mZiehenStart);
   window.addEventListener('pointermove', mZiehen);
   window.addEventListener('pointerup', mZiehenEnde);

@@ -323,8 +323,7 @@ function mVerfahrenFormular(l) {
 }
 
 (function massnAutorEinrichten() {
-  const stil = document.createElement('style');
-  stil.textContent = `
+  stileEinsetzen(`
 #massn .mform { display: grid; gap: 6px; background: #1b2b3e; border-radius: 6px; padding: 8px; margin: 8px 0; font-size: 12px; }
 #massn .mfeld { display: grid; grid-template-columns: 110px 1fr; align-items: center; gap: 6px; }
 #massn .mform input[type="text"], #massn .mform select {
@@ -332,8 +331,7 @@ function mVerfahrenFormular(l) {
 }
 #massn .mmeldung:empty { display: none; }
 #massn .mungespeichert { display: grid; gap: 6px; margin: 6px 0; font-size: 12px; }
-`;
-  document.head.appendChild(stil);
+`);
   beitragen('feststellungsZeile', (zeile, l, e) => {
     if (!mAutor()) return;
     const m = document.createElement('button');

@@ -296,9 +296,7 @@ function skStile() {
 }
 
 (function skEinrichten() {
-  const stil = document.createElement('style');
-  stil.textContent = skStile();
-  document.head.appendChild(stil);
+  stileEinsetzen(skStile());
   const filter = document.createElement('span');
   filter.id = 'skFilter';
   filter.hidden = true;
@@ -311,6 +309,7 @@ function skStile() {
     if (b) skBildGross(Number(b.dataset.n));
   });
   beitragen('zuruecksetzen', () => skZuruecksetzen());
+  beitragen('symbolFarbe', (e) => schadenFarbe(e));
   beitragen('feststellungen', () => skListe());
   beitragen('leiste', () => skLeiste());
   beitragen('schichten', (k) => schadenBilder(k));

@@ -406,6 +406,7 @@ const U_STILE = `
   font-size: 11px; font-weight: bold; color: #ffe9b0; transform: translate(-50%, 8%);
   max-width: 150px; overflow: hidden; text-overflow: ellipsis; white-space: nowrap;
 }
+#fotoGross[hidden] { display: none; }
 #fotoGross {
   position: absolute; inset: 0; z-index: 30; background: #07101aee; display: flex; flex-direction: column;
   align-items: center; justify-content: center; gap: 10px; padding: 14px;
@@ -454,9 +455,7 @@ ANS.fotos = true;
   beitragen('beschriftungen', (k) => umgebungLabels(k));
   beitragen('beschriftungsRang', { klasse: 'ufoto', rang: 0 });
   beitragen('beschriftungsRang', { klasse: 'utitel', rang: 2 });
-  const stil = document.createElement('style');
-  stil.textContent = U_STILE;
-  document.head.appendChild(stil);
+  stileEinsetzen(U_STILE);
 
   seitenAbschnitt('umgebung', 'Umgebungsfotos', { id: 'umgebungBox', inhalt: 'umgebung', vor: 'video', verborgen: true });
 
@@ -466,7 +465,11 @@ ANS.fotos = true;
   hinweis.append(document.createElement('span'), knopf('Abbrechen', '', uSetzenAbbrechen));
   $('#stage').appendChild(hinweis);
 
-  const box = $('#fotoGross');
+  // Die Großansicht liegt über der Werkzeugleiste, die Hilfezeile darüber.
+  const box = document.createElement('div');
+  box.id = 'fotoGross';
+  box.hidden = true;
+  $('#overlay').before(box);
   box.innerHTML = '<img id="fgBild" alt=""><div id="fgText"></div><div class="fgKnoepfe">' +
     '<button id="fgZurueck" title="Vorheriges Umgebungsfoto">‹</button>' +
     '<button id="fgWeiter" title="Nächstes Umgebungsfoto">›</button><button id="fgZu">✕ Schließen</button></div>';

@@ -14,6 +14,7 @@ const BEITRAGSSTELLEN = {
   leiste: '() – die Werkzeugleiste folgt den Ansichtseinstellungen ANS',
   festesNetz: '{ schluessel() → Eingaben, bauen(bs) } – Teile des festen Netzes nach Gebäuden und Schächten',
   sanierungsNetz: '(l, v) – Dreiecke der Maßnahmen einer Leitung im Modus „Sanierung“',
+  symbolFarbe: '(e) → Farbe des Schadenssymbols einer Feststellung oder null; der erste Beitrag entscheidet',
   zeichnen: '() – nach den Rohren, mit dem Programm des Plans und M',
   beschriftungen: '(k) → Beschriftungen (beschriftung.js) vor denen des Plans im Layer #labels',
   beschriftungsRang: '{ klasse, rang } – Vorrang der Beschriftungen mit dieser Klasse beim Entzerren',

@@ -11,6 +11,13 @@ function element(tag, klasse, text) {
   return el;
 }
 
+// Die Stile eines Moduls, beim Laden in den Kopf der Seite gesetzt.
+function stileEinsetzen(text) {
+  const stil = document.createElement('style');
+  stil.textContent = text;
+  document.head.appendChild(stil);
+}
+
 // Ein Knopf, der nichts absendet: Text, Tooltip und Klasse, wo gegeben, und was ein Klick tut.
 function knopf(text, titel, klick, klasse) {
   const b = document.createElement('button');
