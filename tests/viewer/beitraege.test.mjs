@@ -25,9 +25,10 @@ const probeLog = [];
 ANS.probe = true;
 (function probeEinrichten() {
   leisteEintragen(['schalter', 'probe', '', 'Probe ein-/ausblenden', ['Probe: AUS', 'Probe: AN']], { vor: 'trenner' });
+  seitenAbschnitt('probe', 'Probe', { id: 'probeBox', inhalt: 'probe', nach: 'wechsel' });
   beitragen('zuruecksetzen', () => probeLog.push('zuruecksetzen'));
-  beitragen('auswahl', (l) => probeLog.push('auswahl ' + l.id));
-  beitragen('leeren', () => probeLog.push('leeren'));
+  beitragen('auswahl', (l) => { probeLog.push('auswahl ' + l.id); document.querySelector('#probe').textContent = l.id; });
+  beitragen('leeren', () => { probeLog.push('leeren'); document.querySelector('#probe').textContent = ''; });
   beitragen('modus', (l) => probeLog.push('modus ' + ANS.modus + ' ' + l.id));
   beitragen('feststellungen', () => probeLog.push('feststellungen ' + document.querySelectorAll('#events .ev').length));
   beitragen('feststellungsZeile', (zeile, l, e) => {
@@ -120,6 +121,9 @@ test('Ein neues Modul: eingetragen an jeder Stelle, gerufen vom Kern zur rechten
     const knopf = document.querySelector('#toolbar [data-schalter="probe"]');
     const lage = { vorTrenner: leiste[leiste.indexOf(knopf) + 1].className, text: knopf.textContent, an: knopf.classList.contains('active') };
     schritt('waehlen', () => selectLine(1));
+    const box = document.querySelector('#probeBox');
+    const abschnitt = { davor: box.previousElementSibling.querySelector('#wechsel') !== null,
+      kopf: box.firstElementChild.outerHTML, inhalt: document.querySelector('#probe').textContent };
     schritt('zeichnen', () => draw());
     const label = document.querySelector('#labels .probe');
     const name = [...document.querySelectorAll('#labels > span')].find((s) => s.textContent.startsWith('A · '));
@@ -135,7 +139,8 @@ test('Ein neues Modul: eingetragen an jeder Stelle, gerufen vom Kern zur rechten
     schritt('leeren', () => seitenleisteLeeren());
     let unbekannt = null;
     try { beitragen('gibtEsNicht', () => {}); } catch (e) { unbekannt = e.message; }
-    return { schritte, lage, beschriftung, weniger, ausText, zeilen, unbekannt };
+    const geleert = document.querySelector('#probe').textContent;
+    return { schritte, lage, abschnitt, geleert, beschriftung, weniger, ausText, zeilen, unbekannt };
   });
 
   // Beim Öffnen: erst zurücksetzen, dann die Leiste, das feste Netz, die Auswahl der ersten Leitung.
@@ -143,6 +148,7 @@ test('Ein neues Modul: eingetragen an jeder Stelle, gerufen vom Kern zur rechten
   assert.deepEqual(r.lage, { vorTrenner: 'trenner', text: 'Probe: AN', an: true });
   // Die Eingaben des festen Netzes sind dieselben: es bleibt, nur Auswahl und Liste folgen.
   assert.deepEqual(r.schritte.waehlen, ['auswahl B', 'feststellungen 0']);
+  assert.deepEqual(r.abschnitt, { davor: true, kopf: '<h2>Probe</h2>', inhalt: 'B' });
   assert.deepEqual(r.schritte.zeichnen, ['zeichnen true', 'schichten hidden']);
   assert.deepEqual(r.beschriftung, { text: 'Probe <b>', titel: 'Titel', kinder: 0, probe: 'hidden', nameVonA: '' });
   assert.deepEqual(r.schritte.modus, ['leiste', 'sanierungsNetz A', 'sanierungsNetz B', 'modus sanierung B', 'feststellungen 0']);
@@ -152,6 +158,7 @@ test('Ein neues Modul: eingetragen an jeder Stelle, gerufen vom Kern zur rechten
   assert.equal(r.ausText, 'Probe: AUS');
   assert.deepEqual(r.zeilen, ['probe:A BAB', 'probe:A BBA']);
   assert.deepEqual(r.schritte.leeren, ['festesNetz', 'sanierungsNetz A', 'sanierungsNetz B', 'leeren']);
+  assert.equal(r.geleert, '');
   assert.equal(r.unbekannt, 'Unbekannte Beitragsstelle: gibtEsNicht');
   assert.deepEqual(fehler, []);
 });

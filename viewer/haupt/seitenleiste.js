@@ -3,6 +3,10 @@
 'use strict';
 
 const video = $('#video');
+let videoUrl = null;   // Adresse des geladenen Leitungsvideos
+let fotoUrl = null;    // Adresse des gezeigten Feststellungsfotos
+let videoLaden = null; // { pfad, groesse, t0 } des laufenden Ladens, für die Protokollzeile
+let videoLesefehler = null; // Meldung des Lesedienstes, wenn das Leitungsvideo nicht gelesen werden kann
 
 // Die Abschnitte des Kerns in der Seitenleiste; Module setzen ihre mit seitenAbschnitt dazwischen.
 const seitenAbschnitte = new Map([
@@ -26,10 +30,6 @@ function seitenAbschnitt(name, titel, { id, inhalt, vor, nach, verborgen = false
   seitenAbschnitte.set(name, abschnitt);
   return abschnitt;
 }
-let videoUrl = null;   // Adresse des geladenen Leitungsvideos
-let fotoUrl = null;    // Adresse des gezeigten Feststellungsfotos
-let videoLaden = null; // { pfad, groesse, t0 } des laufenden Ladens, für die Protokollzeile
-let videoLesefehler = null; // Meldung des Lesedienstes, wenn das Leitungsvideo nicht gelesen werden kann
 
 // Objektadressen (Datei im Browser) gibt die Seite selbst wieder frei; Dienstadressen nicht.
 function adresseFreigeben(url) {
