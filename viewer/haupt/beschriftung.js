@@ -81,9 +81,8 @@ function planBeschriftungen(k) {
 }
 
 // Vorrang beim Entzerren: 0 zeigt sich immer, danach je kleiner, desto früher. Klassen der Module
-// (Stelle „beschriftungsRang“) gehen denen des Plans vor. `klassen`: Klassentext oder classList.
-function klassenRang(klassen) {
-  const c = typeof klassen === 'string' ? { contains: (n) => (' ' + klassen + ' ').includes(' ' + n + ' ') } : klassen;
+// (Stelle „beschriftungsRang“) gehen denen des Plans vor. `c`: eine classList oder ihresgleichen.
+function rangDerKlassen(c) {
   for (const { klasse, rang } of beitragsListe('beschriftungsRang')) if (c.contains(klasse)) return rang;
   if (c.contains('revi')) return c.contains('fern') ? 3 : 1;
   if (c.contains('sel') || (c.contains('w') && !c.contains('fern'))) return 0;
@@ -92,8 +91,25 @@ function klassenRang(klassen) {
   return 2;
 }
 
+// Rang je Klassentext, gemerkt: jedes Bild fragt Tausende Male nach denselben wenigen Klassen.
+const klassenRaenge = { module: -1, raenge: new Map() };
+
+function klassenRang(klassen) {
+  const module = beitragsListe('beschriftungsRang').length;
+  if (klassenRaenge.module !== module) {
+    klassenRaenge.module = module;
+    klassenRaenge.raenge.clear();
+  }
+  let rang = klassenRaenge.raenge.get(klassen);
+  if (rang === undefined) {
+    rang = rangDerKlassen({ contains: (n) => (' ' + klassen + ' ').includes(' ' + n + ' ') });
+    klassenRaenge.raenge.set(klassen, rang);
+  }
+  return rang;
+}
+
 function labelRang(el) {
-  return klassenRang(el.classList);
+  return rangDerKlassen(el.classList);
 }
 
 // Rasterweite für die Suche nach Nachbarn beim Entzerren, in Pixeln (etwa eine Beschriftung breit).
