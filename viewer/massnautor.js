@@ -95,9 +95,9 @@ function mAutorHinweis(ziel) {
   if (!massnGeaendert) return;
   const box = element('div', 'warn mungespeichert');
   box.appendChild(element('div', '', mSpeichertGerade ? 'Wird gespeichert …' : 'Ungespeicherte Änderungen an den Maßnahmen.'));
-  const knopf = knopf('💾 Maßnahmen in Projektdatei speichern', '', mSpeichernKlick, 'primary');
-  knopf.disabled = mSpeichertGerade;
-  box.appendChild(knopf);
+  const speichern = knopf('💾 Maßnahmen in Projektdatei speichern', '', mSpeichernKlick, 'primary');
+  speichern.disabled = mSpeichertGerade;
+  box.appendChild(speichern);
   ziel.appendChild(box);
 }
 

@@ -70,21 +70,17 @@ function skLeiste() {
   }
   const alle = skAlle();
   box.textContent = '';
-  const knopf = (text, titel, aktiv, klick) => {
-    const b = document.createElement('button');
-    b.type = 'button';
-    b.textContent = text;
-    b.title = titel;
+  const filterKnopf = (text, titel, aktiv, klick) => {
+    const b = knopf(text, titel, klick);
     b.classList.toggle('active', aktiv);
-    b.addEventListener('click', klick);
     box.appendChild(b);
     return b;
   };
-  const a = knopf('Alle Feststellungen', 'Alle Feststellungen zeigen, auch Beobachtungen ohne Schadensklasse', alle,
+  const a = filterKnopf('Alle Feststellungen', 'Alle Feststellungen zeigen, auch Beobachtungen ohne Schadensklasse', alle,
     () => skKlick(null));
   a.dataset.sk = 'alle';
   for (const k of SK_KLASSEN) {
-    const b = knopf(SK[k].name + ' (' + zahl[k] + ')', skKlassenTitel(k), !alle && !!ANS.sk[k], () => skKlick(k));
+    const b = filterKnopf(SK[k].name + ' (' + zahl[k] + ')', skKlassenTitel(k), !alle && !!ANS.sk[k], () => skKlick(k));
     b.classList.add('skc', 'sk-' + k);
     b.dataset.sk = k;
   }

@@ -194,13 +194,6 @@ function wechselAusEingabe(l, typ, stationText, wertText, bearbeitet) {
 
 // ---- Seitenabschnitt #wechsel
 
-function wechselElement(tag, klasse, text) {
-  const el = document.createElement(tag);
-  if (klasse) el.className = klasse;
-  if (text !== undefined) el.textContent = text;
-  return el;
-}
-
 // Übergibt die neue Liste dem Haken der Autorenanwendung und baut danach die Leitung neu auf,
 // die beim Klick gewählt war – auch wenn inzwischen eine andere gewählt ist.
 async function wechselUebergeben(l, neu, meldung) {
@@ -216,23 +209,23 @@ async function wechselUebergeben(l, neu, meldung) {
 }
 
 function wechselFormular(l) {
-  const form = wechselElement('form', 'wform');
+  const form = element('form', 'wform');
   form.noValidate = true; // Grenzen prüft die Seite selbst und meldet sie in der Meldezeile
-  const art = wechselElement('select');
+  const art = element('select');
   art.append(new Option('Nennweite', 'dn'), new Option('Material', 'material'));
-  const station = wechselElement('input');
+  const station = element('input');
   station.type = 'number';
   station.min = '0';
   if (l.inspektionslaenge !== undefined && l.inspektionslaenge !== null) station.max = String(l.inspektionslaenge);
   station.step = '0.01';
   station.placeholder = 'bei Meter';
-  const wert = wechselElement('input');
+  const wert = element('input');
   wert.type = 'text';
   wert.placeholder = 'z. B. 100 oder PVC';
-  const knopf = wechselElement('button', '', 'Wechsel hinzufügen');
-  knopf.type = 'submit';
-  const meldung = wechselElement('div', 'warn wmeldung');
-  form.append(art, station, wert, knopf, meldung);
+  const hinzufuegen = element('button', '', 'Wechsel hinzufügen');
+  hinzufuegen.type = 'submit';
+  const meldung = element('div', 'warn wmeldung');
+  form.append(art, station, wert, hinzufuegen, meldung);
 
   let bearbeitet = null;
   form.addEventListener('submit', (ev) => {
@@ -252,7 +245,7 @@ function wechselFormular(l) {
       art.value = c.typ === 'dn' ? 'dn' : 'material';
       station.value = wechselFeld(c.station);
       wert.value = wechselFeld(c.wert);
-      knopf.textContent = 'Änderung speichern';
+      hinzufuegen.textContent = 'Änderung speichern';
       wert.focus();
     },
   };
@@ -260,11 +253,11 @@ function wechselFormular(l) {
 
 function wechselKarte(l, c, form) {
   const art = WECHSEL_ARTEN.get(c.status) || WECHSEL_SONST;
-  const karte = wechselElement('div', c.status === 'vorschlag' ? 'wechsel frage' : 'wechsel');
+  const karte = element('div', c.status === 'vorschlag' ? 'wechsel frage' : 'wechsel');
   karte.append(
-    wechselElement('b', '', meterText(wechselZahl(c.station)) + ' · ' + (c.typ === 'dn' ? 'Nennweite' : 'Material') +
+    element('b', '', meterText(wechselZahl(c.station)) + ' · ' + (c.typ === 'dn' ? 'Nennweite' : 'Material') +
       ' wechselt auf ' + wechselZiel(c)),
-    wechselElement('div', 'muted', (c.quelle || 'Manuell') + ' · ' + art.text));
+    element('div', 'muted', (c.quelle || 'Manuell') + ' · ' + art.text));
   if (!form) return karte;
   const aktionen = {
     'Bestätigen': () => wechselUebergeben(l, wechselEntscheiden(l, c, 'bestaetigt'), form.meldung),
@@ -272,9 +265,9 @@ function wechselKarte(l, c, form) {
     'Bearbeiten': () => form.bearbeiten(c),
     'Entfernen': () => wechselUebergeben(l, wechselEntfernen(l, c), form.meldung),
   };
-  const leiste = wechselElement('div', 'knoepfe');
+  const leiste = element('div', 'knoepfe');
   for (const name of art.knoepfe) {
-    const b = wechselElement('button', '', name);
+    const b = element('button', '', name);
     b.type = 'button';
     b.addEventListener('click', aktionen[name]);
     leiste.append(b);
@@ -292,7 +285,7 @@ function zeigeWechsel(l) {
   const alle = alleWechsel(l);
   for (const c of alle) box.append(wechselKarte(l, c, form));
   if (!alle.length) {
-    box.append(wechselElement('div', 'muted',
+    box.append(element('div', 'muted',
       'Keine Wechsel in dieser Leitung: durchgehend DN ' + wechselFeld(l.dn) + ', ' + materialName(l.material) + '.'));
   }
   if (form) box.append(form.el);
