@@ -11,6 +11,7 @@ const BEITRAGSSTELLEN = {
   modus: '(l) – der Anzeigemodus hat gewechselt, l ist die gewählte Leitung',
   feststellungen: '() – Zeilen der Feststellungsliste sind neu angelegt oder neu zu kennzeichnen',
   feststellungsZeile: '(zeile, l, e) – eine Zeile der Feststellungsliste ist angelegt',
+  videoZeit: '(l, station) → Sekunde im Video der Leitung, oder null; der erste Beitrag entscheidet',
   leiste: '() – die Werkzeugleiste folgt den Ansichtseinstellungen ANS',
   festesNetz: '{ schluessel() → Eingaben, bauen(bs) } – Teile des festen Netzes nach Gebäuden und Schächten',
   sanierungsNetz: '(l, v) – Dreiecke der Maßnahmen einer Leitung im Modus „Sanierung“',

@@ -163,7 +163,8 @@ function showEvent(l, e, btn) {
   }
   const vinfo = $('#vinfo');
   if (syncStatus(l) === 'bestaetigt') {
-    let t = typeof window.vlZeit === 'function' ? window.vlZeit(l, e.station) : null;
+    const videoZeit = beitragsListe('videoZeit')[0];
+    let t = videoZeit ? videoZeit(l, e.station) : null;
     if (t === null || t === undefined) t = e.xmlZeitSek;
     vinfo.textContent = 'Video springt zur Feststellung (bestätigte Synchronisation).';
     if (t !== null && t !== undefined) video.currentTime = t;
