@@ -21,7 +21,7 @@ function dokListe() {
 }
 
 function dokNorm(x) {
-  return (x === undefined || x === null ? '' : String(x)).toLowerCase().replace(/\s+/g, ' ').trim();
+  return textVon(x).toLowerCase().replace(/\s+/g, ' ').trim();
 }
 
 function dokGroesse(b) {
@@ -47,20 +47,6 @@ function dokKnopf(d, titel) {
   return b;
 }
 
-function gruppenKopf(text) {
-  const k = document.createElement('div');
-  k.className = 'dokk';
-  k.textContent = text;
-  return k;
-}
-
-function hinweis(text) {
-  const h = document.createElement('div');
-  h.className = 'muted';
-  h.textContent = text;
-  return h;
-}
-
 function zeigeDokumente() {
   const box = $('#doksBox'), ziel = $('#doks');
   if (!box || !ziel) return;
@@ -76,8 +62,8 @@ function zeigeDokumente() {
   if (alle.length) {
     const id = dokNorm(l && l.id);
     const eigene = alle.filter((d) => d.leitung && dokNorm(d.leitung) === id);
-    ziel.appendChild(gruppenKopf('Zur Leitung ' + (l ? l.id : '')));
-    if (!eigene.length) ziel.appendChild(hinweis('Keine Berichte zu dieser Leitung.'));
+    ziel.appendChild(element('div', 'dokk', 'Zur Leitung ' + (l ? l.id : '')));
+    if (!eigene.length) ziel.appendChild(element('div', 'muted', 'Keine Berichte zu dieser Leitung.'));
     const zeile = (d, titel) => {
       const b = dokKnopf(d, titel);
       b.addEventListener('click', () => oeffnePdf(d));
@@ -85,10 +71,10 @@ function zeigeDokumente() {
     };
     eigene.forEach((d) => zeile(d, d.titel));
     const projekt = alle.filter(istProjektDok), schacht = alle.filter(istSchachtDok);
-    if (projekt.length) { ziel.appendChild(gruppenKopf('Projekt')); projekt.forEach((d) => zeile(d, d.titel)); }
-    if (schacht.length) { ziel.appendChild(gruppenKopf('Schächte')); schacht.forEach((d) => zeile(d, d.schacht + ': ' + d.titel)); }
+    if (projekt.length) { ziel.appendChild(element('div', 'dokk', 'Projekt')); projekt.forEach((d) => zeile(d, d.titel)); }
+    if (schacht.length) { ziel.appendChild(element('div', 'dokk', 'Schächte')); schacht.forEach((d) => zeile(d, d.schacht + ': ' + d.titel)); }
   } else {
-    ziel.appendChild(hinweis('Noch keine Berichte oder Pläne im Projekt.'));
+    ziel.appendChild(element('div', 'muted', 'Noch keine Berichte oder Pläne im Projekt.'));
   }
   if (dokVerwalten()) {
     const v = document.createElement('button');
@@ -120,7 +106,7 @@ function zeigeDokListe() {
   const schacht = alle.filter(istSchachtDok);
   if (schacht.length) gruppen.push(['Schächte', schacht.map((d) => [d, d.schacht + ': ' + d.titel])]);
   for (const [kopf, eintraege] of gruppen) {
-    inhalt.appendChild(gruppenKopf(kopf));
+    inhalt.appendChild(element('div', 'dokk', kopf));
     for (const [d, titel] of eintraege) {
       const zeile = document.createElement('div');
       zeile.className = 'dlz';
@@ -135,7 +121,7 @@ function zeigeDokListe() {
       inhalt.appendChild(zeile);
     }
   }
-  if (!alle.length) inhalt.appendChild(hinweis('Noch keine Berichte oder Pläne im Projekt.'));
+  if (!alle.length) inhalt.appendChild(element('div', 'muted', 'Noch keine Berichte oder Pläne im Projekt.'));
   if (dokVerwalten()) {
     const v = document.createElement('button');
     v.textContent = '📑 Berichte und Pläne verwalten …';
@@ -379,8 +365,7 @@ async function speichereDok(d, knopf) {
 }
 
 function dokumenteEinrichten() {
-  const stil = document.createElement('style');
-  stil.textContent = `
+  stileEinsetzen(`
   .dokk { font-size: 11px; font-weight: bold; color: #8fb0cc; text-transform: uppercase; letter-spacing: .04em; margin: 8px 0 3px; }
   button.dok { width: 100%; min-height: 36px; font-size: 13px; justify-content: flex-start; text-align: left; margin-bottom: 4px; }
   button.dok .dt { font-weight: 600; flex: 1; min-width: 0; }
@@ -404,8 +389,7 @@ function dokumenteEinrichten() {
   .dlz { margin-bottom: 4px; }
   .dlsp { min-height: 36px; font-size: 13px; white-space: nowrap; }
   #dokMeldung { position: fixed; left: 50%; transform: translateX(-50%); bottom: 18px; z-index: 70; background: #173149; border: 1px solid #3d6a91; color: #e8f3fc; border-radius: 10px; font-size: 14px; padding: 10px 14px; max-width: min(92vw, 720px); overflow-wrap: anywhere; }
-  #dokMeldung.fehler { background: #3d1a1e; border-color: #8a3a42; color: #ffd0d0; }`;
-  document.head.appendChild(stil);
+  #dokMeldung.fehler { background: #3d1a1e; border-color: #8a3a42; color: #ffd0d0; }`);
 
   const ansicht = document.createElement('div');
   ansicht.id = 'pdfAnsicht';
@@ -425,13 +409,7 @@ function dokumenteEinrichten() {
   meldung.hidden = true;
   document.body.append(ansicht, uebersicht, meldung);
 
-  // Der Kasten der Seitenleiste bekommt seinen Inhaltsbereich.
-  const box = $('#doksBox');
-  if (box && !$('#doks')) {
-    const inhalt = document.createElement('div');
-    inhalt.id = 'doks';
-    box.appendChild(inhalt);
-  }
+  seitenAbschnitt('doks', 'Berichte und Pläne', { id: 'doksBox', inhalt: 'doks', vor: 'wechsel', verborgen: true });
   $('#pdfZu').addEventListener('click', schliessePdf);
   $('#pdfKlein').addEventListener('click', () => pdfZoomen(1 / 1.25));
   $('#pdfGross').addEventListener('click', () => pdfZoomen(1.25));
@@ -440,7 +418,11 @@ function dokumenteEinrichten() {
   $('#pdfSeiten').addEventListener('scroll', pdfSeitenanzeige);
   $('#dlZu').addEventListener('click', schliesseDokListe);
   uebersicht.addEventListener('click', (e) => { if (e.target === uebersicht) schliesseDokListe(); });
-  $('#doksBtn').addEventListener('click', zeigeDokListe);
+  leisteEintragen(['knopf', 'doksBtn', '📄 Berichte', 'Berichte und Pläne (PDF) dieses Projekts ansehen oder speichern'],
+    { vor: 'trenner', verborgen: true }).addEventListener('click', zeigeDokListe);
+  beitragen('auswahl', () => zeigeDokumente());
+  beitragen('leeren', () => zeigeDokumente());
+  beitragen('leiste', () => dokLeiste());
   document.addEventListener('keydown', (e) => {
     if (e.key !== 'Escape') return;
     if (!$('#pdfAnsicht').hidden) schliessePdf();

@@ -14,12 +14,8 @@ const GEB3D_OHREN = 5000;   // Obergrenze je Fläche, damit eine kaputte Fläche
 const geb3dGueltig = (m) => Object.prototype.hasOwnProperty.call(GEB3D_TEXT, m);
 
 function geb3dGespeichert() {
-  try {
-    const m = localStorage.getItem('vl-geb3d-modus');
-    return geb3dGueltig(m) ? m : 'halb';
-  } catch (_) {
-    return 'halb';
-  }
+  const m = speicherText('vl-geb3d-modus');
+  return geb3dGueltig(m) ? m : 'halb';
 }
 
 const GEB3D = { buf: null, anzahl: 0, haeuser: 0, fuer: null, modus: geb3dGespeichert(), pruef: null };
@@ -144,9 +140,7 @@ function gebaeude3dZeichnen() {
   if (GEB3D.fuer !== P) geb3dBauen();
   if (!GEB3D.anzahl || GEB3D.modus === 'aus' || !gl || !GEB3D.buf) return;
   gl.bindBuffer(gl.ARRAY_BUFFER, GEB3D.buf);
-  for (const [name, offset] of [['p', 0], ['n', 12], ['c', 24]]) {
-    gl.vertexAttribPointer(loc[name], 3, gl.FLOAT, false, 36, offset);
-  }
+  eckenZeigen();
   const durchsichtig = (alpha) => {
     gl.enable(gl.BLEND);
     gl.blendFunc(gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA);
@@ -324,13 +318,12 @@ function geb3dLadenTeil(ziel, vorhanden) {
   feld.min = '20';
   feld.max = '400';
   feld.step = '5';
-  let gespeichert = null;
-  try { gespeichert = localStorage.getItem('vl-geb3d-radius'); } catch (_) { /* ohne Speicher gilt die Vorgabe */ }
+  const gespeichert = speicherText('vl-geb3d-radius');
   feld.value = gespeichert !== null && isFinite(Number(gespeichert)) ? gespeichert : '85';
   feld.addEventListener('change', () => {
     const wert = Number(feld.value);
     feld.value = String(isFinite(wert) ? clamp(Math.round(wert / 5) * 5, 20, 400) : 85);
-    try { localStorage.setItem('vl-geb3d-radius', feld.value); } catch (_) { /* nur für diese Sitzung */ }
+    speicherSetzen('vl-geb3d-radius', feld.value);
   });
   const name = document.createElement('label');
   name.textContent = 'Umkreis';
@@ -346,18 +339,13 @@ function geb3dLadenTeil(ziel, vorhanden) {
 function geb3dModus(m) {
   if (!geb3dGueltig(m)) return;
   GEB3D.modus = m;
-  try {
-    localStorage.setItem('vl-geb3d-modus', m);
-  } catch (_) {
-    // Ohne Speicher gilt die Wahl, bis die Seite geschlossen wird.
-  }
+  speicherSetzen('vl-geb3d-modus', m);
   gebaeude3dLeiste();
   redraw();
 }
 
 (function gebaeude3dEinrichten() {
-  const stil = document.createElement('style');
-  stil.textContent = `
+  stileEinsetzen(`
 #geb3d { font-size: 13px; line-height: 1.45; }
 #geb3d .ok { color: #7fe0b0; }
 #geb3d .warn { color: #ffb86b; }
@@ -369,13 +357,14 @@ function geb3dModus(m) {
   width: 72px; font: inherit; color: #e8eef8; background: #0e1b2a; border: 1px solid #3a536b;
   border-radius: 6px; min-height: 34px; padding: 0 6px;
 }
-`;
-  document.head.appendChild(stil);
-  const inhalt = document.createElement('div');
-  inhalt.id = 'geb3d';
-  $('#geb3dBox').appendChild(inhalt);
-  $('#geb3dBtn').addEventListener('click', () => geb3dModus(GEB3D_FOLGE[GEB3D.modus]));
-  window.__vlGeb3d = {
+`);
+  seitenAbschnitt('geb3d', 'Amtliche 3D-Gebäude', { id: 'geb3dBox', inhalt: 'geb3d', nach: 'leitungen', verborgen: true });
+  leisteEintragen(['knopf', 'geb3dBtn', '🏠 Gebäude: halbtransparent',
+    'Amtliche 3D-Gebäude der Umgebung (HVBG Hessen, LoD2): halbtransparent / voll / aus'], { nach: 'geschosse', verborgen: true })
+    .addEventListener('click', () => geb3dModus(GEB3D_FOLGE[GEB3D.modus]));
+  beitragen('leiste', () => gebaeude3dLeiste());
+  beitragen('zeichnen', () => gebaeude3dZeichnen());
+  window.__vl.geb3d = {
     zustand: () => ({ anzahl: GEB3D.anzahl, modus: GEB3D.modus, gebaeude: geb3dHaeuser(P).length, pruef: GEB3D.pruef }),
     modus: geb3dModus,
   };

@@ -30,7 +30,7 @@ function umrissSchliessen(umriss) {
 }
 
 function hausName(name) {
-  const t = name === undefined || name === null ? '' : String(name).trim();
+  const t = textVon(name).trim();
   if (/^\d+[a-z]?$/i.test(t)) return 'Haus ' + t;
   return t || 'Gebäude';
 }
@@ -59,8 +59,8 @@ function geschossNetz(line, cyl) {
 
 // Je Stockwerk eine Beschriftung in der Mitte des Geschosses über dem Schwerpunkt der Umrisspunkte.
 function geschossLabels(k) {
-  if (!ANS.geschosse || !ANS.schrift) return '';
-  const teile = [];
+  const teile = new BeschriftungsListe();
+  if (!ANS.geschosse || !ANS.schrift) return teile;
   for (const g of geschossListe()) {
     // Der geschlossene Umriss endet immer mit einem wiederholten Punkt; ohne ihn zählen n Punkte.
     const { pts } = umrissSchliessen(P.gebaeude[g.gebaeude]);
@@ -75,22 +75,25 @@ function geschossLabels(k) {
       const boden = Number(s && s.boden), hoehe = Number(s && s.lichteHoehe);
       const q = project([mx, my, boden + hoehe / 2]);
       if (!(q[2] > 0)) continue;
-      const name = s.name === undefined || s.name === null ? '' : String(s.name);
+      const name = textVon(s.name);
       const titel = haus + ', ' + name + ': Fußboden ' + meterText(boden) + ', lichte Höhe ' + meterText(hoehe);
-      teile.push('<span class="geschoss" style="left:' + (q[0] * k).toFixed(1) + 'px;top:' + (q[1] * k).toFixed(1) +
-        'px" title="' + esc(titel) + '">' + esc(haus + ' · ' + name) + '</span>');
+      teile.push(beschriftungBei(q, k, 'geschoss', haus + ' · ' + name, { titel }));
     }
   }
-  return teile.join('');
+  return teile;
 }
 
 (function geschosseEinrichten() {
-  const stil = document.createElement('style');
-  stil.textContent = `
+  stileEinsetzen(`
 #labels > span.geschoss {
   transform: translate(-50%, -50%); font-size: 11px; font-weight: 600; color: #e7eefb; background: #18263acc;
   border: 1px solid #4a6280; border-radius: 5px; padding: 1px 6px; text-shadow: none;
 }
-`;
-  document.head.appendChild(stil);
+`);
+  const schalter = leisteEintragen(['schalter', 'geschosse', '', 'Stockwerke der Gebäude (aus der Kummert-Datenbank) ein-/ausblenden',
+    ['Stockwerke: AUS', 'Stockwerke: AN']], { nach: 'schrift', verborgen: true });
+  beitragen('leiste', () => { schalter.hidden = geschossListe().length === 0; });
+  beitragen('festesNetz', { schluessel: () => [ANS.geschosse, P.geschosse], bauen: (bs) => geschossNetz(bs.line, bs.cyl) });
+  beitragen('beschriftungen', (k) => geschossLabels(k));
+  beitragen('beschriftungsRang', { klasse: 'geschoss', rang: 2 });
 })();

@@ -26,7 +26,6 @@ let mZieh = null;            // laufendes Ziehen: { m, x0, y0, dx0, dy0, bewegt 
 let mLabelSchluessel = '';   // Inhalt der gebauten Beschriftungskästen
 let mLabelKaesten = [];      // gebaute Kästen in Reihenfolge der Einträge
 // Einstellungen, die der Browser nicht speichern kann, gelten bis zum Schließen der Seite.
-const mSpeicherErsatz = new Map();
 
 const mText = (x) => (x === undefined || x === null ? '' : String(x));
 const mZahl = (x) => (x === null || x === '' || typeof x === 'boolean' ? NaN : Number(x));
@@ -34,52 +33,20 @@ const mAutor = () => typeof window.__vlMassnahmenSpeichern === 'function';
 // Farbe für Stile und SVG: nur gültige Werte gelangen ins Markup.
 const mCssFarbe = (h) => (typeof h === 'string' && M_HEX.test(h) ? h : M_ERSATZFARBE);
 
-// ---- Einstellungen im Speicher des Browsers ----
-
-function mSpeicherText(schluessel) {
-  if (mSpeicherErsatz.has(schluessel)) return mSpeicherErsatz.get(schluessel);
-  try {
-    return localStorage.getItem(schluessel);
-  } catch (_) {
-    return null;  // gesperrter Speicher zählt wie ein leerer
-  }
-}
-
-function mSpeichern(schluessel, text) {
-  try {
-    localStorage.setItem(schluessel, text);
-    mSpeicherErsatz.delete(schluessel);
-  } catch (_) {
-    // ohne Speicher gilt der Wert bis zum Schließen der Seite
-    mSpeicherErsatz.set(schluessel, text);
-  }
-}
-
-// JSON aus dem Speicher; Unlesbares zählt als nicht vorhanden.
-function mSpeicherJson(schluessel) {
-  const text = mSpeicherText(schluessel);
-  if (text === null) return null;
-  try {
-    return JSON.parse(text);
-  } catch (_) {
-    return null;
-  }
-}
-
 function mEigeneVerfahren() {
-  const roh = mSpeicherJson('vl-eigene-verfahren');
+  const roh = speicherJson('vl-eigene-verfahren');
   if (!Array.isArray(roh)) return [];
   return roh.filter((v) => v && typeof v === 'object' && typeof v.name === 'string' && v.name.trim() !== '')
     .map((v) => ({ name: v.name, farbe: mCssFarbe(v.farbe), punkt: v.punkt === true, vorschau: mText(v.vorschau) || 'ohne' }));
 }
 
 function mEntfernteVerfahren() {
-  const roh = mSpeicherJson('vl-verfahren-entfernt');
+  const roh = speicherJson('vl-verfahren-entfernt');
   return Array.isArray(roh) ? roh.filter((n) => typeof n === 'string') : [];
 }
 
 function mFarbUeberschreibungen() {
-  const roh = mSpeicherJson('vl-verfahren-farben');
+  const roh = speicherJson('vl-verfahren-farben');
   const aus = new Map();
   if (!roh || typeof roh !== 'object' || Array.isArray(roh)) return aus;
   for (const [name, farbe] of Object.entries(roh)) {
@@ -366,7 +333,7 @@ function mBeschriftungZuruecksetzen(m) {
 // ---- Ansicht: gewählte Leitung oder alle ----
 
 function mAnsichtGespeichert() {
-  return mSpeicherText('vl-massn-ansicht') === 'gesamt' ? 'gesamt' : 'leitung';
+  return speicherText('vl-massn-ansicht') === 'gesamt' ? 'gesamt' : 'leitung';
 }
 
 function mLeiste() {
@@ -377,7 +344,7 @@ function mLeiste() {
 
 function setzeMAnsicht(a) {
   ANS.mAnsicht = a === 'gesamt' ? 'gesamt' : 'leitung';
-  mSpeichern('vl-massn-ansicht', ANS.mAnsicht);
+  speicherSetzen('vl-massn-ansicht', ANS.mAnsicht);
   mLeiste();
   if (!P) return;
   buildMesh();
@@ -385,28 +352,11 @@ function setzeMAnsicht(a) {
   zeigeMassnahmen(leitungen()[sel]);
 }
 
-function mKnopf(text, titel, klick, klasse) {
-  const b = document.createElement('button');
-  b.type = 'button';
-  b.textContent = text;
-  if (titel) b.title = titel;
-  if (klasse) b.className = klasse;
-  b.addEventListener('click', klick);
-  return b;
-}
-
-function mElement(tag, klasse, text) {
-  const el = document.createElement(tag);
-  if (klasse) el.className = klasse;
-  if (text !== undefined) el.textContent = text;
-  return el;
-}
-
 function mSchalter(l) {
-  const box = mElement('div', 'mschalter');
+  const box = element('div', 'mschalter');
   const knoepfe = [['leitung', 'Diese Leitung (' + mText(l && l.id) + ')'], ['gesamt', 'Alle Leitungen']];
   for (const [a, text] of knoepfe) {
-    const b = mKnopf(text, '', () => setzeMAnsicht(a));
+    const b = knopf(text, '', () => setzeMAnsicht(a));
     b.classList.toggle('active', ANS.mAnsicht === a);
     box.appendChild(b);
   }
@@ -415,27 +365,27 @@ function mSchalter(l) {
 
 // Hinweis auf den Modus und der Angebotsknopf, in beiden Ansichten gleich.
 function mFuss(ziel, mitMassnahmen) {
-  if (mitMassnahmen && ANS.modus !== 'sanierung') ziel.appendChild(mElement('div', 'muted', 'Im 3D sichtbar im Modus „Sanierung“ (Werkzeugleiste).'));
+  if (mitMassnahmen && ANS.modus !== 'sanierung') ziel.appendChild(element('div', 'muted', 'Im 3D sichtbar im Modus „Sanierung“ (Werkzeugleiste).'));
   if (typeof window.__vlAngebot === 'function' && liste(P && P.massnahmen).length) {
-    ziel.appendChild(mKnopf('📄 Angebot erstellen …',
+    ziel.appendChild(knopf('📄 Angebot erstellen …',
       'Angebot aus allen geplanten Maßnahmen, gegliedert nach Leitungen – als PDF, Word-Datei oder Entwurf in Lexware Office',
       () => window.__vlAngebot()));
   }
 }
 
 function mKarte(l, m, i) {
-  const karte = mElement('div', 'mkarte');
+  const karte = element('div', 'mkarte');
   karte.style.borderLeftColor = mCssFarbe(m.farbe);
-  const kopf = mElement('div');
-  kopf.append(mElement('b', '', (i + 1) + '. ' + mText(m.typ)), ' · ' + mBereich(m, l));
+  const kopf = element('div');
+  kopf.append(element('b', '', (i + 1) + '. ' + mText(m.typ)), ' · ' + mBereich(m, l));
   karte.appendChild(kopf);
-  if (mText(m.kommentar) !== '') karte.appendChild(mElement('div', '', mText(m.kommentar)));
+  if (mText(m.kommentar) !== '') karte.appendChild(element('div', '', mText(m.kommentar)));
   if (m.ausFeststellung !== undefined && m.ausFeststellung !== null) {
-    karte.appendChild(mElement('div', 'muted', 'aus Feststellung ' + mText(m.ausFeststellung)));
+    karte.appendChild(element('div', 'muted', 'aus Feststellung ' + mText(m.ausFeststellung)));
   }
-  const knoepfe = mElement('div', 'mknoepfe');
+  const knoepfe = element('div', 'mknoepfe');
   if (m.labelOffset !== undefined && m.labelOffset !== null) {
-    knoepfe.appendChild(mKnopf('Beschriftung zurücksetzen', 'Beschriftung im 3D wieder automatisch platzieren',
+    knoepfe.appendChild(knopf('Beschriftung zurücksetzen', 'Beschriftung im 3D wieder automatisch platzieren',
       () => mBeschriftungZuruecksetzen(m)));
   }
   if (mAutor()) falls('mAutorKnoepfe', knoepfe, l, m, i);
@@ -454,9 +404,9 @@ function zeigeMassnahmen(l) {
   ziel.appendChild(mSchalter(l));
   if (mAutor()) falls('mAutorHinweis', ziel);
   const massnahmen = massnahmenVon(l);
-  if (!massnahmen.length) ziel.appendChild(mElement('div', 'muted', 'Noch keine Maßnahmen für diese Leitung.'));
+  if (!massnahmen.length) ziel.appendChild(element('div', 'muted', 'Noch keine Maßnahmen für diese Leitung.'));
   massnahmen.forEach((m, i) => ziel.appendChild(mKarte(l, m, i)));
-  if (massnahmen.length > 1) ziel.appendChild(mElement('div', 'muted', 'Die Nummern geben die Reihenfolge der Ausführung an.'));
+  if (massnahmen.length > 1) ziel.appendChild(element('div', 'muted', 'Die Nummern geben die Reihenfolge der Ausführung an.'));
   mFuss(ziel, massnahmen.length > 0);
   if (mAutor()) falls('mAutorFormular', ziel, l);
 }
@@ -473,48 +423,48 @@ function zeigeGesamtuebersicht() {
   const mit = je.filter((x) => x.massnahmen.length);
   const gesamt = mit.flatMap((x) => x.massnahmen);
   if (!gesamt.length) {
-    ziel.appendChild(mElement('div', 'muted', 'In diesem Projekt sind noch keine Sanierungsmaßnahmen geplant.'));
+    ziel.appendChild(element('div', 'muted', 'In diesem Projekt sind noch keine Sanierungsmaßnahmen geplant.'));
     mGesamtFuss(ziel, false);
     return;
   }
-  const summe = mElement('div', 'msumme');
-  summe.appendChild(mElement('b', '', gesamt.length + ' Maßnahmen an ' + mit.length + ' von ' + alle.length + ' Leitungen'));
-  const tabelle = mElement('table');
+  const summe = element('div', 'msumme');
+  summe.appendChild(element('b', '', gesamt.length + ' Maßnahmen an ' + mit.length + ' von ' + alle.length + ' Leitungen'));
+  const tabelle = element('table');
   for (const s of mSummen(gesamt)) {
     const zeile = document.createElement('tr');
-    const punkt = mElement('span', 'mpunkt');
+    const punkt = element('span', 'mpunkt');
     punkt.style.background = mCssFarbe(s.farbe);
-    const zelle = mElement('td');
+    const zelle = element('td');
     zelle.appendChild(punkt);
-    zeile.append(zelle, mElement('td', '', s.typ), mElement('td', 'zahl', s.anzahl + '×'),
-      mElement('td', 'zahl', s.nurPunkte ? '' : mLaengeText(s.laenge)));
+    zeile.append(zelle, element('td', '', s.typ), element('td', 'zahl', s.anzahl + '×'),
+      element('td', 'zahl', s.nurPunkte ? '' : mLaengeText(s.laenge)));
     tabelle.appendChild(zeile);
   }
   summe.appendChild(tabelle);
   ziel.appendChild(summe);
   for (const { l, i, massnahmen } of mit) {
-    const block = mElement('div', 'mblock' + (i === sel ? ' gewaehlt' : ''));
-    const kopf = mElement('div', 'mknoepfe');
-    const waehlen = mKnopf('', 'Leitung im Plan wählen', () => selectLine(i));
-    const beschriftung = mElement('span');
-    beschriftung.append(mElement('b', '', mText(l.id)), ' · ' + massnahmen.length + (massnahmen.length === 1 ? ' Maßnahme' : ' Maßnahmen'));
+    const block = element('div', 'mblock' + (i === sel ? ' gewaehlt' : ''));
+    const kopf = element('div', 'mknoepfe');
+    const waehlen = knopf('', 'Leitung im Plan wählen', () => selectLine(i));
+    const beschriftung = element('span');
+    beschriftung.append(element('b', '', mText(l.id)), ' · ' + massnahmen.length + (massnahmen.length === 1 ? ' Maßnahme' : ' Maßnahmen'));
     waehlen.appendChild(beschriftung);
     kopf.appendChild(waehlen);
-    kopf.appendChild(mKnopf(mAutor() ? 'Bearbeiten' : 'Nur diese', 'Nur diese Leitung anzeigen' + (mAutor() ? ' und bearbeiten' : ''), () => {
+    kopf.appendChild(knopf(mAutor() ? 'Bearbeiten' : 'Nur diese', 'Nur diese Leitung anzeigen' + (mAutor() ? ' und bearbeiten' : ''), () => {
       ANS.mAnsicht = 'leitung';
-      mSpeichern('vl-massn-ansicht', 'leitung');
+      speicherSetzen('vl-massn-ansicht', 'leitung');
       mLeiste();
       selectLine(i);
     }));
     block.appendChild(kopf);
     massnahmen.forEach((m, n) => {
-      block.appendChild(mElement('div', 'mzeile', (n + 1) + '. ' + mText(m.typ) + ' · ' + mBereich(m, l) +
+      block.appendChild(element('div', 'mzeile', (n + 1) + '. ' + mText(m.typ) + ' · ' + mBereich(m, l) +
         (mText(m.kommentar) !== '' ? ' – ' + mText(m.kommentar) : '')));
     });
     ziel.appendChild(block);
   }
   const ohne = je.filter((x) => !x.massnahmen.length);
-  if (ohne.length) ziel.appendChild(mElement('div', 'muted', 'Ohne Maßnahmen: ' + ohne.map((x) => mText(x.l.id)).join(', ')));
+  if (ohne.length) ziel.appendChild(element('div', 'muted', 'Ohne Maßnahmen: ' + ohne.map((x) => mText(x.l.id)).join(', ')));
   mGesamtFuss(ziel, true);
 }
 
@@ -522,13 +472,14 @@ function mGesamtFuss(ziel, mitMassnahmen) {
   mFuss(ziel, mitMassnahmen);
   if (!mAutor()) return;
   falls('mAutorHinweis', ziel);
-  ziel.appendChild(mElement('div', 'muted', 'Anlegen und Bearbeiten: „Diese Leitung“ wählen oder bei einer Leitung „Bearbeiten“.'));
+  ziel.appendChild(element('div', 'muted', 'Anlegen und Bearbeiten: „Diese Leitung“ wählen oder bei einer Leitung „Bearbeiten“.'));
 }
 
 function mStile() {
   return `
 #mAnsicht { display: contents; }
 #mAnsicht[hidden] { display: none; }
+#mlabels { position: absolute; inset: 0; pointer-events: none; overflow: hidden; }
 #mlabels .mlinien { position: absolute; left: 0; top: 0; width: 100%; height: 100%; overflow: visible; pointer-events: none; }
 #mlabels .mlabel {
   position: absolute; pointer-events: auto; touch-action: none; cursor: move; user-select: none; -webkit-user-select: none;
@@ -559,24 +510,32 @@ function mStile() {
 }
 
 (function massnEinrichten() {
+  seitenAbschnitt('massn', 'Sanierungsmaßnahmen', { inhalt: 'massn', nach: 'wechsel' });
   ANS.mAnsicht = mAnsichtGespeichert();
-  const stil = document.createElement('style');
-  stil.textContent = mStile();
-  document.head.appendChild(stil);
+  stileEinsetzen(mStile());
   const box = document.createElement('span');
   box.id = 'mAnsicht';
   box.hidden = true;
   box.append(
-    mKnopf('Gewählte Leitung', 'Nur die Maßnahmen der gewählten Leitung', () => setzeMAnsicht('leitung')),
-    mKnopf('Alle Leitungen', 'Maßnahmen aller Leitungen im Plan und als Gesamtübersicht', () => setzeMAnsicht('gesamt')));
+    knopf('Gewählte Leitung', 'Nur die Maßnahmen der gewählten Leitung', () => setzeMAnsicht('leitung')),
+    knopf('Alle Leitungen', 'Maßnahmen aller Leitungen im Plan und als Gesamtübersicht', () => setzeMAnsicht('gesamt')));
   box.children[0].dataset.ansicht = 'leitung';
   box.children[1].dataset.ansicht = 'gesamt';
   $('#toolbar [data-modus="sanierung"]').after(box);
-  const layer = $('#mlabels');
+  // Die eigene Schicht der Maßnahmenkästen liegt über den Beschriftungen des Plans.
+  const layer = document.createElement('div');
+  layer.id = 'mlabels';
+  $('#labels').after(layer);
   layer.addEventListener('pointerdown', mZiehenStart);
   window.addEventListener('pointermove', mZiehen);
   window.addEventListener('pointerup', mZiehenEnde);
   window.addEventListener('pointercancel', mZiehenEnde);
   window.__vlUngespeichert = () => (massnGeaendert && P ? liste(P.massnahmen) : null);
   window.__vlGespeichert = () => { massnGeaendert = false; };
+  beitragen('auswahl', (l) => zeigeMassnahmen(l));
+  beitragen('leeren', () => zeigeMassnahmen(null));
+  beitragen('modus', (l) => zeigeMassnahmen(l));
+  beitragen('leiste', () => mLeiste());
+  beitragen('sanierungsNetz', (l, v) => massnNetz(l, v));
+  beitragen('schichten', (k) => massnLabels(k));
 })();

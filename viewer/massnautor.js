@@ -24,12 +24,6 @@ const M_VORSCHLAG = [
 const mRund = (x) => Math.round(x * 100) / 100;
 const mLaenge = (l) => mZahl(l && l.inspektionslaenge) || 0;
 
-function mNeueId() {
-  let zufall = '';
-  for (let i = 0; i < 3; i++) zufall += Math.floor(Math.random() * 36).toString(36);
-  return 'm' + Date.now().toString(36) + zufall;
-}
-
 function mTypFarbe(typ) {
   const t = mTypen().find((x) => x.name === typ);
   return t ? t.farbe : M_ERSATZFARBE;
@@ -82,28 +76,28 @@ function mEntfernen(m) {
 
 function mAutorKnoepfe(ziel, l, m, i) {
   const n = massnahmenVon(l).length;
-  const hoch = mKnopf('▲', 'früher ausführen', () => mVerschieben(l, m, -1));
+  const hoch = knopf('▲', 'früher ausführen', () => mVerschieben(l, m, -1));
   hoch.disabled = i === 0;
-  const runter = mKnopf('▼', 'später ausführen', () => mVerschieben(l, m, 1));
+  const runter = knopf('▼', 'später ausführen', () => mVerschieben(l, m, 1));
   runter.disabled = i === n - 1;
   ziel.append(hoch, runter,
-    mKnopf('Bearbeiten', '', () => {
+    knopf('Bearbeiten', '', () => {
       mEntwurf = { leitung: l.id, id: m.id, typ: mText(m.typ), von: mZahl(m.von), bis: mZahl(m.bis), farbe: mCssFarbe(m.farbe),
         kommentar: mText(m.kommentar), ausFeststellung: m.ausFeststellung, vorschlag: false,
         eigeneFarbe: mCssFarbe(m.farbe).toLowerCase() !== mTypFarbe(mText(m.typ)).toLowerCase() };
       mMeldung = '';
       zeigeMassnahmen(l);
     }),
-    mKnopf('Entfernen', '', () => mEntfernen(m)));
+    knopf('Entfernen', '', () => mEntfernen(m)));
 }
 
 function mAutorHinweis(ziel) {
   if (!massnGeaendert) return;
-  const box = mElement('div', 'warn mungespeichert');
-  box.appendChild(mElement('div', '', mSpeichertGerade ? 'Wird gespeichert …' : 'Ungespeicherte Änderungen an den Maßnahmen.'));
-  const knopf = mKnopf('💾 Maßnahmen in Projektdatei speichern', '', mSpeichernKlick, 'primary');
-  knopf.disabled = mSpeichertGerade;
-  box.appendChild(knopf);
+  const box = element('div', 'warn mungespeichert');
+  box.appendChild(element('div', '', mSpeichertGerade ? 'Wird gespeichert …' : 'Ungespeicherte Änderungen an den Maßnahmen.'));
+  const speichern = knopf('💾 Maßnahmen in Projektdatei speichern', '', mSpeichernKlick, 'primary');
+  speichern.disabled = mSpeichertGerade;
+  box.appendChild(speichern);
   ziel.appendChild(box);
 }
 
@@ -137,11 +131,11 @@ function mVerfahrenUebernehmen() {
 }
 
 function mEigeneSpeichern(liste) {
-  mSpeichern('vl-eigene-verfahren', JSON.stringify(liste.map(({ name, farbe, punkt, vorschau }) => ({ name, farbe, punkt, vorschau }))));
+  speicherSetzen('vl-eigene-verfahren', JSON.stringify(liste.map(({ name, farbe, punkt, vorschau }) => ({ name, farbe, punkt, vorschau }))));
 }
 
 function mFeld(beschriftung, el) {
-  const label = mElement('label', 'mfeld');
+  const label = element('label', 'mfeld');
   label.append(beschriftung, el);
   return label;
 }
@@ -149,7 +143,7 @@ function mFeld(beschriftung, el) {
 function mEingabe(typ, wert, platzhalter) {
   const el = document.createElement('input');
   el.type = typ;
-  el.value = wert === undefined || wert === null ? '' : String(wert);
+  el.value = textVon(wert);
   if (platzhalter) el.placeholder = platzhalter;
   return el;
 }
@@ -163,9 +157,9 @@ function mAutorFormular(ziel, l) {
     mEntwurf = null;
   }
   const e = mEntwurf || { typ: 'Kurzliner', von: 0, bis: Math.min(1, L), farbe: mTypFarbe('Kurzliner'), kommentar: '', eigeneFarbe: false };
-  const form = mElement('div', 'mform');
-  form.appendChild(mElement('b', '', e.id ? 'Maßnahme bearbeiten' : 'Neue Maßnahme'));
-  if (e.vorschlag) form.appendChild(mElement('div', 'muted', 'Vorschlag aus Feststellung ' + mText(e.ausFeststellung) + ' – bitte prüfen.'));
+  const form = element('div', 'mform');
+  form.appendChild(element('b', '', e.id ? 'Maßnahme bearbeiten' : 'Neue Maßnahme'));
+  if (e.vorschlag) form.appendChild(element('div', 'muted', 'Vorschlag aus Feststellung ' + mText(e.ausFeststellung) + ' – bitte prüfen.'));
   const wahl = document.createElement('select');
   const typen = mTypen();
   for (const t of typen) wahl.add(new Option(t.name + (t.eigen ? ' (eigenes)' : ''), t.name));
@@ -194,31 +188,31 @@ function mAutorFormular(ziel, l) {
     if (!eigeneFarbe) farbe.value = mTypFarbe(wahl.value);
   });
   const kommentar = mEingabe('text', e.kommentar, 'z. B. vom Schacht aus');
-  const meldung = mElement('div', 'warn mmeldung', mMeldung);
+  const meldung = element('div', 'warn mmeldung', mMeldung);
   form.append(mFeld('Verfahren', wahl), mFeld('Gesamte Leitung', gesamt), mFeld('Von Meter', von), mFeld('Bis Meter', bis),
     mFeld('Farbe', farbe), mFeld('Kommentar', kommentar));
-  const knoepfe = mElement('div', 'mknoepfe');
-  knoepfe.appendChild(mKnopf(e.id ? 'Änderung übernehmen' : 'Maßnahme hinzufügen', '', () =>
+  const knoepfe = element('div', 'mknoepfe');
+  knoepfe.appendChild(knopf(e.id ? 'Änderung übernehmen' : 'Maßnahme hinzufügen', '', () =>
     mUebernehmen(l, { typ: wahl.value, von: von.value, bis: bis.value, farbe: farbe.value, kommentar: kommentar.value }), 'primary'));
-  if (mEntwurf) knoepfe.appendChild(mKnopf('Abbrechen', '', () => { mEntwurf = null; mMeldung = ''; zeigeMassnahmen(l); }));
+  if (mEntwurf) knoepfe.appendChild(knopf('Abbrechen', '', () => { mEntwurf = null; mMeldung = ''; zeigeMassnahmen(l); }));
   form.append(knoepfe, meldung);
   ziel.appendChild(form);
   if (mVerfahrenOffen) ziel.appendChild(mVerfahrenFormular(l));
-  const verwalten = mElement('div', 'mknoepfe');
-  verwalten.appendChild(mKnopf('Farben der Verfahren festlegen', '', () => { mFarbenOffen = !mFarbenOffen; zeigeMassnahmen(l); }));
+  const verwalten = element('div', 'mknoepfe');
+  verwalten.appendChild(knopf('Farben der Verfahren festlegen', '', () => { mFarbenOffen = !mFarbenOffen; zeigeMassnahmen(l); }));
   const eigene = typen.filter((t) => t.eigen);
   if (eigene.length) {
-    verwalten.appendChild(mKnopf('Eigene Verfahren verwalten (' + eigene.length + ')', '', () => { mVerwaltenOffen = !mVerwaltenOffen; zeigeMassnahmen(l); }));
+    verwalten.appendChild(knopf('Eigene Verfahren verwalten (' + eigene.length + ')', '', () => { mVerwaltenOffen = !mVerwaltenOffen; zeigeMassnahmen(l); }));
   }
   ziel.appendChild(verwalten);
   if (mFarbenOffen) ziel.appendChild(mFarbenTafel());
   if (eigene.length) {
     if (mVerwaltenOffen) {
       for (const t of eigene) {
-        const zeile = mElement('div', 'mknoepfe');
-        zeile.append(mElement('span', '', t.name), mKnopf('Aus der Auswahl entfernen', '', () => {
+        const zeile = element('div', 'mknoepfe');
+        zeile.append(element('span', '', t.name), knopf('Aus der Auswahl entfernen', '', () => {
           mEigeneSpeichern(mEigeneVerfahren().filter((v) => v.name !== t.name));
-          mSpeichern('vl-verfahren-entfernt', JSON.stringify([...mEntfernteVerfahren(), t.name]));
+          speicherSetzen('vl-verfahren-entfernt', JSON.stringify([...mEntfernteVerfahren(), t.name]));
           zeigeMassnahmen(l);
         }));
         ziel.appendChild(zeile);
@@ -236,7 +230,7 @@ function mFarbeSetzen(typ, neu) {
     const farben = Object.fromEntries(mFarbUeberschreibungen());
     if (neu === null) delete farben[typ];
     else farben[typ] = ziel;
-    mSpeichern('vl-verfahren-farben', JSON.stringify(farben));
+    speicherSetzen('vl-verfahren-farben', JSON.stringify(farben));
   } else {
     mEigeneSpeichern(mEigeneVerfahren().map((v) => (v.name === typ ? { ...v, farbe: ziel } : v)));
   }
@@ -247,14 +241,14 @@ function mFarbeSetzen(typ, neu) {
 }
 
 function mFarbenTafel() {
-  const box = mElement('div', 'mform');
-  box.appendChild(mElement('b', '', 'Farben der Verfahren festlegen'));
+  const box = element('div', 'mform');
+  box.appendChild(element('b', '', 'Farben der Verfahren festlegen'));
   for (const t of mTypen()) {
-    const zeile = mElement('div', 'mknoepfe');
+    const zeile = element('div', 'mknoepfe');
     const farbe = mEingabe('color', t.farbe);
     farbe.addEventListener('change', () => mFarbeSetzen(t.name, farbe.value));
-    zeile.append(farbe, mElement('span', '', t.name));
-    if (!t.eigen) zeile.appendChild(mKnopf('Standard', '', () => mFarbeSetzen(t.name, null)));
+    zeile.append(farbe, element('span', '', t.name));
+    if (!t.eigen) zeile.appendChild(knopf('Standard', '', () => mFarbeSetzen(t.name, null)));
     box.appendChild(zeile);
   }
   return box;
@@ -289,7 +283,7 @@ function mUebernehmen(l, ein) {
       else delete alt.vorschau;
     }
   } else {
-    const neu = { id: mNeueId(), leitung: l.id, ...werte, reihenfolge: massnahmenVon(l).length + 1 };
+    const neu = { id: neueId('m', 3), leitung: l.id, ...werte, reihenfolge: massnahmenVon(l).length + 1 };
     if (mEntwurf && mEntwurf.ausFeststellung) neu.ausFeststellung = mEntwurf.ausFeststellung;
     if (eigen) neu.vorschau = eigen.vorschau;
     P.massnahmen.push(neu);
@@ -300,17 +294,17 @@ function mUebernehmen(l, ein) {
 }
 
 function mVerfahrenFormular(l) {
-  const box = mElement('div', 'mform');
-  box.appendChild(mElement('b', '', 'Eigenes Verfahren anlegen'));
+  const box = element('div', 'mform');
+  box.appendChild(element('b', '', 'Eigenes Verfahren anlegen'));
   const name = mEingabe('text', '', 'z. B. Hutprofil, Injektion, Reparaturmanschette');
   const farbe = mEingabe('color', '#7fd17f');
   const punkt = mEingabe('checkbox');
   const vorschau = document.createElement('select');
   const arten = typeof VORSCHAU_ARTEN !== 'undefined' ? VORSCHAU_ARTEN : [['ohne', 'keine Animation (nur Hinweistext)']];
   for (const [art, text] of arten) vorschau.add(new Option(text, art));
-  const meldung = mElement('div', 'warn mmeldung');
-  const knoepfe = mElement('div', 'mknoepfe');
-  knoepfe.append(mKnopf('Verfahren speichern', '', () => {
+  const meldung = element('div', 'warn mmeldung');
+  const knoepfe = element('div', 'mknoepfe');
+  knoepfe.append(knopf('Verfahren speichern', '', () => {
     const bezeichnung = name.value.trim().replace(/\s+/g, ' ');
     if (!bezeichnung) { meldung.textContent = 'Bitte eine Bezeichnung eingeben.'; return; }
     if (mTypen().some((t) => t.name.toLowerCase() === bezeichnung.toLowerCase())) {
@@ -318,19 +312,18 @@ function mVerfahrenFormular(l) {
       return;
     }
     mEigeneSpeichern([...mEigeneVerfahren(), { name: bezeichnung, farbe: farbe.value, punkt: punkt.checked, vorschau: vorschau.value }]);
-    mSpeichern('vl-verfahren-entfernt', JSON.stringify(mEntfernteVerfahren().filter((n) => n.toLowerCase() !== bezeichnung.toLowerCase())));
+    speicherSetzen('vl-verfahren-entfernt', JSON.stringify(mEntfernteVerfahren().filter((n) => n.toLowerCase() !== bezeichnung.toLowerCase())));
     mVerfahrenOffen = false;
     mEntwurf = { ...(mEntwurf || { leitung: l.id, von: 0, bis: Math.min(1, mLaenge(l)), kommentar: '' }), typ: bezeichnung, farbe: farbe.value, eigeneFarbe: false };
     zeigeMassnahmen(l);
-  }, 'primary'), mKnopf('Abbrechen', '', () => { mVerfahrenOffen = false; zeigeMassnahmen(l); }));
+  }, 'primary'), knopf('Abbrechen', '', () => { mVerfahrenOffen = false; zeigeMassnahmen(l); }));
   box.append(mFeld('Bezeichnung', name), mFeld('Farbe', farbe), mFeld('darf an einer einzelnen Stelle liegen (ohne von–bis)', punkt),
     mFeld('Darstellung in der Sanierungsvorschau', vorschau), knoepfe, meldung);
   return box;
 }
 
 (function massnAutorEinrichten() {
-  const stil = document.createElement('style');
-  stil.textContent = `
+  stileEinsetzen(`
 #massn .mform { display: grid; gap: 6px; background: #1b2b3e; border-radius: 6px; padding: 8px; margin: 8px 0; font-size: 12px; }
 #massn .mfeld { display: grid; grid-template-columns: 110px 1fr; align-items: center; gap: 6px; }
 #massn .mform input[type="text"], #massn .mform select {
@@ -338,6 +331,14 @@ function mVerfahrenFormular(l) {
 }
 #massn .mmeldung:empty { display: none; }
 #massn .mungespeichert { display: grid; gap: 6px; margin: 6px 0; font-size: 12px; }
-`;
-  document.head.appendChild(stil);
+`);
+  beitragen('feststellungsZeile', (zeile, l, e) => {
+    if (!mAutor()) return;
+    const m = document.createElement('button');
+    m.className = 'jump';
+    m.textContent = '🔧';
+    m.title = 'Sanierungsmaßnahme aus dieser Feststellung anlegen (wird vorbelegt)';
+    m.addEventListener('click', () => massnAusFeststellung(l, e));
+    zeile.appendChild(m);
+  });
 })();

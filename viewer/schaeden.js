@@ -18,14 +18,13 @@ let skElemente = [];       // gebaute Bilder: { el, l, e, i }
 // Nach einer Bearbeitung können Stationen und Texte anders sein: die Bilder werden neu gebaut.
 beimVergessen(() => { skSchluessel = ''; });
 
-const skText = (x) => (x === undefined || x === null ? '' : String(x));
 
 // Klasse einer Feststellung: "A", "B", "C" oder null (Beobachtung).
 function skKlasse(e) {
   // Der übliche Fall ohne Textarbeit: Zähler und Symbole fragen jede Feststellung des Projekts.
   const roh = e && e.klasse;
   if (roh === 'A' || roh === 'B' || roh === 'C') return roh;
-  const k = skText(roh).trim().toUpperCase();
+  const k = textVon(roh).trim().toUpperCase();
   return SK_KLASSEN.includes(k) ? k : null;
 }
 
@@ -47,7 +46,7 @@ function schadenFarbe(e) {
   if (!skSichtbar(e)) return null;
   const k = skKlasse(e);
   if (k) return SK[k].kugel.slice();
-  const code = skText(e && e.code);
+  const code = textVon(e && e.code);
   if (!Object.prototype.hasOwnProperty.call(KIND, code)) return [0.55, 0.62, 0.7];
   return KIND[code].map((c) => 0.8 * c + 0.1);
 }
@@ -71,21 +70,17 @@ function skLeiste() {
   }
   const alle = skAlle();
   box.textContent = '';
-  const knopf = (text, titel, aktiv, klick) => {
-    const b = document.createElement('button');
-    b.type = 'button';
-    b.textContent = text;
-    b.title = titel;
+  const filterKnopf = (text, titel, aktiv, klick) => {
+    const b = knopf(text, titel, klick);
     b.classList.toggle('active', aktiv);
-    b.addEventListener('click', klick);
     box.appendChild(b);
     return b;
   };
-  const a = knopf('Alle Feststellungen', 'Alle Feststellungen zeigen, auch Beobachtungen ohne Schadensklasse', alle,
+  const a = filterKnopf('Alle Feststellungen', 'Alle Feststellungen zeigen, auch Beobachtungen ohne Schadensklasse', alle,
     () => skKlick(null));
   a.dataset.sk = 'alle';
   for (const k of SK_KLASSEN) {
-    const b = knopf(SK[k].name + ' (' + zahl[k] + ')', skKlassenTitel(k), !alle && !!ANS.sk[k], () => skKlick(k));
+    const b = filterKnopf(SK[k].name + ' (' + zahl[k] + ')', skKlassenTitel(k), !alle && !!ANS.sk[k], () => skKlick(k));
     b.classList.add('skc', 'sk-' + k);
     b.dataset.sk = k;
   }
@@ -173,7 +168,7 @@ function skFotos() {
 
 function skFotoText(e) {
   const k = skKlasse(e);
-  return meterText(e.station) + ' · ' + skText(e.code) + ' · ' + skText(e.text) +
+  return meterText(e.station) + ' · ' + textVon(e.code) + ' · ' + textVon(e.text) +
     (k ? ' · Schadensklasse ' + k + ' (' + SK[k].name + ')' : '');
 }
 
@@ -183,7 +178,7 @@ const SK_PLAN_FOTOS = 200;
 function skBilderBauen(layer) {
   const fotos = skFotos();
   if (fotos.length > SK_PLAN_FOTOS) {
-    logEinmal('Leitung ' + skText(fotos[0].l.id) + ': nur die ersten ' + SK_PLAN_FOTOS + ' von ' + fotos.length +
+    logEinmal('Leitung ' + textVon(fotos[0].l.id) + ': nur die ersten ' + SK_PLAN_FOTOS + ' von ' + fotos.length +
       ' Fotos im Plan', 'err');
   }
   skElemente = fotos.slice(0, SK_PLAN_FOTOS).map(({ l, e, i }, n) => {
@@ -215,7 +210,7 @@ function skBilderBauen(layer) {
 function schadenBilder(k) {
   const layer = $('#sfotos');
   const zeigen = !!P && ANS.modus === 'schaden' && !!ANS.symbole;
-  const schluessel = zeigen ? [VL && VL.kennung, P.name, sel, JSON.stringify(ANS.sk)].map(skText).join('|') : '';
+  const schluessel = zeigen ? [VL && VL.kennung, P.name, sel, JSON.stringify(ANS.sk)].map(textVon).join('|') : '';
   if (schluessel !== skSchluessel) {
     layer.textContent = '';
     skElemente = [];
@@ -251,7 +246,7 @@ function skBildGross(n) {
   // Die Adresse wird erst beim Zeigen gelesen; jede bleibt die eine des Fotos.
   const eintraege = fotos.map(({ l, e }) => ({
     get url() { return skUrl(e.foto); },
-    text: skText(l.id) + ' · ' + skFotoText(e),
+    text: textVon(l.id) + ' · ' + skFotoText(e),
   }));
   falls('zeigeBilder', eintraege, n);
 }
@@ -297,9 +292,7 @@ function skStile() {
 }
 
 (function skEinrichten() {
-  const stil = document.createElement('style');
-  stil.textContent = skStile();
-  document.head.appendChild(stil);
+  stileEinsetzen(skStile());
   const filter = document.createElement('span');
   filter.id = 'skFilter';
   filter.hidden = true;
@@ -311,4 +304,9 @@ function skStile() {
     const b = ev.target.closest('.sfoto');
     if (b) skBildGross(Number(b.dataset.n));
   });
+  beitragen('zuruecksetzen', () => skZuruecksetzen());
+  beitragen('symbolFarbe', (e) => schadenFarbe(e));
+  beitragen('feststellungen', () => skListe());
+  beitragen('leiste', () => skLeiste());
+  beitragen('schichten', (k) => schadenBilder(k));
 })();

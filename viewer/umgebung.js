@@ -17,11 +17,10 @@ let fgFrei = false;
 let fgSeit = 0;
 
 const uAutor = () => typeof window.__vlUmgebungSpeichern === 'function';
-const uText = (x) => (x === undefined || x === null ? '' : String(x));
-const uNorm = (x) => uText(x).toLowerCase().replace(/\s+/g, ' ').trim();
+const uNorm = (x) => textVon(x).toLowerCase().replace(/\s+/g, ' ').trim();
 
 function uKennung() {
-  return uText(VL && VL.kennung) + '|' + uText(P && P.name);
+  return textVon(VL && VL.kennung) + '|' + textVon(P && P.name);
 }
 
 // Die aktuelle Liste: der Entwurf, solange er zu diesem Projekt gehört, sonst die des Projekts.
@@ -53,27 +52,27 @@ function uBildAdresse(u) {
 function uBezugText(u) {
   if (!u || !Array.isArray(u.punkt)) return 'noch nicht im Plan';
   const b = u.bezug;
-  if (b && b.art === 'schacht') return 'an Schacht ' + uText(b.name);
+  if (b && b.art === 'schacht') return 'an Schacht ' + textVon(b.name);
   if (b && b.art === 'leitung') {
     const station = b.station === undefined || b.station === null || b.station === '' ? NaN : Number(b.station);
-    return 'an Leitung ' + uText(b.leitung) + (isFinite(station) ? ' bei ' + meterText(station) : '');
+    return 'an Leitung ' + textVon(b.leitung) + (isFinite(station) ? ' bei ' + meterText(station) : '');
   }
   return 'frei im Plan';
 }
 
 // Kamerasymbole und Titel für den Beschriftungslayer; das Entzerren lässt Symbole stehen.
 function umgebungLabels(k) {
-  if (!P || !M || !ANS.fotos) return '';
-  return umgebungsfotos().map((u, n) => {
+  const teile = new BeschriftungsListe();
+  if (!P || !M || !ANS.fotos) return teile;
+  umgebungsfotos().forEach((u, n) => {
     const p = u.punkt.map(Number);
     const q = project([p[0], p[1], p[2] + 0.35]);
-    if (!(q[2] > 0)) return '';
-    const ort = 'left:' + (q[0] * k).toFixed(1) + 'px;top:' + (q[1] * k).toFixed(1) + 'px';
-    const titel = esc(u.titel);
+    if (!(q[2] > 0)) return;
     const ziel = uZiel !== null && u.id === uZiel ? ' ziel' : '';
-    return '<span class="ufoto' + ziel + '" data-nr="' + n + '" title="' + titel + '" style="' + ort + '">📷</span>' +
-      (ANS.schrift ? '<span class="utitel" style="' + ort + '">' + titel + '</span>' : '');
-  }).join('');
+    teile.push(beschriftungBei(q, k, 'ufoto' + ziel, '📷', { nr: n, titel: textVon(u.titel) }));
+    if (ANS.schrift) teile.push(beschriftungBei(q, k, 'utitel', u.titel));
+  });
+  return teile;
 }
 
 // ---- Großansicht ----
@@ -98,8 +97,8 @@ function zeigeBilder(eintraege, nr) {
   const bild = $('#fgBild');
   if (fgUrl) bild.src = fgUrl;
   else bild.removeAttribute('src');
-  bild.alt = uText(e.text);
-  $('#fgText').textContent = uText(e.text) + (n > 1 ? ' (' + (i + 1) + ' von ' + n + ')' : '');
+  bild.alt = textVon(e.text);
+  $('#fgText').textContent = textVon(e.text) + (n > 1 ? ' (' + (i + 1) + ' von ' + n + ')' : '');
   $('#fgZurueck').hidden = $('#fgWeiter').hidden = n < 2;
   const box = $('#fotoGross');
   if (box.hidden) {
@@ -113,7 +112,7 @@ function zeigeFotoGross(nr) {
   const eintraege = umgebungsfotos().map((u) => ({
     get url() { return uBildAdresse(u); },
     frei: !u.key && blob,
-    text: uText(u.titel) + ' · ' + uBezugText(u),
+    text: textVon(u.titel) + ' · ' + uBezugText(u),
   }));
   zeigeBilder(eintraege, nr);
 }
@@ -200,6 +199,7 @@ const U_STILE = `
   font-size: 11px; font-weight: bold; color: #ffe9b0; transform: translate(-50%, 8%);
   max-width: 150px; overflow: hidden; text-overflow: ellipsis; white-space: nowrap;
 }
+#fotoGross[hidden] { display: none; }
 #fotoGross {
   position: absolute; inset: 0; z-index: 30; background: #07101aee; display: flex; flex-direction: column;
   align-items: center; justify-content: center; gap: 10px; padding: 14px;
@@ -238,16 +238,25 @@ const U_STILE = `
 }
 `;
 
+ANS.fotos = true;
+
 (function umgebungEinrichten() {
-  const stil = document.createElement('style');
-  stil.textContent = U_STILE;
-  document.head.appendChild(stil);
+  leisteEintragen(['schalter', 'fotos', '', 'Umgebungsfotos (z. B. von Schächten) als Kamerasymbol im Plan ein-/ausblenden; Antippen zeigt das Foto',
+    ['📷 Umgebungsfotos: AUS', '📷 Umgebungsfotos: AN']]);
+  beitragen('auswahl', () => zeigeUmgebung());
+  beitragen('leeren', () => zeigeUmgebung());
+  beitragen('beschriftungen', (k) => umgebungLabels(k));
+  beitragen('beschriftungsRang', { klasse: 'ufoto', rang: 0 });
+  beitragen('beschriftungsRang', { klasse: 'utitel', rang: 2 });
+  stileEinsetzen(U_STILE);
 
-  const inhalt = document.createElement('div');
-  inhalt.id = 'umgebung';
-  $('#umgebungBox').appendChild(inhalt);
+  seitenAbschnitt('umgebung', 'Umgebungsfotos', { id: 'umgebungBox', inhalt: 'umgebung', vor: 'video', verborgen: true });
 
-  const box = $('#fotoGross');
+  // Die Großansicht liegt über der Werkzeugleiste, die Hilfezeile darüber.
+  const box = document.createElement('div');
+  box.id = 'fotoGross';
+  box.hidden = true;
+  $('#overlay').before(box);
   box.innerHTML = '<img id="fgBild" alt=""><div id="fgText"></div><div class="fgKnoepfe">' +
     '<button id="fgZurueck" title="Vorheriges Umgebungsfoto">‹</button>' +
     '<button id="fgWeiter" title="Nächstes Umgebungsfoto">›</button><button id="fgZu">✕ Schließen</button></div>';

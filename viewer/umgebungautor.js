@@ -2,47 +2,31 @@
 // Fotos wählen, im Plan setzen, beschriften, entfernen und in der Projektdatei speichern.
 'use strict';
 
-function uKnopf(text, aktion, titel) {
-  const b = document.createElement('button');
-  b.textContent = text;
-  if (titel) b.title = titel;
-  b.addEventListener('click', aktion);
-  return b;
-}
-
-function uZeile(text, klasse) {
-  const d = document.createElement('div');
-  d.className = klasse;
-  d.textContent = text;
-  return d;
-}
-
 function uAutorAnsicht(ziel, fotos) {
   const knoepfe = document.createElement('div');
   knoepfe.className = 'uknoepfe';
   knoepfe.append(
-    uKnopf('＋ Aus Kummert-Ordner', () => uWaehlen('kummert'),
-      'Kummert-Projektordner wählen; alle Fotos aus dem Kummert-Plan werden übernommen'),
-    uKnopf('＋ Einzelne Fotos', () => uWaehlen('dateien'), 'Beliebige Fotos wählen'));
+    knopf('＋ Aus Kummert-Ordner', 'Kummert-Projektordner wählen; alle Fotos aus dem Kummert-Plan werden übernommen', () => uWaehlen('kummert')),
+    knopf('＋ Einzelne Fotos', 'Beliebige Fotos wählen', () => uWaehlen('dateien')));
   ziel.appendChild(knoepfe);
-  if (uMeldung) ziel.appendChild(uZeile(uMeldung.text, 'umeldung ' + uMeldung.klasse));
+  if (uMeldung) ziel.appendChild(element('div', 'umeldung ' + uMeldung.klasse, uMeldung.text));
   if (!fotos.length) {
-    ziel.appendChild(uZeile('Noch keine Umgebungsfotos. Kummert schreibt sie nicht in die XML – hier einfügen: ' +
-      '„Aus Kummert-Ordner“ übernimmt alle Fotos aus dem Kummert-Plan mit dem dort vergebenen Namen.', 'muted'));
+    ziel.appendChild(element('div', 'muted', 'Noch keine Umgebungsfotos. Kummert schreibt sie nicht in die XML – hier einfügen: ' +
+      '„Aus Kummert-Ordner“ übernimmt alle Fotos aus dem Kummert-Plan mit dem dort vergebenen Namen.'));
   }
   fotos.forEach((u, i) => ziel.appendChild(uKarte(u, i)));
   if (!uEntwurf) return;
-  ziel.appendChild(uZeile('Ungespeicherte Änderungen an den Umgebungsfotos.', 'warn'));
+  ziel.appendChild(element('div', 'warn', 'Ungespeicherte Änderungen an den Umgebungsfotos.'));
   const offen = fotos.filter((u) => !Array.isArray(u.punkt)).length;
   if (offen) {
-    ziel.appendChild(uZeile(offen + (offen === 1 ? ' Foto' : ' Fotos') + ' noch nicht im Plan – bitte setzen oder entfernen.', 'warn'));
+    ziel.appendChild(element('div', 'warn', offen + (offen === 1 ? ' Foto' : ' Fotos') + ' noch nicht im Plan – bitte setzen oder entfernen.'));
   }
-  const speichern = uKnopf('💾 Umgebungsfotos in Projektdatei speichern', uSpeichern);
+  const speichern = knopf('💾 Umgebungsfotos in Projektdatei speichern', '', uSpeichern);
   speichern.className = 'primary';
   speichern.disabled = offen > 0;
   const unten = document.createElement('div');
   unten.className = 'uknoepfe';
-  unten.append(speichern, uKnopf('Änderungen verwerfen', uVerwerfen));
+  unten.append(speichern, knopf('Änderungen verwerfen', '', uVerwerfen));
   ziel.appendChild(unten);
 }
 
@@ -62,17 +46,17 @@ function uKarte(u, i) {
   const koerper = document.createElement('div');
   koerper.className = 'ukoerper';
   const feld = document.createElement('input');
-  feld.value = uText(u.titel);
+  feld.value = textVon(u.titel);
   feld.title = 'Beschriftung im Plan';
   feld.addEventListener('change', () => uBearbeiten((l) => {
     l[i].titel = feld.value.trim() ? feld.value.trim() : 'Umgebungsfoto';
   }));
-  const bezug = uZeile((gesetzt ? '' : '⚠ ') + uBezugText(u) + (u.key ? ' · neu' : ''), gesetzt ? 'muted' : 'muted warn');
+  const bezug = element('div', gesetzt ? 'muted' : 'muted warn', (gesetzt ? '' : '⚠ ') + uBezugText(u) + (u.key ? ' · neu' : ''));
   const knoepfe = document.createElement('div');
   knoepfe.className = 'uknoepfe';
-  knoepfe.appendChild(uKnopf(gesetzt ? '📍 Verschieben' : '📍 Im Plan setzen', () => uSetzenBeginnen(u)));
-  if (gesetzt) knoepfe.appendChild(uKnopf('Ansehen', () => uGross(u)));
-  knoepfe.appendChild(uKnopf('Entfernen', () => {
+  knoepfe.appendChild(knopf(gesetzt ? '📍 Verschieben' : '📍 Im Plan setzen', '', () => uSetzenBeginnen(u)));
+  if (gesetzt) knoepfe.appendChild(knopf('Ansehen', '', () => uGross(u)));
+  knoepfe.appendChild(knopf('Entfernen', '', () => {
     if (uZiel !== null && uZiel === u.id) uSetzenAbbrechen();
     uBearbeiten((l) => l.splice(i, 1));
   }));
@@ -102,12 +86,6 @@ function uVerwerfen() {
   redraw();
 }
 
-function uNeueId() {
-  let zufall = '';
-  for (let i = 0; i < 4; i++) zufall += Math.floor(Math.random() * 36).toString(36);
-  return 'u' + Date.now().toString(36) + zufall;
-}
-
 // Ein vorgeschlagener Name, der einen Schacht oder eine Leitung nennt, setzt das Foto gleich dorthin.
 function uOrtZumNamen(name) {
   const n = uNorm(name);
@@ -115,7 +93,7 @@ function uOrtZumNamen(name) {
   const s = liste(P.schaechte).find((x) => x && Array.isArray(x.mitte) && uNorm(x.name) === n);
   if (s) return { punkt: s.mitte.slice(), bezug: { art: 'schacht', name: s.name } };
   const l = leitungen().find((x) => x && liste(x.achse).length &&
-    (uNorm(x.id) === n || uNorm(uText(x.id).replace(/ \(\d+\)$/, '')) === n));
+    (uNorm(x.id) === n || uNorm(textVon(x.id).replace(/ \(\d+\)$/, '')) === n));
   if (l) return { punkt: pointAt(l, 0), bezug: { art: 'leitung', leitung: l.id, station: 0 } };
   return null;
 }
@@ -145,7 +123,7 @@ async function uWaehlen(art) {
     const schonDa = alle.some((u) => (f.key !== undefined && f.key !== null && u.key === f.key) ||
       (u.original !== undefined && u.original !== null && uNorm(u.original) === uNorm(f.name)));
     if (schonDa) { da++; continue; }
-    const u = { id: uNeueId(), titel: f.vorschlag ? uText(f.vorschlag) : uText(f.name).replace(/\.[^.]*$/, ''),
+    const u = { id: neueId('u', 4), titel: f.vorschlag ? textVon(f.vorschlag) : textVon(f.name).replace(/\.[^.]*$/, ''),
       punkt: null, bezug: null, foto: null, original: f.name === undefined ? null : f.name,
       key: f.key === undefined ? null : f.key };
     const ort = f.vorschlag ? uOrtZumNamen(f.vorschlag) : null;
@@ -178,17 +156,17 @@ function uSetzenBeginnen(u) {
   const id = u.id;
   uZiel = id;
   const hinweis = $('#uHinweis');
-  hinweis.firstChild.textContent = 'Jetzt in den Plan tippen, wo „' + uText(u.titel) +
+  hinweis.firstChild.textContent = 'Jetzt in den Plan tippen, wo „' + textVon(u.titel) +
     '“ hingehört. Ein Schacht oder eine Leitung in der Nähe wird gefangen.';
   hinweis.hidden = false;
-  falls('__vlPlanKlick', (ort) => uGesetzt(id, ort));
+  planKlickSetzen((ort) => uGesetzt(id, ort));
   redraw();
 }
 
 function uSetzenAbbrechen() {
   uZiel = null;
   $('#uHinweis').hidden = true;
-  falls('__vlPlanKlick', null);
+  planKlickSetzen(null);
   redraw();
 }
 
@@ -208,7 +186,7 @@ function uGesetzt(id, ort) {
     if (!u) return;
     u.punkt = ort.punkt.map((x) => Math.round(x * 1000) / 1000);
     u.bezug = ort.bezug;
-    uMeldung = { text: '„' + uText(u.titel) + '“ ' + uBezugText(u) + ' gesetzt.', klasse: 'ok' };
+    uMeldung = { text: '„' + textVon(u.titel) + '“ ' + uBezugText(u) + ' gesetzt.', klasse: 'ok' };
   });
 }
 
@@ -234,6 +212,6 @@ async function uSpeichern() {
   const hinweis = document.createElement('div');
   hinweis.id = 'uHinweis';
   hinweis.hidden = true;
-  hinweis.append(document.createElement('span'), uKnopf('Abbrechen', uSetzenAbbrechen));
+  hinweis.append(document.createElement('span'), knopf('Abbrechen', '', uSetzenAbbrechen));
   $('#stage').appendChild(hinweis);
 })();

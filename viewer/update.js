@@ -14,8 +14,7 @@
   const SPEICHERN_ZUERST = 'Bitte zuerst die Maßnahmen speichern („💾 Maßnahmen in Projektdatei speichern“), ' +
     'dann erneut auf „Jetzt installieren“ klicken.';
 
-  const stil = document.createElement('style');
-  stil.textContent = `
+  stileEinsetzen(`
   #vlUpd { position: fixed; right: 16px; bottom: 16px; z-index: 9000; max-width: 360px; background: #132232; color: #eef5fa;
     border: 1px solid #4ce1c2; border-radius: 12px; padding: 14px 16px; box-shadow: 0 10px 30px rgba(0,0,0,.45);
     font: 14px/1.4 system-ui, -apple-system, "Segoe UI", sans-serif; }
@@ -25,8 +24,7 @@
   #vlUpd .vlu-fehler[hidden] { display: none; }
   #vlUpd .vlu-knoepfe { display: flex; justify-content: flex-end; gap: 8px; margin-top: 10px; }
   #vlUpd button { font: inherit; border-radius: 8px; padding: 7px 12px; border: 1px solid #3a536b; background: #1b2e44; color: #eef5fa; min-height: 0; }
-  #vlUpd button.vlu-jetzt { background: #1f8f78; border-color: #4ce1c2; }`;
-  document.head.appendChild(stil);
+  #vlUpd button.vlu-jetzt { background: #1f8f78; border-color: #4ce1c2; }`);
 
   const aufrufen = (name) => bruecke.invoke(name, {});
 

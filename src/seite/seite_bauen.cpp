@@ -1,7 +1,8 @@
 // seite-bauen – Bauwerkzeug der Viewer-Seite.
-//   seite-bauen html VORLAGE ZIEL FASSUNG HAUPTSKRIPT...   fügt die Hauptskripte in der gegebenen
-//       Reihenfolge als Inline-Skript an die Marke <!-- @haupt --> der Vorlage und setzt die
-//       Fassung an jede Marke @FASSUNG@.
+//   seite-bauen html VORLAGE ZIEL FASSUNG MODULE HAUPTSKRIPT...   fügt die Hauptskripte in der
+//       gegebenen Reihenfolge als Inline-Skript an die Marke <!-- @haupt --> der Vorlage, je Modul der
+//       Liste MODULE (Namen mit Komma getrennt) eine Skript-Marke in dieser Reihenfolge an die Marke
+//       <!-- @module --> und setzt die Fassung an jede Marke @FASSUNG@.
 //   seite-bauen einbetten ORDNER ZIELORDNER       komprimiert jede Datei des Ordners mit Brotli
 //       und schreibt seite_daten.S (die Bytes) und seite_liste.cpp (Pfad, Typ, Skript-Hashes).
 //   seite-bauen skript QUELLE ZIEL.cpp NAME       bettet ein Skript, das die App in die Seite einfügt,
@@ -43,7 +44,7 @@ void schreiben(const fs::path& p, const std::string& inhalt) {
 int html(int argc, char** argv) {
   std::string vorlage = lesen(argv[2]);
   std::string skript = "\n'use strict';\n";
-  for (int i = 5; i < argc; ++i) {
+  for (int i = 6; i < argc; ++i) {
     skript += "\n// ---- " + fs::path(argv[i]).filename().string() + "\n";
     skript += lesen(argv[i]);
   }
@@ -52,6 +53,16 @@ int html(int argc, char** argv) {
   if (pos == std::string::npos) throw std::runtime_error("Marke <!-- @haupt --> fehlt in der Vorlage");
   if (skript.find("</script") != std::string::npos) throw std::runtime_error("Hauptskript enthält </script");
   vorlage.replace(pos, marke.size(), "<script>" + skript + "</script>");
+  std::string module;
+  std::stringstream namen(argv[5]);
+  for (std::string name; std::getline(namen, name, ',');) {
+    if (name.empty()) continue;
+    module += (module.empty() ? "" : "\n") + ("<script src=\"" + name + ".js\"></script>");
+  }
+  const std::string modulMarke = "<!-- @module -->";
+  const auto modulPos = vorlage.find(modulMarke);
+  if (modulPos == std::string::npos) throw std::runtime_error("Marke <!-- @module --> fehlt in der Vorlage");
+  vorlage.replace(modulPos, modulMarke.size(), module);
   const std::string fassung = argv[4], fassungsMarke = "@FASSUNG@";
   for (auto f = vorlage.find(fassungsMarke); f != std::string::npos; f = vorlage.find(fassungsMarke, f + fassung.size()))
     vorlage.replace(f, fassungsMarke.size(), fassung);
@@ -135,10 +146,10 @@ int main(int argc, char** argv) {
   try {
     if (sodium_init() < 0) throw std::runtime_error("libsodium startet nicht");
     const std::string modus = argc > 1 ? argv[1] : "";
-    if (modus == "html" && argc >= 5) return html(argc, argv);
+    if (modus == "html" && argc >= 6) return html(argc, argv);
     if (modus == "einbetten" && argc == 4) return einbetten(argv);
     if (modus == "skript" && argc == 5) return skript(argv);
-    std::cerr << "Aufruf: seite-bauen html VORLAGE ZIEL FASSUNG HAUPTSKRIPT... | einbetten ORDNER ZIELORDNER"
+    std::cerr << "Aufruf: seite-bauen html VORLAGE ZIEL FASSUNG MODULE HAUPTSKRIPT... | einbetten ORDNER ZIELORDNER"
                  " | skript QUELLE ZIEL.cpp NAME\n";
     return 2;
   } catch (const std::exception& e) {

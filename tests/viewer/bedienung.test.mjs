@@ -399,7 +399,7 @@ test('Ortsrückruf: Schacht vor näherer Leitung, Himmel ergibt null, nach einem
     }
     await page.evaluate(() => {
       window.__orte = [];
-      window.__vlPlanKlick((ort) => window.__orte.push(ort));
+      window.__vl.planKlick((ort) => window.__orte.push(ort));
     });
     assert.equal(await page.evaluate(() => getComputedStyle(canvas).cursor), 'crosshair');
     await tippe(tipp);
@@ -417,8 +417,8 @@ test('Ortsrückruf: Schacht vor näherer Leitung, Himmel ergibt null, nach einem
   await vorbereiten();
   await page.evaluate(() => {
     window.__orte = [];
-    window.__vlPlanKlick((ort) => window.__orte.push(ort));
-    window.__vlPlanKlick(null);
+    window.__vl.planKlick((ort) => window.__orte.push(ort));
+    window.__vl.planKlick(null);
   });
   assert.equal(await page.evaluate(() => getComputedStyle(canvas).cursor), 'auto');
   await tippe(await aufSchirm([5, 0, 0]));
@@ -431,7 +431,7 @@ test('planPunktAus: Schacht, Leitung mit Station auf die Hundertstel, freies Gel
   // Canvas-Pixel eines Weltpunkts, gegebenenfalls versetzt; die Orte werden direkt erfragt.
   const ort = (punkt, versatz = [0, 0]) => page.evaluate(([p, [dx, dy]]) => {
     const q = project(p);
-    return window.__vlPlanPunkt(q[0] + dx, q[1] + dy);
+    return window.__vl.planPunkt(q[0] + dx, q[1] + dy);
   }, [punkt, versatz]);
   const faelle = [
     // A ist 20 m gezeichnet und 25 m inspiziert: x = 1,2345 liegt bei 11,2345 / 20 · 25 = 14,043 m.

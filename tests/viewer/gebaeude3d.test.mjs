@@ -256,7 +256,7 @@ test('Kasten: Gebäude, Hauptgebäude, Lagekontrolle grün bis 30 cm, Quelle und
 test('Demoprojekt: Knopf und Kasten, Lagekontrolle in Grün', async () => {
   await bild(page);
   const r = await page.evaluate(() => ({
-    zustand: window.__vlGeb3d.zustand(),
+    zustand: window.__vl.geb3d.zustand(),
     knopf: [document.querySelector('#geb3dBtn').hidden, document.querySelector('#geb3dBtn').textContent,
       document.querySelector('#geb3dBtn').classList.contains('active')],
     box: document.querySelector('#geb3dBox').hidden,
@@ -283,7 +283,7 @@ test('Demoprojekt: Knopf und Kasten, Lagekontrolle in Grün', async () => {
 });
 
 test('Darstellungen: der Knopf wechselt halb → voll → aus → halb, die Wahl steht unter "vl-geb3d-modus" und gilt beim Laden', async () => {
-  const stand = () => page.evaluate(() => ({ modus: window.__vlGeb3d.zustand().modus, text: document.querySelector('#geb3dBtn').textContent,
+  const stand = () => page.evaluate(() => ({ modus: window.__vl.geb3d.zustand().modus, text: document.querySelector('#geb3dBtn').textContent,
     aktiv: document.querySelector('#geb3dBtn').classList.contains('active'), gespeichert: localStorage.getItem('vl-geb3d-modus') }));
   const folge = [];
   for (let i = 0; i < 3; i++) {
@@ -296,7 +296,7 @@ test('Darstellungen: der Knopf wechselt halb → voll → aus → halb, die Wahl
     { modus: 'halb', text: '🏠 Gebäude: halbtransparent', aktiv: true, gespeichert: 'halb' },
   ]);
   // Über die Automationsschnittstelle wie über den Knopf; Unbekanntes ändert nichts.
-  await page.evaluate(() => { window.__vlGeb3d.modus('aus'); window.__vlGeb3d.modus('quer'); });
+  await page.evaluate(() => { window.__vl.geb3d.modus('aus'); window.__vl.geb3d.modus('quer'); });
   assert.deepEqual(await stand(), { modus: 'aus', text: '🏠 Gebäude: aus', aktiv: false, gespeichert: 'aus' });
 
   await page.reload();
@@ -319,9 +319,9 @@ test('Ohne lokalen Speicher beginnt die Darstellung mit halb und wechselt trotzd
   });
   await p.goto(dienst.url + '#app');
   await warteAufLog(p, /^\[.*\] 3D: /);
-  assert.equal(await p.evaluate(() => window.__vlGeb3d.zustand().modus), 'halb');
+  assert.equal(await p.evaluate(() => window.__vl.geb3d.zustand().modus), 'halb');
   await p.click('#geb3dBtn');
-  assert.deepEqual(await p.evaluate(() => [window.__vlGeb3d.zustand().modus, document.querySelector('#geb3dBtn').textContent]),
+  assert.deepEqual(await p.evaluate(() => [window.__vl.geb3d.zustand().modus, document.querySelector('#geb3dBtn').textContent]),
     ['voll', '🏠 Gebäude: voll']);
   assert.deepEqual(meldungen, []);
   await p.close();
@@ -338,7 +338,7 @@ test('Ohne Gebäude: Knopf versteckt, Kasten mit Hinweis oder gar nicht, nichts 
     await p.waitForFunction((n) => window.__vl.state().P && window.__vl.state().P.name === n, name);
     await bild(p);
     return p.evaluate(() => ({ knopf: document.querySelector('#geb3dBtn').hidden, box: document.querySelector('#geb3dBox').hidden,
-      text: document.querySelector('#geb3d').textContent, anzahl: window.__vlGeb3d.zustand().anzahl }));
+      text: document.querySelector('#geb3d').textContent, anzahl: window.__vl.geb3d.zustand().anzahl }));
   };
   assert.deepEqual(await fall('leer', null), { knopf: true, box: true, text: '', anzahl: 0 });
   assert.deepEqual(await fall('hinweis', { hinweis: 'Kein LoD2 für dieses Gebiet.', gebaeude3d: [] }),
@@ -455,15 +455,15 @@ test('Bildschirmfotos des Demoprojekts: Gebäude halbtransparent und voll', asyn
   if (process.env.VL_BILDER === '0') return;
   const bilder = process.env.VL_BILDER || join(BAU, 'testbilder');
   mkdirSync(bilder, { recursive: true });
-  await page.evaluate(() => { window.__vlGeb3d.modus('halb'); ansicht('start'); });
+  await page.evaluate(() => { window.__vl.geb3d.modus('halb'); ansicht('start'); });
   await bild(page);
   await page.screenshot({ path: join(bilder, 'gebaeude3d-halbtransparent.png') });
-  await page.evaluate(() => window.__vlGeb3d.modus('voll'));
+  await page.evaluate(() => window.__vl.geb3d.modus('voll'));
   await bild(page);
   await page.screenshot({ path: join(bilder, 'gebaeude3d-voll.png') });
-  await page.evaluate(() => window.__vlGeb3d.modus('aus'));
+  await page.evaluate(() => window.__vl.geb3d.modus('aus'));
   await bild(page);
   await page.screenshot({ path: join(bilder, 'gebaeude3d-aus.png') });
-  await page.evaluate(() => { window.__vlGeb3d.modus('halb'); localStorage.removeItem('vl-geb3d-modus'); });
+  await page.evaluate(() => { window.__vl.geb3d.modus('halb'); localStorage.removeItem('vl-geb3d-modus'); });
   assert.deepEqual(fehler, []);
 });

@@ -201,36 +201,36 @@ async function oeffneProjekt(leitungen) {
   const name = 'Innen ' + ++nr;
   const datei = packen(ordner, 'i' + nr, { 'project.json': JSON.stringify({ name, leitungen }) });
   // Die Überlagerung deckt die Seite ganz ab; erst zurück zum Plan.
-  await page.evaluate(() => window.__vlInnen.schliesse());
+  await page.evaluate(() => window.__vl.innen.schliesse());
   await page.setInputFiles('#file', datei);
   await page.waitForFunction((n) => window.__vl.state().P && window.__vl.state().P.name === n, name);
 }
 
-const zustand = () => page.evaluate(() => window.__vlInnen.zustand());
+const zustand = () => page.evaluate(() => window.__vl.innen.zustand());
 const hud = () => page.evaluate(() => [...document.querySelectorAll('#ihud > div')].map((d) => [d.className, d.textContent]));
 
 test('Anzeige über dem Rohr: Station, DN, Material, Richtung und Wechsel davor und dahinter', async () => {
-  const waehleLeitung = (id) => page.evaluate((id) => { selectLine(leitungen().findIndex((l) => l.id === id)); window.__vlInnen.oeffne(); }, id);
+  const waehleLeitung = (id) => page.evaluate((id) => { selectLine(leitungen().findIndex((l) => l.id === id)); window.__vl.innen.oeffne(); }, id);
   await waehleLeitung('S4-S3');
   // Maßnahmen ausgeblendet: hier geht es nur um Station, Zustand und Wechsel.
   await page.uncheck('#imass');
   assert.deepEqual(await hud(), [['', '0,50 m von 35,10 m · DN 250 · Beton · Blick in Fließrichtung'],
     ['', 'in 13,70 m: Wechsel auf Steinzeug']]);
-  await page.evaluate(() => window.__vlInnen.setzeMeter(14.7));
+  await page.evaluate(() => window.__vl.innen.setzeMeter(14.7));
   assert.deepEqual(await hud(), [['', '14,70 m von 35,10 m · DN 250 · Steinzeug · Blick in Fließrichtung'],
     ['ok', 'Wechsel bei 14,20 m: Steinzeug']]);
-  await page.evaluate(() => window.__vlInnen.setzeMeter(15.3));
+  await page.evaluate(() => window.__vl.innen.setzeMeter(15.3));
   assert.deepEqual(await hud(), [['', '15,30 m von 35,10 m · DN 250 · Steinzeug · Blick in Fließrichtung']]);
-  await page.evaluate(() => window.__vlInnen.setzeMeter(99));
+  await page.evaluate(() => window.__vl.innen.setzeMeter(99));
   assert.equal((await zustand()).m, 35.1);
   await waehleLeitung('S6-S4');
-  await page.evaluate(() => window.__vlInnen.setzeMeter(20.9));
+  await page.evaluate(() => window.__vl.innen.setzeMeter(20.9));
   assert.deepEqual(await hud(), [['', '20,90 m von 33,80 m · DN 250 · Beton · Blick in Fließrichtung'],
     ['warn', 'Möglicher Wechsel (unbestätigt) bei 20,60 m: Steinzeug']]);
-  await page.evaluate(() => window.__vlInnen.setzeMeter(20));
+  await page.evaluate(() => window.__vl.innen.setzeMeter(20));
   assert.deepEqual((await hud())[1], ['', 'in 0,60 m: möglicher Wechsel auf Steinzeug']);
   await waehleLeitung('HA 9');
-  await page.evaluate(() => window.__vlInnen.setzeMeter(6.4));
+  await page.evaluate(() => window.__vl.innen.setzeMeter(6.4));
   assert.deepEqual(await hud(), [['', '6,40 m von 11,20 m · DN 125 · PP · Blick gegen Fließrichtung'],
     ['ok', 'Wechsel bei 6,40 m: DN 125']]);
   await waehleLeitung('S5-S4');
@@ -264,17 +264,17 @@ test('Feststellungsleiste, Wahl einer Feststellung, Gleiten und Fahrt bis zum En
     '0,20 m · BAB Riss längs, ' + 'x'.repeat(70) + ' · Lage 3 UhrXML-Zeit 00:00:04 – Video und Rohr sind nicht gekoppelt.');
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#ievents button.sel')].map((b) => b.dataset.i)), ['1']);
   // Die Kamera gleitet aufs Ziel und bleibt dort; danach ist kein Ziel mehr gesetzt.
-  await page.waitForFunction(() => window.__vlInnen.zustand().ziel === null);
+  await page.waitForFunction(() => window.__vl.innen.zustand().ziel === null);
   assert.equal((await zustand()).m, 0);
   await page.click('#ievents button >> nth=1');
   assert.match(await page.evaluate(() => document.querySelector('#idetail').textContent), /· Lage 1–1 Uhr/);
-  await page.waitForFunction(() => window.__vlInnen.zustand().ziel === null);
+  await page.waitForFunction(() => window.__vl.innen.zustand().ziel === null);
   assert.ok(Math.abs((await zustand()).m - 0.55) < 0.005);
   // Fahrt vorwärts mit „schnell“ hält am Ende an und setzt die Knöpfe zurück.
   await page.selectOption('#itempo', '0.6');
   await page.click('#ivor');
   assert.equal(await page.evaluate(() => document.querySelector('#ivor').className), 'an');
-  await page.waitForFunction(() => window.__vlInnen.zustand().fahrt === 0, null, { timeout: 10000 });
+  await page.waitForFunction(() => window.__vl.innen.zustand().fahrt === 0, null, { timeout: 10000 });
   z = await zustand();
   assert.deepEqual([z.m, z.tempo], [1.2, 0.6]);
   assert.equal(await page.evaluate(() => document.querySelector('#ivor').className), '');
@@ -302,7 +302,7 @@ test('Leitungswahl: Zahlen mit Komma, wo Angaben fehlen 150 mm und die gezeichne
   await page.click('#innenBtn');
   const optionen = await page.evaluate(() => [...document.querySelectorAll('#ileitung option')].map((o) => o.textContent));
   assert.deepEqual(optionen, faelle.map(([, text]) => text));
-  await page.evaluate(() => window.__vlInnen.schliesse());
+  await page.evaluate(() => window.__vl.innen.schliesse());
   assert.deepEqual(fehler, []);
 });
 
@@ -327,7 +327,7 @@ test('Projekttexte als Schlüssel: Fließrichtung und Code wie constructor oder 
     assert.deepEqual(r, { hud: '0,50 m von 10,00 m · DN 150 · Steinzeug' + richtung, rand: [rand] }, fliessrichtung + ' / ' + code);
   }
   await page.check('#imass');
-  await page.evaluate(() => window.__vlInnen.schliesse());
+  await page.evaluate(() => window.__vl.innen.schliesse());
   assert.deepEqual(fehler, []);
 });
 
@@ -351,13 +351,13 @@ test('Tasten, Zahlenfeld mit Komma, Escape und Umsehen mit Grenzen', async () =>
   assert.equal(await m(), 3.5);
   assert.equal((await zustand()).offen, true);
   // Während das Feld den Fokus hat, überschreibt eine Bewegung es nicht.
-  await page.evaluate(() => window.__vlInnen.setzeMeter(4));
+  await page.evaluate(() => window.__vl.innen.setzeMeter(4));
   assert.equal(await page.inputValue('#imzahl'), '3,5');
   await page.fill('#imzahl', 'abc');
   await page.press('#imzahl', 'Enter');
   assert.equal(await m(), 4);
   await page.evaluate(() => document.activeElement.blur());
-  await page.evaluate(() => window.__vlInnen.setzeMeter(4.257));
+  await page.evaluate(() => window.__vl.innen.setzeMeter(4.257));
   assert.equal(await page.inputValue('#imzahl'), '4,26');
   // Schieber.
   await page.evaluate(() => { const s = document.querySelector('#imeter'); s.value = '7.25'; s.dispatchEvent(new Event('input')); });
@@ -385,7 +385,7 @@ test('Tasten, Zahlenfeld mit Komma, Escape und Umsehen mit Grenzen', async () =>
   const vorher = await m();
   await page.mouse.move(box.x + 100, box.y + 100);
   await page.mouse.wheel(0, -400);
-  await page.waitForFunction((v) => Math.abs(window.__vlInnen.zustand().m - (v + 0.6)) < 1e-9, vorher);
+  await page.waitForFunction((v) => Math.abs(window.__vl.innen.zustand().m - (v + 0.6)) < 1e-9, vorher);
   // Escape außerhalb eines Feldes schließt; das Video kehrt vor #vinfo zurück.
   await page.keyboard.press('Escape');
   assert.equal((await zustand()).offen, false);
@@ -411,7 +411,7 @@ test('Ohne WebGL: Meldung statt Arbeitsplatz, bei jedem Versuch', async () => {
   await p.click('#innenBtn');
   assert.deepEqual(meldungen, ['3D-Darstellung (WebGL) ist auf diesem Gerät nicht verfügbar.',
     '3D-Darstellung (WebGL) ist auf diesem Gerät nicht verfügbar.']);
-  assert.deepEqual(await p.evaluate(() => [window.__vlInnen.zustand().offen, document.querySelector('#innen').hidden]), [false, true]);
+  assert.deepEqual(await p.evaluate(() => [window.__vl.innen.zustand().offen, document.querySelector('#innen').hidden]), [false, true]);
   await p.close();
 });
 
@@ -420,10 +420,10 @@ test('Vor dem Öffnen eines Projekts tut der Arbeitsplatz nichts', async () => {
   await p.goto(dienst.url);
   await warteAufLog(p, /gestartet/);
   const r = await p.evaluate(() => {
-    window.__vlInnen.oeffne();
-    window.__vlInnen.setzeMeter(3);
-    window.__vlInnen.schliesse();
-    return [window.__vlInnen.zustand().offen, window.__vlInnen.zustand().m, !!document.querySelector('#innen')];
+    window.__vl.innen.oeffne();
+    window.__vl.innen.setzeMeter(3);
+    window.__vl.innen.schliesse();
+    return [window.__vl.innen.zustand().offen, window.__vl.innen.zustand().m, !!document.querySelector('#innen')];
   });
   assert.deepEqual(r, [false, 0.5, false]);
   await p.close();
@@ -440,8 +440,8 @@ test('Eine Feststellung wählen, bevor der Arbeitsplatz je offen war', async () 
     selectLine(i);
     const k = feststellungen(leitungen()[i]).findIndex(innenGezeigt);
     const e = feststellungen(leitungen()[i])[k];
-    window.__vlInnen.waehle(k, { ohneVideo: true });
-    const z = window.__vlInnen.zustand();
+    window.__vl.innen.waehle(k, { ohneVideo: true });
+    const z = window.__vl.innen.zustand();
     return { k, gewaehlt: z.gewaehlt, ziel: z.ziel, erwartet: Math.max(0, e.station - 0.35), offen: z.offen,
       verdeckt: document.querySelector('#innen').hidden, detail: document.querySelector('#idetail').textContent,
       anfang: meterText(e.station) + ' · ' + e.code };
@@ -452,7 +452,7 @@ test('Eine Feststellung wählen, bevor der Arbeitsplatz je offen war', async () 
   assert.ok(r.detail.startsWith(r.anfang), r.detail);
   // Das erste Öffnen danach beginnt wie immer ohne Wahl.
   await p.click('#innenBtn');
-  assert.deepEqual(await p.evaluate(() => [window.__vlInnen.zustand().offen, window.__vlInnen.zustand().gewaehlt]), [true, null]);
+  assert.deepEqual(await p.evaluate(() => [window.__vl.innen.zustand().offen, window.__vl.innen.zustand().gewaehlt]), [true, null]);
   assert.deepEqual(meldungen, []);
   await p.close();
 });
@@ -472,7 +472,7 @@ test('Bilder nur wenn fällig; Netz neu bei anderem Projekt und nach „neu“',
   const r = await page.evaluate(async () => {
     const warte = () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
     const netz0 = I.netz;
-    window.__vlInnen.setzeMeter(3);
+    window.__vl.innen.setzeMeter(3);
     await warte();
     const nachBewegung = [I.bilder, I.netz === netz0];
     const echt = P;
@@ -482,16 +482,16 @@ test('Bilder nur wenn fällig; Netz neu bei anderem Projekt und nach „neu“',
     const nachProjekt = [I.netz !== netz0, I.netz.projekt === P];
     P = echt;
     const netz1 = I.netz;
-    window.__vlInnen.neu();
+    window.__vl.innen.neu();
     await warte();
     return { nachBewegung, nachProjekt, neu: I.netz !== netz1 && I.netz.projekt === P };
   });
   assert.deepEqual(r, { nachBewegung: [b0 + 1, true], nachProjekt: [true, true], neu: true });
   const b1 = (await zustand()).bilder;
   await page.setViewportSize({ width: 1200, height: 800 });
-  await page.waitForFunction((b) => window.__vlInnen.zustand().bilder > b, b1);
+  await page.waitForFunction((b) => window.__vl.innen.zustand().bilder > b, b1);
   await page.setViewportSize({ width: 1400, height: 900 });
-  await page.evaluate(() => window.__vlInnen.schliesse());
+  await page.evaluate(() => window.__vl.innen.schliesse());
   await frames(3);
   const b2 = (await zustand()).bilder;
   await page.evaluate(() => { I.schmutzig = true; });
@@ -522,12 +522,12 @@ test('Maßnahmen: Zeilen in der Anzeige und Tönung der Wand, ausgeblendet beide
     { id: 'm4', leitung: 'anders', typ: 'Kurzliner', von: 1, bis: 2, farbe: '#ffffff', reihenfolge: 1 },
   ];
   const datei = packen(ordner, 'i' + nr, { 'project.json': JSON.stringify({ name, leitungen: [rohr], massnahmen }) });
-  await page.evaluate(() => window.__vlInnen.schliesse());
+  await page.evaluate(() => window.__vl.innen.schliesse());
   await page.setInputFiles('#file', datei);
   await page.waitForFunction((n) => window.__vl.state().P && window.__vl.state().P.name === n, name);
   await page.click('#innenBtn');
   await page.check('#imass');
-  await page.evaluate(() => window.__vlInnen.setzeMeter(4.5));
+  await page.evaluate(() => window.__vl.innen.setzeMeter(4.5));
   await frames();
   const farbenHud = () => page.evaluate(() => [...document.querySelectorAll('#ihud > div')].slice(1).map((d) =>
     [d.textContent, d.querySelector('span') ? d.querySelector('span').style.color : '']));
@@ -558,14 +558,14 @@ test('Maßnahmen: Zeilen in der Anzeige und Tönung der Wand, ausgeblendet beide
   r = await wand();
   assert.ok(nah(r.scheitel, r.ohne[0]) && nah(r.sohle, r.ohne[1]), String([r.scheitel, r.sohle]));
   await page.check('#imass');
-  await page.evaluate(() => window.__vlInnen.schliesse());
+  await page.evaluate(() => window.__vl.innen.schliesse());
   assert.deepEqual(fehler, []);
 });
 
 test('Ein Shader, der nicht übersetzt, meldet sich mit dem Protokoll des Übersetzers', async () => {
   const meldung = await page.evaluate(() => {
-    window.__vlInnen.oeffne(); // legt den Kontext beim ersten Öffnen an
-    window.__vlInnen.schliesse();
+    window.__vl.innen.oeffne(); // legt den Kontext beim ersten Öffnen an
+    window.__vl.innen.schliesse();
     try {
       programm(ig, 'void main() { gl_Position = unbekannt; }', INNEN_FRAGMENT);
       return null;
@@ -583,15 +583,15 @@ test('Eine Feststellung ohne lesbare Station: keine Marke, die Kamera bleibt ste
   await page.click('#innenBtn');
   const r = await page.evaluate(async () => {
     const warte = () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
-    window.__vlInnen.setzeMeter(2);
-    window.__vlInnen.waehle(0);
+    window.__vl.innen.setzeMeter(2);
+    window.__vl.innen.waehle(0);
     await warte();
     const nachWahl = [I.ziel, I.m, I.gewaehlt, marken(leitungen()[sel]).length];
-    window.__vlInnen.setzeMeter(3);
+    window.__vl.innen.setzeMeter(3);
     await warte();
     return [...nachWahl, I.m];
   });
   assert.deepEqual(r, [null, 2, 0, 0, 3]);
-  await page.evaluate(() => window.__vlInnen.schliesse());
+  await page.evaluate(() => window.__vl.innen.schliesse());
   assert.deepEqual(fehler, []);
 });

@@ -73,7 +73,7 @@ test('Kopplung: bestätigte Anker, XML-Zeiten, gehaltene Enden, früheste Zeit j
   assert.deepEqual(r.ohneVideo, [null, null, null]);
 });
 
-const zustand = (p = page) => p.evaluate(() => window.__vlInnen.zustand());
+const zustand = (p = page) => p.evaluate(() => window.__vl.innen.zustand());
 const leitungWaehlen = (id) => page.evaluate((id) => {
   const i = leitungen().findIndex((l) => l.id === id);
   const s = document.querySelector('#ileitung');
@@ -95,14 +95,14 @@ test('Echtes Video: Rohr folgt dem Video, Rad verschiebt das Video, eigene Sprü
   let seek = gesehen();
   await page.evaluate(() => { video.currentTime = 20; });
   await seek;
-  await page.waitForFunction(() => Math.abs(window.__vlInnen.zustand().m - 13.3) < 1e-6);
+  await page.waitForFunction(() => Math.abs(window.__vl.innen.zustand().m - 13.3) < 1e-6);
 
   // Das Video spielt: das Rohr fährt mit, Bild für Bild nach meterFuer.
   await page.evaluate(() => video.play());
-  await page.waitForFunction(() => window.__vlInnen.zustand().m > 13.8, null, { timeout: 20000 });
+  await page.waitForFunction(() => window.__vl.innen.zustand().m > 13.8, null, { timeout: 20000 });
   const mit = await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => {
     video.pause();
-    r([window.__vlInnen.zustand().m, window.__vlInnen.meterFuer(video.currentTime)]);
+    r([window.__vl.innen.zustand().m, window.__vl.innen.meterFuer(video.currentTime)]);
   })));
   assert.ok(Math.abs(mit[0] - mit[1]) < 0.1, String(mit));
   await page.waitForFunction(() => video.paused && !video.seeking);
@@ -116,7 +116,7 @@ test('Echtes Video: Rohr folgt dem Video, Rad verschiebt das Video, eigene Sprü
   const t = await seek;
   let z = await zustand();
   assert.ok(Math.abs(z.m - (vorher + 1.5)) < 1e-9, z.m + ' nach ' + vorher);
-  assert.ok(Math.abs(t - await page.evaluate((m) => window.__vlInnen.zeitFuer(m), z.m)) < 0.05, 'Videozeit ' + t);
+  assert.ok(Math.abs(t - await page.evaluate((m) => window.__vl.innen.zeitFuer(m), z.m)) < 0.05, 'Videozeit ' + t);
 
   // Ein eigener Sprung an eine ganz andere Stelle: das Rohr bleibt stehen.
   seek = gesehen();
@@ -125,17 +125,17 @@ test('Echtes Video: Rohr folgt dem Video, Rad verschiebt das Video, eigene Sprü
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   assert.equal((await zustand()).m, z.m);
   // Derselbe Sprung von außen, nach dem Fenster von 700 ms: das Rohr folgt.
-  await page.waitForFunction(() => performance.now() > window.__vlInnen.zustand().eigenBis);
+  await page.waitForFunction(() => performance.now() > window.__vl.innen.zustand().eigenBis);
   seek = gesehen();
   await page.evaluate(() => { video.currentTime = 41; });
   await seek;
-  await page.waitForFunction(() => Math.abs(window.__vlInnen.zustand().m - 31.3) < 1e-6);
+  await page.waitForFunction(() => Math.abs(window.__vl.innen.zustand().m - 31.3) < 1e-6);
 
   // Innerhalb von 0,15 s springt das Video nicht, und das Fenster bleibt zu.
   const nah = await page.evaluate(() => {
-    const bis = window.__vlInnen.zustand().eigenBis;
+    const bis = window.__vl.innen.zustand().eigenBis;
     springeVideo(video.currentTime + 0.1);
-    return [video.seeking, window.__vlInnen.zustand().eigenBis === bis];
+    return [video.seeking, window.__vl.innen.zustand().eigenBis === bis];
   });
   assert.deepEqual(nah, [false, true]);
 
@@ -144,7 +144,7 @@ test('Echtes Video: Rohr folgt dem Video, Rad verschiebt das Video, eigene Sprü
   z = await zustand();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.wheel(0, -200);
-  await page.waitForFunction((m) => window.__vlInnen.zustand().m > m, z.m);
+  await page.waitForFunction((m) => window.__vl.innen.zustand().m > m, z.m);
   assert.equal(await page.evaluate(() => video.seeking), false);
   assert.equal(Math.round(await page.evaluate(() => video.currentTime)), 41);
   await page.check('#ifolgen');
@@ -152,20 +152,20 @@ test('Echtes Video: Rohr folgt dem Video, Rad verschiebt das Video, eigene Sprü
 });
 
 test('Feststellung wählen: Videozeile bestätigt, XML-Zeit, ungekoppelt mit Vorschlagsknopf', async () => {
-  await page.evaluate(() => window.__vlInnen.oeffne());
+  await page.evaluate(() => window.__vl.innen.oeffne());
   await leitungWaehlen('S1-S2');
   await warteAufMetadaten();
   const zeile = () => page.evaluate(() => document.querySelector('#ivzeile').textContent);
   // Ohne Video: die Zeile nennt die Zeit, das Video bleibt stehen.
   const vorher = await page.evaluate(() => video.currentTime);
-  await page.evaluate(() => window.__vlInnen.waehle(1, { ohneVideo: true }));
+  await page.evaluate(() => window.__vl.innen.waehle(1, { ohneVideo: true }));
   assert.equal(await zeile(), 'Video springt auf 00:05 (bestätigte Synchronisation).');
   assert.equal(await page.evaluate(() => video.currentTime), vorher);
   let seek = gesehen();
   await page.click('#ievents button >> nth=2');
   assert.equal(await zeile(), 'Video springt auf 00:18 (bestätigte Synchronisation).');
   assert.ok(Math.abs((await seek) - (16 + 1.7 * 8 / 5.4)) < 0.05);
-  await page.waitForFunction(() => window.__vlInnen.zustand().ziel === null);
+  await page.waitForFunction(() => window.__vl.innen.zustand().ziel === null);
   assert.ok(Math.abs((await zustand()).m - 11.95) < 1e-9);
   if (bilder) {
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
@@ -176,15 +176,15 @@ test('Feststellung wählen: Videozeile bestätigt, XML-Zeit, ungekoppelt mit Vor
   await warteAufMetadaten();
   assert.equal(await page.evaluate(() => document.querySelector('#isync').textContent),
     'Rohr läuft nach den XML-Zeiten mit (10 Stützstellen, ungeprüft: an den Feststellungen genau, dazwischen geschätzt)');
-  assert.deepEqual(await page.evaluate(() => [vlZeit(leitungen()[sel], 5), window.__vlInnen.zeitFuer(5).toFixed(3),
-    window.__vlInnen.zustand().bestaetigt]), [null, (6 + (0.8 / 3.25) * 5).toFixed(3), false]);
+  assert.deepEqual(await page.evaluate(() => [vlZeit(leitungen()[sel], 5), window.__vl.innen.zeitFuer(5).toFixed(3),
+    window.__vl.innen.zustand().bestaetigt]), [null, (6 + (0.8 / 3.25) * 5).toFixed(3), false]);
   seek = gesehen();
-  await page.evaluate(() => window.__vlInnen.waehle(2));
+  await page.evaluate(() => window.__vl.innen.waehle(2));
   assert.equal(await zeile(), 'Video springt auf 00:11 (XML-Zeit, ungeprüft – bitte mit dem eingeblendeten Meterzähler vergleichen).');
   assert.equal(await seek, 11);
   // Ohne Kopplung (Haken aus) bietet die Zeile den Sprung zur XML-Zeit als Vorschlag an.
   await page.uncheck('#ifolgen');
-  await page.evaluate(() => window.__vlInnen.waehle(4));
+  await page.evaluate(() => window.__vl.innen.waehle(4));
   assert.equal(await zeile(), 'XML-Zeit 00:00:22 – Video und Rohr sind nicht gekoppelt. ▶ Video zur XML-Zeit 00:00:22 (Vorschlag)');
   seek = gesehen();
   await page.click('#ixml');
@@ -199,7 +199,7 @@ test('Feststellung wählen: Videozeile bestätigt, XML-Zeit, ungekoppelt mit Vor
   assert.deepEqual(await page.evaluate(() => [document.querySelector('#isync').textContent, document.querySelector('#ifolgenL').hidden,
     document.querySelector('#ivinfo').textContent]),
   ['Video und Rohr sind nicht gekoppelt (keine Zeiten in der XML, keine Zeitanker)', true, 'Haltung S4-S3 (Nachbefahrung).mpg']);
-  await page.evaluate(() => window.__vlInnen.waehle(1));
+  await page.evaluate(() => window.__vl.innen.waehle(1));
   assert.equal(await zeile(), 'XML-Zeit – – Video und Rohr sind nicht gekoppelt.');
 
   await leitungWaehlen('S5-S4');
@@ -213,8 +213,8 @@ test('Feststellung wählen: Videozeile bestätigt, XML-Zeit, ungekoppelt mit Vor
   if (bilder) {
     await leitungWaehlen('S1-S2');
     await page.setViewportSize({ width: 700, height: 1000 });
-    await page.evaluate(() => window.__vlInnen.waehle(4));
-    await page.waitForFunction(() => window.__vlInnen.zustand().ziel === null);
+    await page.evaluate(() => window.__vl.innen.waehle(4));
+    await page.waitForFunction(() => window.__vl.innen.zustand().ziel === null);
     await page.screenshot({ path: join(bilder, 'innen-schmal.png') });
     await page.setViewportSize({ width: 1400, height: 900 });
   }
@@ -222,7 +222,7 @@ test('Feststellung wählen: Videozeile bestätigt, XML-Zeit, ungekoppelt mit Vor
 });
 
 test('Schmales Fenster: eine Spalte, Rohr mindestens 46 % hoch, Quelle und Hilfe verborgen', async () => {
-  await page.evaluate(() => window.__vlInnen.oeffne());
+  await page.evaluate(() => window.__vl.innen.oeffne());
   await page.setViewportSize({ width: 700, height: 1000 });
   const r = await page.evaluate(() => {
     const rect = (s) => document.querySelector(s).getBoundingClientRect();
@@ -241,10 +241,10 @@ test('Schmales Fenster: eine Spalte, Rohr mindestens 46 % hoch, Quelle und Hilfe
 });
 
 test('Schließen gibt das Video zurück; ein Video, das nicht spielt, meldet sich unter dem Video und in der Seitenleiste', async () => {
-  await page.evaluate(() => window.__vlInnen.oeffne());
+  await page.evaluate(() => window.__vl.innen.oeffne());
   await page.click('#izu');
   assert.deepEqual(await page.evaluate(() => [document.querySelector('#video').parentElement.id,
-    document.querySelector('#video').nextElementSibling.id, window.__vlInnen.zustand().offen]), ['videobox', 'vinfo', false]);
+    document.querySelector('#video').nextElementSibling.id, window.__vl.innen.zustand().offen]), ['videobox', 'vinfo', false]);
   const datei = packen(ordner, 'kaputt', {
     'project.json': JSON.stringify({ name: 'Kaputt', leitungen: [{ id: 'K', dn: 200, inspektionslaenge: 5, achse: [[0, 0, 0], [5, 0, 0]],
       videos: [{ pfad: 'video/k.mp4', quelleOriginal: 'k.mpg' }], feststellungen: [] }] }),
@@ -302,9 +302,9 @@ test('Zeitanker nur mit Haken: übernehmen, prüfen, speichern und Fehler beim S
   assert.equal(await page.evaluate(() => document.querySelector('#isync').textContent), '✓ Video und Meter synchronisiert (bestätigt, 10 Zeitanker)');
   // Selbst gesetzt: das Video hält bei 20 s, die Kamera steht bei 12,34 m.
   await warteAufMetadaten();
-  await page.evaluate(() => { video.currentTime = 20.004; window.__vlInnen.setzeMeter(12.343); });
+  await page.evaluate(() => { video.currentTime = 20.004; window.__vl.innen.setzeMeter(12.343); });
   await page.waitForFunction(() => !video.seeking);
-  await page.evaluate(() => window.__vlInnen.setzeMeter(12.343));
+  await page.evaluate(() => window.__vl.innen.setzeMeter(12.343));
   await page.click('#iasetz');
   assert.ok((await page.evaluate(() => I.anker)).some((a) => a.meter === 12.34 && a.zeit === 20));
   // Alles löschen speichert eine leere, unbestätigte Liste.

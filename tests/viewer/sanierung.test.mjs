@@ -328,7 +328,7 @@ test('Pause: Fräser dreht und Späne fliegen weiter, Fortschritt und Kamera ste
   assert.deepEqual(fehler, []);
 });
 
-const bericht = (p = page) => p.evaluate(() => window.__vlInnen.san());
+const bericht = (p = page) => p.evaluate(() => window.__vl.innen.san());
 
 test('Innenansicht: Bedienzeile, „▶ Diese“ auf der dritten von fünf, Nachher, Vorher, Leitung ohne Maßnahmen', async () => {
   await oeffnen(page, {
@@ -340,7 +340,7 @@ test('Innenansicht: Bedienzeile, „▶ Diese“ auf der dritten von fünf, Nach
       massnahme('m5', 'Bogenliner', 5, 6, '#b06cff', 5),
     ],
   });
-  await page.evaluate(() => { selectLine(0); window.__vlInnen.oeffne(); });
+  await page.evaluate(() => { selectLine(0); window.__vl.innen.oeffne(); });
   const zeile = await page.evaluate(() => ({
     text: [...document.querySelector('#isanctl').children].map((e) => [e.tagName, e.id, e.tagName === 'SELECT' ? '' : e.textContent, e.title,
       e.getAttribute('aria-label') || '', !!e.disabled]),
@@ -374,7 +374,7 @@ test('Innenansicht: Bedienzeile, „▶ Diese“ auf der dritten von fünf, Nach
   assert.deepEqual([sofort.modus, sofort.aktiv], ['spielt', 'm3']);
   assert.deepEqual(sofort.fortschritt.map((x) => x[1]).filter((_, i) => i !== 2), [1, 1, 0, 0]);
   assert.equal(await page.evaluate(() => [document.querySelector('#isan').hidden, document.querySelector('#spause').disabled].join()), 'false,false');
-  await page.waitForFunction(() => window.__vlInnen.san().modus === 'nachher', null, { timeout: 10000 });
+  await page.waitForFunction(() => window.__vl.innen.san().modus === 'nachher', null, { timeout: 10000 });
   const danach = await bericht();
   assert.deepEqual(danach.fortschritt, [['Kurzliner', 1], ['Kurzliner', 1], ['Fräsarbeiten', 1], ['Kurzliner', 0], ['Bogenliner', 0]]);
   assert.equal(danach.text, 'Fertig – so sieht die Leitung nach der Sanierung aus.');
@@ -391,7 +391,7 @@ test('Innenansicht: Bedienzeile, „▶ Diese“ auf der dritten von fünf, Nach
 
   // Abspielen, dann der Meterschieber: die Vorschau hält an.
   await page.click('#salle');
-  await page.waitForFunction(() => window.__vlInnen.san().fortschritt[0][1] > 0.05);
+  await page.waitForFunction(() => window.__vl.innen.san().fortschritt[0][1] > 0.05);
   await page.evaluate(() => { const s = document.querySelector('#imeter'); s.value = '8'; s.dispatchEvent(new Event('input')); });
   const gehalten = await bericht();
   assert.deepEqual([gehalten.modus, gehalten.pause], ['spielt', true]);
@@ -413,22 +413,22 @@ test('Innenansicht: Bedienzeile, „▶ Diese“ auf der dritten von fünf, Nach
     wahl: document.querySelectorAll('#swahl option').length,
   }));
   assert.deepEqual(keine, { aus: [true, true, true, true, true, true], vor: false, hinweis: 'Für diese Leitung sind keine Sanierungsmaßnahmen geplant.', wahl: 0 });
-  await page.evaluate(() => { window.__vlInnen.schliesse(); SAN.tempo = 1; });
+  await page.evaluate(() => { window.__vl.innen.schliesse(); SAN.tempo = 1; });
   assert.deepEqual(fehler, []);
 });
 
 // „▶ Sanierung abspielen“ in der Innenansicht, Takt für Takt bis zum Ende oder höchstens `takte` Takte.
 const abspielen = (takte) => page.evaluate((n) => {
   selectLine(0);
-  window.__vlInnen.oeffne();
+  window.__vl.innen.oeffne();
   const wahl = [...document.querySelectorAll('#swahl option')].map((o) => [o.value, o.textContent]);
   SAN.tempo = 2.5;
   document.querySelector('#salle').click();
   const texte = new Set();
   let k = 0;
   while (k < n && sanTakt(0.05)) { k++; texte.add(SAN.text); }
-  const r = { wahl, takte: k, texte: [...texte], ...window.__vlInnen.san() };
-  window.__vlInnen.schliesse();
+  const r = { wahl, takte: k, texte: [...texte], ...window.__vl.innen.san() };
+  window.__vl.innen.schliesse();
   SAN.tempo = 1;
   return r;
 }, takte);
@@ -475,12 +475,12 @@ test('Demo: Vorschaubilder eines Kurzliners und des Fräsens am Anschluss, anges
   await p.goto(dienst.url + '#app');
   await warteAufLog(p, /^\[.*\] 3D: /);
   const s23 = await p.evaluate(() => P.leitungen.findIndex((l) => l.id === 'S2-S3'));
-  await p.evaluate((i) => { selectLine(i); window.__vlInnen.oeffne(); }, s23);
+  await p.evaluate((i) => { selectLine(i); window.__vl.innen.oeffne(); }, s23);
   await p.click('#salle');
   await p.click('#sschritt');   // Packer mit Manschette ist angekommen und hält
   const kurz = await bericht(p);
   assert.deepEqual([kurz.modus, kurz.pause, kurz.fortschritt[0]], ['spielt', true, ['Kurzliner', 0.35]]);
-  await p.waitForFunction(() => window.__vlInnen.san().text ===
+  await p.waitForFunction(() => window.__vl.innen.san().text ===
     'Maßnahme 1 von 4 · Kurzliner 7,15–7,75 m: Packer wird aufgeblasen – die Manschette legt sich an die Rohrwand');
   const bilder = process.env.VL_BILDER === '0' ? null : process.env.VL_BILDER || join(BAU, 'testbilder');
   if (bilder) mkdirSync(bilder, { recursive: true });
@@ -495,10 +495,10 @@ test('Demo: Vorschaubilder eines Kurzliners und des Fräsens am Anschluss, anges
   const fraesen = await bericht(p);
   assert.deepEqual([fraesen.aktiv, fraesen.fortschritt[3][1], fraesen.pause], ['mm8fsajvcfhs', 0.4, true]);
   await p.evaluate(() => { SAN.p.mm8fsajvcfhs = 0.75; SAN.kamNeu = true; });
-  await p.waitForFunction(() => window.__vlInnen.san().text.endsWith('Der Liner wird am Anschluss aufgefräst'));
+  await p.waitForFunction(() => window.__vl.innen.san().text.endsWith('Der Liner wird am Anschluss aufgefräst'));
   assert.ok((await bericht(p)).sitzendeEcken > 0);
   if (bilder) await p.screenshot({ path: join(bilder, 'sanierung-fraesen.png') });
-  await p.evaluate(() => window.__vlInnen.schliesse());
+  await p.evaluate(() => window.__vl.innen.schliesse());
   assert.deepEqual(meldungen, []);
   await p.close();
 });

@@ -232,6 +232,3 @@ canvas.addEventListener('pointercancel', zeigerAbbruch);
 canvas.addEventListener('wheel', rad, { passive: false });
 // Kein Kontextmenü, sonst unterbräche es das Verschieben mit der rechten Taste.
 canvas.addEventListener('contextmenu', (ev) => ev.preventDefault());
-
-window.__vlPlanKlick = planKlickSetzen;
-window.__vlPlanPunkt = planPunktAus;

@@ -1,19 +1,44 @@
 // beschriftung.js – die HTML-Beschriftungen über dem Plan, je Bild neu gesetzt und ohne Überlappung.
 'use strict';
 
-const textVon = (x) => (x === undefined || x === null ? '' : String(x));
+// Eine Beschriftung ist ein Eintrag: `anker` (Stelle im Layer in CSS-Pixeln), `klasse`, `text`, `rang`
+// beim Entzerren, wo nötig `titel` (Tooltip) und `nr` (data-nr). Ein Schlüssel dessen, was sie
+// beschriftet, hätte hier ebenfalls Platz. Erzeuger geben Listen solcher Einträge; als Text gelesen
+// ist eine Liste ihr HTML.
+class BeschriftungsListe extends Array {
+  toString() {
+    return beschriftungenHtml(this);
+  }
+}
 
-// Eine Beschriftung an einem Weltpunkt, oder '' hinter der Kamera. Der Text wird hier geschützt.
+// Die Beschriftung zum projizierten Punkt q (project), k CSS-Pixel je Canvas-Pixel.
+function beschriftungBei(q, k, klasse, text, mehr) {
+  return { anker: [q[0] * k, q[1] * k], klasse, text, rang: klassenRang(klasse), ...mehr };
+}
+
+// Eine Beschriftung an einem Weltpunkt, oder null hinter der Kamera.
 function beschriftung(punkt, klasse, text, k) {
   const q = project(punkt);
-  if (q[2] <= 0) return '';
-  return '<span' + (klasse ? ' class="' + klasse + '"' : '') + ' style="left:' + (q[0] * k).toFixed(1) +
-    'px;top:' + (q[1] * k).toFixed(1) + 'px">' + esc(text) + '</span>';
+  return q[2] <= 0 ? null : beschriftungBei(q, k, klasse, text);
+}
+
+const ortText = (b) => 'left:' + b.anker[0].toFixed(1) + 'px;top:' + b.anker[1].toFixed(1) + 'px';
+
+// Das HTML einer Beschriftung; Texte und Titel werden hier geschützt.
+function beschriftungHtml(b) {
+  return '<span' + (b.klasse ? ' class="' + b.klasse + '"' : '') + (b.nr !== undefined ? ' data-nr="' + b.nr + '"' : '') +
+    (b.titel !== undefined ? ' title="' + esc(b.titel) + '"' : '') + ' style="' + ortText(b) + '">' + esc(b.text) + '</span>';
+}
+
+function beschriftungenHtml(liste) {
+  let html = '';
+  for (const b of liste) if (b) html += beschriftungHtml(b);
+  return html;
 }
 
 // Die eigenen Beschriftungen des Plans in ihrer Reihenfolge im Layer.
-function planBeschriftungen(k) {
-  const teile = [];
+function planBeschriftungsListe(k) {
+  const teile = new BeschriftungsListe();
   const alle = leitungen();
   const gewaehlt = alle[sel];
   if (ANS.schrift) {
@@ -47,19 +72,44 @@ function planBeschriftungen(k) {
         wechselText(c) + ' ab ' + meterText(station), k));
     }
   });
-  return teile.join('');
+  return teile.filter(Boolean);
 }
 
-// Vorrang beim Entzerren: 0 zeigt sich immer, danach je kleiner, desto früher.
-function labelRang(el) {
-  const c = el.classList;
-  if (c.contains('ufoto')) return 0;
-  if (c.contains('utitel') || c.contains('geschoss')) return 2;
+// Dieselben als HTML: zwei Stände lassen sich so als Text vergleichen.
+function planBeschriftungen(k) {
+  return String(planBeschriftungsListe(k));
+}
+
+// Vorrang beim Entzerren: 0 zeigt sich immer, danach je kleiner, desto früher. Klassen der Module
+// (Stelle „beschriftungsRang“) gehen denen des Plans vor. `c`: eine classList oder ihresgleichen.
+function rangDerKlassen(c) {
+  for (const { klasse, rang } of beitragsListe('beschriftungsRang')) if (c.contains(klasse)) return rang;
   if (c.contains('revi')) return c.contains('fern') ? 3 : 1;
   if (c.contains('sel') || (c.contains('w') && !c.contains('fern'))) return 0;
   if (c.contains('schacht')) return 1;
   if (c.contains('w')) return 3;
   return 2;
+}
+
+// Rang je Klassentext, gemerkt: jedes Bild fragt Tausende Male nach denselben wenigen Klassen.
+const klassenRaenge = { module: -1, raenge: new Map() };
+
+function klassenRang(klassen) {
+  const module = beitragsListe('beschriftungsRang').length;
+  if (klassenRaenge.module !== module) {
+    klassenRaenge.module = module;
+    klassenRaenge.raenge.clear();
+  }
+  let rang = klassenRaenge.raenge.get(klassen);
+  if (rang === undefined) {
+    rang = rangDerKlassen({ contains: (n) => (' ' + klassen + ' ').includes(' ' + n + ' ') });
+    klassenRaenge.raenge.set(klassen, rang);
+  }
+  return rang;
+}
+
+function labelRang(el) {
+  return rangDerKlassen(el.classList);
 }
 
 // Rasterweite für die Suche nach Nachbarn beim Entzerren, in Pixeln (etwa eine Beschriftung breit).
@@ -113,9 +163,10 @@ function entzerrenKaesten(eintraege, hindernisse = []) {
 }
 
 // Blendet Beschriftungen aus, die mit schon gesetzten überlappen. Alle Kästen werden vor dem
-// ersten Ausblenden gemessen, so rechnet der Browser das Layout nur einmal.
-function entzerren(layer) {
-  const eintraege = [...layer.children].map((el, i) => ({ el, i, rang: labelRang(el), box: el.getBoundingClientRect() }));
+// ersten Ausblenden gemessen, so rechnet der Browser das Layout nur einmal. `raenge` je Kind, wo
+// sie die Einträge schon tragen; sonst aus den Klassen.
+function entzerren(layer, raenge = null) {
+  const eintraege = [...layer.children].map((el, i) => ({ el, i, rang: raenge ? raenge[i] : labelRang(el), box: el.getBoundingClientRect() }));
   // Start und Ende der gewählten Leitung zeigen sich immer; nur wenn das Ende auf dem Start läge (die
   // Leitung ist im Bild nur wenige Pixel lang), weicht es, statt beide unlesbar zu machen.
   const enden = eintraege.filter((e) => e.el.classList.contains('ende'));
@@ -134,45 +185,49 @@ function entzerren(layer) {
   });
 }
 
-// So schreibt jeder Erzeuger die Stelle einer Beschriftung; Texte und Titel sind geschützt und
-// können das Muster nicht enthalten.
-const LABEL_ORT = /style="left:(-?[\d.]+)px;top:(-?[\d.]+)px/g;
-// Das HTML im Layer ohne die Stellen, wie zuletzt gesetzt.
-let labelGerippe = null;
+// Die Einträge im Layer, wie zuletzt gesetzt; null, wenn der Layer anderes HTML trägt.
+let labelsGesetzt = null;
 
-// Setzt das HTML in den Layer. Unterscheidet es sich vom letzten nur in den Stellen (die Kamera hat
-// sich bewegt), behalten die Spans ihre Knoten und bekommen nur die neuen Stellen: dann muss der
-// Browser bei Tausenden Beschriftungen keinen Text neu setzen. Das Ergebnis gleicht dem Neuaufbau.
-function labelsSetzen(layer, html) {
-  const orte = [];
-  const gerippe = html.replace(LABEL_ORT, (_, x, y) => {
-    orte.push(x, y);
-    return 'style="';
-  });
-  const kinder = layer.children;
-  if (gerippe !== labelGerippe || kinder.length * 2 !== orte.length) {
-    layer.innerHTML = html;
-    labelGerippe = gerippe;
-    return;
+const gleicheBeschriftung = (a, b) => a.klasse === b.klasse && a.text === b.text && a.titel === b.titel && a.nr === b.nr;
+
+// Setzt die Beiträge in den Layer: Listen von Einträgen, oder HTML-Text, den ein Erzeuger selbst
+// schreibt. Gleichen die Einträge den zuletzt gesetzten bis auf die Stellen (die Kamera hat sich
+// bewegt), behalten die Spans ihre Knoten und bekommen nur die neuen Stellen: dann muss der Browser
+// bei Tausenden Beschriftungen keinen Text neu setzen. Das Ergebnis gleicht dem Neuaufbau.
+// Gibt die Ränge je Kind zurück, oder null, wenn sie aus den Klassen kommen.
+function labelsSetzen(layer, beitraege) {
+  if (beitraege.some((t) => typeof t === 'string' && t)) {
+    layer.innerHTML = beitraege.map((t) => (typeof t === 'string' ? t : beschriftungenHtml(t || []))).join('');
+    labelsGesetzt = null;
+    return null;
   }
-  for (let i = 0; i < kinder.length; i++) {
-    const stil = kinder[i].style;
-    stil.left = orte[2 * i] + 'px';
-    stil.top = orte[2 * i + 1] + 'px';
+  const eintraege = [];
+  for (const t of beitraege) if (t) for (const b of t) if (b) eintraege.push(b);
+  const kinder = layer.children, alt = labelsGesetzt;
+  if (!alt || alt.length !== eintraege.length || kinder.length !== eintraege.length ||
+      !eintraege.every((b, i) => gleicheBeschriftung(b, alt[i]))) {
+    layer.innerHTML = beschriftungenHtml(eintraege);
+  } else {
+    for (let i = 0; i < kinder.length; i++) {
+      const stil = kinder[i].style;
+      stil.left = eintraege[i].anker[0].toFixed(1) + 'px';
+      stil.top = eintraege[i].anker[1].toFixed(1) + 'px';
+    }
   }
+  labelsGesetzt = eintraege;
+  return eintraege.map((b) => b.rang);
 }
 
-// Der Beschriftungsdurchgang am Ende jedes Bildes (draw ruft ihn).
+// Der Beschriftungsdurchgang am Ende jedes Bildes (draw ruft ihn): zuerst die Beschriftungen der
+// Module, dann die des Plans; nach dem Entzerren zeichnen die Module ihre eigenen Schichten.
 function labelsZeichnen() {
   const layer = $('#labels');
   if (!P || !M) {
     layer.textContent = '';
-    labelGerippe = null;
+    labelsGesetzt = null;
     return;
   }
   const k = canvas.clientWidth / canvas.width;
-  labelsSetzen(layer, (falls('umgebungLabels', k) || '') + (falls('geschossLabels', k) || '') + planBeschriftungen(k));
-  entzerren(layer);
-  falls('massnLabels', k);
-  falls('schadenBilder', k);
+  entzerren(layer, labelsSetzen(layer, [...beitraegeSammeln('beschriftungen', k), planBeschriftungsListe(k)]));
+  beitraegeRufen('schichten', k);
 }

@@ -90,14 +90,7 @@ function feststellungsZeile(i) {
     j.addEventListener('click', () => { showEvent(l, e, b); springe(e); });
     zeile.appendChild(j);
   }
-  if (typeof window.__vlMassnahmenSpeichern === 'function') {
-    const m = document.createElement('button');
-    m.className = 'jump';
-    m.textContent = '🔧';
-    m.title = 'Sanierungsmaßnahme aus dieser Feststellung anlegen (wird vorbelegt)';
-    m.addEventListener('click', () => falls('massnAusFeststellung', l, e));
-    zeile.appendChild(m);
-  }
+  beitraegeRufen('feststellungsZeile', zeile, l, e);
   return zeile;
 }
 
@@ -150,7 +143,7 @@ function flAusschnittSetzen(ziel) {
   }
   FL.von = von;
   FL.bis = bis;
-  if (neu.length) falls('skListe');
+  if (neu.length) beitraegeRufen('feststellungen');
   if (n <= FL_GANZ_BIS) return false;
   const abstand = parseFloat(getComputedStyle(neu.length ? neu[0][1] : ziel).marginBottom) || 0;
   let summe = 0, anzahl = 0;

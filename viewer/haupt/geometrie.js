@@ -93,7 +93,7 @@ const ROHR_FARBEN = [
 
 // [außen, innen] für das Material eines Abschnitts, technisch oder realistisch nach ANS.real.
 function rohrFarben(material) {
-  const m = String(material === undefined || material === null ? '' : material).toLowerCase();
+  const m = textVon(material).toLowerCase();
   const [, technisch, realistisch] = ROHR_FARBEN.find(([passt]) => passt(m));
   return ANS.real ? realistisch : technisch;
 }

@@ -1,7 +1,36 @@
-// helfer.js – gemeinsame Helfer der Seite: Elemente, HTML-Schutz, Meter, Vektoren.
+// helfer.js – gemeinsame Helfer der Seite: Elemente, Texte, HTML-Schutz, Meter, Vektoren, Kennungen, Speicher.
 'use strict';
 
 const $ = (sel) => document.querySelector(sel);
+
+// Ein Element mit Klasse und Text, wo sie gegeben sind.
+function element(tag, klasse, text) {
+  const el = document.createElement(tag);
+  if (klasse) el.className = klasse;
+  if (text !== undefined) el.textContent = text;
+  return el;
+}
+
+// Die Stile eines Moduls, beim Laden in den Kopf der Seite gesetzt.
+function stileEinsetzen(text) {
+  const stil = document.createElement('style');
+  stil.textContent = text;
+  document.head.appendChild(stil);
+}
+
+// Ein Knopf, der nichts absendet: Text, Tooltip und Klasse, wo gegeben, und was ein Klick tut.
+function knopf(text, titel, klick, klasse) {
+  const b = document.createElement('button');
+  b.type = 'button';
+  b.textContent = text;
+  if (titel) b.title = titel;
+  if (klasse) b.className = klasse;
+  b.addEventListener('click', klick);
+  return b;
+}
+
+// Ein Wert als Text; fehlende Werte (undefined, null) als leerer Text.
+const textVon = (x) => (x === undefined || x === null ? '' : String(x));
 
 function esc(s) {
   if (s === null || s === undefined) return '';
@@ -32,4 +61,44 @@ function unit(a) {
 // Text eines Fehlers für Meldungen; Ablehnungen ohne Error-Objekt zeigen sich selbst.
 function fehlerNachricht(err) {
   return err && err.message !== undefined ? err.message : String(err);
+}
+
+// Eine neue Kennung: Vorsilbe, Zeit in Basis 36 und `zufall` zufällige Zeichen dazu.
+function neueId(vorsilbe, zufall = 0) {
+  let rest = '';
+  for (let i = 0; i < zufall; i++) rest += Math.floor(Math.random() * 36).toString(36);
+  return vorsilbe + Date.now().toString(36) + rest;
+}
+
+// Einstellungen im Speicher des Browsers. Ohne Speicher (gesperrt, voll) gilt ein geschriebener Wert,
+// bis die Seite geschlossen wird; ein gesperrter Speicher liest sich wie ein leerer.
+const speicherErsatz = new Map();
+
+function speicherText(schluessel) {
+  if (speicherErsatz.has(schluessel)) return speicherErsatz.get(schluessel);
+  try {
+    return localStorage.getItem(schluessel);
+  } catch (_) {
+    return null;
+  }
+}
+
+function speicherSetzen(schluessel, text) {
+  try {
+    localStorage.setItem(schluessel, text);
+    speicherErsatz.delete(schluessel);
+  } catch (_) {
+    speicherErsatz.set(schluessel, text);
+  }
+}
+
+// JSON aus dem Speicher; Unlesbares zählt als nicht vorhanden.
+function speicherJson(schluessel) {
+  const text = speicherText(schluessel);
+  if (text === null) return null;
+  try {
+    return JSON.parse(text);
+  } catch (_) {
+    return null;
+  }
 }

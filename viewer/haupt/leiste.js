@@ -8,68 +8,86 @@ const ANS = {
   schnitt: false,
   symbole: true,
   schrift: true,
-  fotos: true,
-  geschosse: true,
 };
 
-// Texte der Schalter für aus und an.
+// Texte der Schalter für aus und an; Schalter der Module bringen ihre mit.
 const SCHALTER_TEXT = {
   rohre: ['3D-Rohre: AUS', '3D-Rohre: AN'],
   real: ['Material: technisch', 'Material: realistisch'],
   schnitt: ['Schnitt: AUS', 'Schnitt: AN'],
   symbole: ['Schadenssymbole: AUS', 'Schadenssymbole: AN'],
   schrift: ['Beschriftungen: AUS', 'Beschriftungen: AN'],
-  fotos: ['📷 Umgebungsfotos: AUS', '📷 Umgebungsfotos: AN'],
-  geschosse: ['Stockwerke: AUS', 'Stockwerke: AN'],
 };
 
-// Die Leiste in ihrer Reihenfolge: [Art, Schlüssel oder id, Text, Titel].
+// Die Leiste des Kerns in ihrer Reihenfolge: [Art, Schlüssel oder id, Text, Titel]. Module tragen ihre
+// Knöpfe und Schalter mit leisteEintragen an einer Stelle dieser Liste ein.
 const LEISTE = [
   ['modus', 'bestand', 'Bestand', 'Leitungen ohne Schadenssymbole'],
   ['modus', 'schaden', 'Schäden', 'Feststellungen als Symbole am Rohr'],
   ['modus', 'sanierung', 'Sanierung', 'Geplante Sanierungsmaßnahmen'],
-  ['knopf', 'doksBtn', '📄 Berichte', 'Berichte und Pläne (PDF) dieses Projekts ansehen oder speichern'],
-  ['trenner'],
+  ['trenner', 'trenner'],
   ['knopf', 'tReset', 'Ansicht zurücksetzen', ''],
   ['knopf', 'tTop', 'Draufsicht', ''],
   ['schalter', 'rohre', '', ''],
   ['schalter', 'real', '', ''],
   ['schalter', 'schnitt', '', ''],
-  ['knopf', 'innenBtn', '🎥 Innenansicht', 'Im Rohr fahren: Video links, virtuelles Rohr rechts'],
   ['schalter', 'symbole', '', ''],
   ['schalter', 'schrift', '', 'Leitungsnamen mit DN im 3D-Plan ein-/ausblenden'],
-  ['schalter', 'geschosse', '', 'Stockwerke der Gebäude (aus der Kummert-Datenbank) ein-/ausblenden'],
-  ['knopf', 'geb3dBtn', '🏠 Gebäude: halbtransparent', 'Amtliche 3D-Gebäude der Umgebung (HVBG Hessen, LoD2): halbtransparent / voll / aus'],
-  ['schalter', 'fotos', '', 'Umgebungsfotos (z. B. von Schächten) als Kamerasymbol im Plan ein-/ausblenden; Antippen zeigt das Foto'],
 ];
+
+const leistenElemente = new Map();   // Schlüssel oder id → Element der Leiste
+const knoepfeMitProjekt = [];        // Knöpfe, die erst ein geöffnetes Projekt freigibt
+
+function leistenElement([art, schluessel, text, titel]) {
+  if (art === 'trenner') {
+    const t = document.createElement('span');
+    t.className = 'trenner';
+    return t;
+  }
+  const b = document.createElement('button');
+  b.textContent = text;
+  if (titel) b.title = titel;
+  if (art === 'modus') {
+    b.dataset.modus = schluessel;
+    b.addEventListener('click', () => modusWaehlen(schluessel));
+  } else if (art === 'schalter') {
+    b.dataset.schalter = schluessel;
+    b.addEventListener('click', () => schalte(schluessel));
+  } else {
+    b.id = schluessel;
+  }
+  return b;
+}
 
 function leisteBauen() {
   const leiste = $('#toolbar');
-  for (const [art, schluessel, text, titel] of LEISTE) {
-    if (art === 'trenner') {
-      const t = document.createElement('span');
-      t.className = 'trenner';
-      leiste.appendChild(t);
-      continue;
-    }
-    const b = document.createElement('button');
-    b.textContent = text;
-    if (titel) b.title = titel;
-    if (art === 'modus') {
-      b.dataset.modus = schluessel;
-      b.addEventListener('click', () => modusWaehlen(schluessel));
-    } else if (art === 'schalter') {
-      b.dataset.schalter = schluessel;
-      b.addEventListener('click', () => schalte(schluessel));
-    } else {
-      b.id = schluessel;
-    }
-    leiste.appendChild(b);
+  for (const eintrag of LEISTE) {
+    const el = leistenElement(eintrag);
+    leistenElemente.set(eintrag[1], el);
+    leiste.appendChild(el);
   }
-  for (const id of ['doksBtn', 'geb3dBtn', 'innenBtn']) $('#' + id).hidden = id !== 'innenBtn';
-  $('#innenBtn').disabled = true;
   $('#tReset').addEventListener('click', () => ansicht('start'));
   $('#tTop').addEventListener('click', () => ansicht('oben'));
+}
+
+// Ein Knopf oder Schalter eines Moduls: `eintrag` wie in LEISTE, ein Schalter mit seinen Texten für
+// aus und an als fünftem Feld; `vor` oder `nach` nennt den Schlüssel seines Nachbarn, sonst steht er
+// am Ende. `verborgen` bis das Modul ihn zeigt, `mitProjekt` gesperrt bis ein Projekt offen ist.
+function leisteEintragen(eintrag, { vor, nach, verborgen = false, mitProjekt = false } = {}) {
+  const [art, schluessel, , , texte] = eintrag;
+  if (art === 'schalter') SCHALTER_TEXT[schluessel] = texte;
+  const el = leistenElement(eintrag);
+  if (verborgen) el.hidden = true;
+  if (mitProjekt) {
+    el.disabled = true;
+    knoepfeMitProjekt.push(el);
+  }
+  if (vor) leistenElemente.get(vor).before(el);
+  else if (nach) leistenElemente.get(nach).after(el);
+  else $('#toolbar').appendChild(el);
+  leistenElemente.set(schluessel, el);
+  if (art === 'schalter') schalterZeigen(el);
+  return el;
 }
 
 function modusWaehlen(modus) {
@@ -78,8 +96,8 @@ function modusWaehlen(modus) {
   if (!P) return;
   netzAktualisieren();
   redraw();
-  falls('zeigeMassnahmen', leitungen()[sel]);
-  falls('skListe');
+  beitraegeRufen('modus', leitungen()[sel]);
+  beitraegeRufen('feststellungen');
 }
 
 // Jeder Schalter führt das Netz nach, auch die, die nur Beschriftungen betreffen.
@@ -90,19 +108,16 @@ function schalte(name) {
   redraw();
 }
 
+function schalterZeigen(b) {
+  const an = !!ANS[b.dataset.schalter];
+  b.textContent = SCHALTER_TEXT[b.dataset.schalter][an ? 1 : 0];
+  b.classList.toggle('active', an);
+}
+
 function zeigeLeiste() {
-  for (const b of document.querySelectorAll('#toolbar [data-schalter]')) {
-    const an = !!ANS[b.dataset.schalter];
-    b.textContent = SCHALTER_TEXT[b.dataset.schalter][an ? 1 : 0];
-    b.classList.toggle('active', an);
-  }
+  for (const b of document.querySelectorAll('#toolbar [data-schalter]')) schalterZeigen(b);
   for (const b of document.querySelectorAll('#toolbar [data-modus]')) b.classList.toggle('active', b.dataset.modus === ANS.modus);
-  const stockwerke = typeof geschossListe === 'function' && geschossListe().length > 0;
-  document.querySelector('#toolbar [data-schalter="geschosse"]').hidden = !stockwerke;
-  falls('skLeiste');
-  falls('mLeiste');
-  falls('gebaeude3dLeiste');
-  falls('dokLeiste');
+  beitraegeRufen('leiste');
 }
 
 leisteBauen();

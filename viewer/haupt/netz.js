@@ -154,6 +154,13 @@ function leitungPfeile(bs, l, gewaehlt) {
   }
 }
 
+// Farbe des Symbols einer Feststellung, oder null für keines: der erste Beitrag „symbolFarbe“
+// entscheidet, ohne einen die Farbe ihres Codes.
+function symbolFarbe(e) {
+  const f = beitragsListe('symbolFarbe')[0];
+  return f ? f(e) : KIND[e.code] || null;
+}
+
 // Schadenssymbole einer Leitung: je Feststellung mit Farbe eine Kugel an ihrem Ort am Umfang.
 // `ort(k, e, ra)` gibt den Ort der k-ten Feststellung; `kugel(c, radius, farbe, N)` nimmt sie.
 function leitungSymbole(l, gewaehlt, ort, kugel) {
@@ -163,7 +170,7 @@ function leitungSymbole(l, gewaehlt, ort, kugel) {
   let symbole = 0;
   for (let k = 0; k < alle.length; k++) {
     const e = alle[k];
-    const farbe = typeof schadenFarbe === 'function' ? schadenFarbe(e) : KIND[e.code] || null;
+    const farbe = symbolFarbe(e);
     if (!farbe) continue;
     if (++symbole > SYMBOLE_HOECHSTENS) {
       logEinmal('Leitung ' + textVon(l.id) + ': nur die ersten ' + SYMBOLE_HOECHSTENS + ' von ' + alle.length +
@@ -194,5 +201,5 @@ function festesNetz(bs) {
       bs.cyl([x, y, sohle], [x, y, mz], 0.015, schachtFarbe, 5);
     }
   }
-  falls('geschossNetz', bs.line, bs.cyl);
+  for (const b of beitragsListe('festesNetz')) b.bauen(bs);
 }

@@ -226,11 +226,17 @@ function attributZeigen(name, groesse, schritt, offset, teiler) {
   if (planErw) planErw.inst.vertexAttribDivisorANGLE(loc[name], teiler);
 }
 
-// Der Zeichenteil eines Bildes; danach gilt wieder die Lage, die gebaeude3dZeichnen erwartet:
+// Eine Ecke im Puffer: 36 Bytes, je drei Floats Ort (p), Normale (n) und Farbe (c). Jeder Puffer des
+// Plans hat diese Lage; gezeigt wird sie nur hier.
+function eckenZeigen() {
+  for (const [name, offset] of [['p', 0], ['n', 12], ['c', 24]]) attributZeigen(name, 3, 36, offset, 0);
+}
+
+// Der Zeichenteil eines Bildes; danach gilt wieder die Lage, die die Beiträge an „zeichnen“ erwarten:
 // kein Teiler, Attribut o aus (konstant 0).
 function netzZeichnen() {
   gl.bindBuffer(gl.ARRAY_BUFFER, buf);
-  for (const [name, offset] of [['p', 0], ['n', 12], ['c', 24]]) attributZeigen(name, 3, 36, offset, 0);
+  eckenZeigen();
   if (!planErw) {
     if (vertCount > 0) gl.drawArrays(gl.TRIANGLES, 0, vertCount);
     return;

@@ -85,7 +85,8 @@ function teilHolen(speicher, name, schluessel, bauen) {
 function netzBauen(sp) {
   const stuecke = [], an = [], kugeln = { 6: [], 8: [] };
   if (!P) return new Netz(stuecke, an, kugeln);
-  stuecke.push(teilHolen(sp, 'fest', [ANS.geschosse, P.gebaeude, P.schaechte, P.geschosse], () => stueckVon(festesNetz)));
+  const festeEingaben = [P.gebaeude, P.schaechte, ...beitragsListe('festesNetz').flatMap((b) => b.schluessel())];
+  stuecke.push(teilHolen(sp, 'fest', festeEingaben, () => stueckVon(festesNetz)));
   an.push(true);
   const alle = leitungen(), daten = alle.map(leitungsDaten);
   alle.forEach((l, i) => {
@@ -106,7 +107,7 @@ function netzBauen(sp) {
     if (t.pfeile) { stuecke.push(t.pfeile.wert); an.push(ANS.schrift); }
   });
   if (ANS.modus === 'sanierung') {
-    stuecke.push(stueckVon((bs) => alle.forEach((l) => falls('massnNetz', l, bs.v))));
+    stuecke.push(stueckVon((bs) => alle.forEach((l) => beitraegeRufen('sanierungsNetz', l, bs.v))));
     an.push(true);
   }
   if (ANS.modus === 'schaden' && ANS.symbole) {

@@ -130,14 +130,18 @@ function ansicht(art) {
   redraw();
 }
 
-// Die Zeichenfläche folgt ihrer Anzeigegröße, höchstens mit doppelter Pixeldichte.
-function resize() {
+// Die Zeichenfläche c folgt ihrer Anzeigegröße, höchstens mit doppelter Pixeldichte.
+function zeichenflaecheAnpassen(c) {
   const d = Math.min(window.devicePixelRatio || 1, 2);
-  const w = Math.max(1, Math.floor(canvas.clientWidth * d)), h = Math.max(1, Math.floor(canvas.clientHeight * d));
-  if (canvas.width !== w || canvas.height !== h) {
-    canvas.width = w;
-    canvas.height = h;
+  const w = Math.max(1, Math.floor(c.clientWidth * d)), h = Math.max(1, Math.floor(c.clientHeight * d));
+  if (c.width !== w || c.height !== h) {
+    c.width = w;
+    c.height = h;
   }
+}
+
+function resize() {
+  zeichenflaecheAnpassen(canvas);
 }
 
 function draw() {
@@ -157,9 +161,9 @@ function draw() {
   gl.uniformMatrix4fv(loc.m, false, new Float32Array(M));
   gl.uniform1f(loc.al, 1);
   netzZeichnen();
-  falls('gebaeude3dZeichnen');
+  beitraegeRufen('zeichnen');
   frames++;
-  falls('labelsZeichnen');
+  labelsZeichnen();
 }
 
 // Einzige Art, ein Bild anzufordern: Anforderungen bis zum nächsten Frame fallen zusammen.

@@ -8,6 +8,29 @@ let fotoUrl = null;    // Adresse des gezeigten Feststellungsfotos
 let videoLaden = null; // { pfad, groesse, t0 } des laufenden Ladens, für die Protokollzeile
 let videoLesefehler = null; // Meldung des Lesedienstes, wenn das Leitungsvideo nicht gelesen werden kann
 
+// Die Abschnitte des Kerns in der Seitenleiste; Module setzen ihre mit seitenAbschnitt dazwischen.
+const seitenAbschnitte = new Map([
+  ['leitungen', $('#lines').closest('section')],
+  ['wechsel', $('#wechsel').closest('section')],
+  ['video', $('#videobox')],
+  ['feststellungen', $('#events').closest('section')],
+  ['protokoll', $('#log').closest('section')],
+]);
+
+// Ein Abschnitt eines Moduls mit Überschrift: `id` des Abschnitts, `inhalt` als id eines leeren
+// Inhaltsbereichs, `vor` oder `nach` nennt den Nachbarn, `verborgen` bis das Modul ihn zeigt.
+function seitenAbschnitt(name, titel, { id, inhalt, vor, nach, verborgen = false }) {
+  const abschnitt = document.createElement('section');
+  if (id) abschnitt.id = id;
+  if (verborgen) abschnitt.hidden = true;
+  abschnitt.appendChild(element('h2', '', titel));
+  if (inhalt) abschnitt.appendChild(document.createElement('div')).id = inhalt;
+  if (vor) seitenAbschnitte.get(vor).before(abschnitt);
+  else seitenAbschnitte.get(nach).after(abschnitt);
+  seitenAbschnitte.set(name, abschnitt);
+  return abschnitt;
+}
+
 // Objektadressen (Datei im Browser) gibt die Seite selbst wieder frei; Dienstadressen nicht.
 function adresseFreigeben(url) {
   if (url && VL && VL.blobUrls) URL.revokeObjectURL(url);
@@ -32,11 +55,9 @@ function selectLine(i) {
   leitungsListe();
   zeigeWechsel(l);
   zeigeRichtung(l);
-  falls('zeigeMassnahmen', l);
-  falls('zeigeUmgebung');
-  falls('zeigeDokumente');
+  beitraegeRufen('auswahl', l);
   feststellungsListe(l);
-  falls('skListe');
+  beitraegeRufen('feststellungen');
   fotoLeeren();
   loadVideo(l);
 }
@@ -47,9 +68,7 @@ function seitenleisteLeeren() {
   redraw();
   for (const id of ['#lines', '#richtung', '#events', '#vinfo']) $(id).textContent = '';
   zeigeWechsel(null);
-  falls('zeigeMassnahmen', null);
-  falls('zeigeUmgebung');
-  falls('zeigeDokumente');
+  beitraegeRufen('leeren');
   fotoLeeren();
   videoLeeren();
 }
@@ -144,7 +163,8 @@ function showEvent(l, e, btn) {
   }
   const vinfo = $('#vinfo');
   if (syncStatus(l) === 'bestaetigt') {
-    let t = typeof window.vlZeit === 'function' ? window.vlZeit(l, e.station) : null;
+    const videoZeit = beitragsListe('videoZeit')[0];
+    let t = videoZeit ? videoZeit(l, e.station) : null;
     if (t === null || t === undefined) t = e.xmlZeitSek;
     vinfo.textContent = 'Video springt zur Feststellung (bestätigte Synchronisation).';
     if (t !== null && t !== undefined) video.currentTime = t;

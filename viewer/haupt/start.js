@@ -62,15 +62,14 @@ function projektZeigen(handle, t0) {
   VL = handle;
   P = handle.projekt;
   einmalGemeldet.clear();
-  falls('skZuruecksetzen');
+  beitraegeRufen('zuruecksetzen');
   log('Quelle: ' + VL.quelle + ' · ' + VL.file.name + ' (' + fmtMB(VL.file.size) + ') · Inhaltsverzeichnis gelesen in ' +
       ((performance.now() - t0) / 1000).toFixed(2) + ' s · ' + Object.keys(VL.entries).length + ' Einträge · Format ' +
       VL.manifest.formatVersion + (VL.zip64 ? ' · ZIP64 (> 4 GB)' : '') + ' · nichts entpackt', 'ok');
   $('#drop').hidden = true;
   $('#projname').textContent = P.name === undefined ? '' : String(P.name);
   $('#check').disabled = false;
-  const innen = $('#innenBtn');
-  if (innen) innen.disabled = false;
+  for (const b of knoepfeMitProjekt) b.disabled = false;
   $('#toolbar').hidden = false;
   zeigeLeiste();
   fitView();
@@ -82,7 +81,6 @@ function projektZeigen(handle, t0) {
 
 // Was ein Öffnen umstellt: Projekt, Auswahl, Kamera, Meldungen und die Schalter des Rahmens.
 function seitenZustand() {
-  const innen = $('#innenBtn');
   return {
     VL, P, sel,
     cam: { ...cam, target: [...cam.target] },
@@ -90,7 +88,7 @@ function seitenZustand() {
     drop: $('#drop').hidden,
     projname: $('#projname').textContent,
     check: $('#check').disabled,
-    innen: innen ? innen.disabled : true,
+    gesperrt: knoepfeMitProjekt.map((b) => b.disabled),
     toolbar: $('#toolbar').hidden,
   };
 }
@@ -103,12 +101,11 @@ function seitenZustandZurueck(z) {
   Object.assign(cam, z.cam);
   einmalGemeldet.clear();
   for (const m of z.gemeldet) einmalGemeldet.add(m);
-  falls('skZuruecksetzen');
+  beitraegeRufen('zuruecksetzen');
   $('#drop').hidden = z.drop;
   $('#projname').textContent = z.projname;
   $('#check').disabled = z.check;
-  const innen = $('#innenBtn');
-  if (innen) innen.disabled = z.innen;
+  knoepfeMitProjekt.forEach((b, i) => { b.disabled = z.gesperrt[i]; });
   $('#toolbar').hidden = z.toolbar;
   zeigeLeiste();
   if (P) selectLine(sel);
@@ -188,6 +185,8 @@ async function seiteStarten() {
   }
 }
 
+// Griffe für Tests und Automatisierung; Module hängen ihre an (innen, geb3d). Alle window.__vl…
+// der Seite nennt viewer/HAKEN.md.
 window.__vl = {
   open,
   verify: () => verify(VL, () => {}),
@@ -201,6 +200,8 @@ window.__vl = {
     ansicht: { ...ANS },
     cam: { ...cam, target: [...cam.target] },
   }),
+  planKlick: planKlickSetzen,
+  planPunkt: planPunktAus,
 };
 
 dateiWaehlenEinrichten();

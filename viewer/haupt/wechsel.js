@@ -158,20 +158,13 @@ function materialFolge(l) {
 
 // ---- Seitenabschnitt #wechsel
 
-function wechselElement(tag, klasse, text) {
-  const el = document.createElement(tag);
-  if (klasse) el.className = klasse;
-  if (text !== undefined) el.textContent = text;
-  return el;
-}
-
 function wechselKarte(l, c, form) {
   const art = WECHSEL_ARTEN.get(c.status) || WECHSEL_SONST;
-  const karte = wechselElement('div', c.status === 'vorschlag' ? 'wechsel frage' : 'wechsel');
+  const karte = element('div', c.status === 'vorschlag' ? 'wechsel frage' : 'wechsel');
   karte.append(
-    wechselElement('b', '', meterText(wechselZahl(c.station)) + ' · ' + (c.typ === 'dn' ? 'Nennweite' : 'Material') +
+    element('b', '', meterText(wechselZahl(c.station)) + ' · ' + (c.typ === 'dn' ? 'Nennweite' : 'Material') +
       ' wechselt auf ' + wechselZiel(c)),
-    wechselElement('div', 'muted', (c.quelle || 'Manuell') + ' · ' + art.text));
+    element('div', 'muted', (c.quelle || 'Manuell') + ' · ' + art.text));
   // Entscheiden und Bearbeiten nur mit dem Formular der Autorenanwendung (wechselautor.js).
   if (form) karte.append(form.knoepfe(c, art.knoepfe));
   return karte;
@@ -186,7 +179,7 @@ function zeigeWechsel(l) {
   const alle = alleWechsel(l);
   for (const c of alle) box.append(wechselKarte(l, c, form));
   if (!alle.length) {
-    box.append(wechselElement('div', 'muted',
+    box.append(element('div', 'muted',
       'Keine Wechsel in dieser Leitung: durchgehend DN ' + wechselFeld(l.dn) + ', ' + materialName(l.material) + '.'));
   }
   if (form) box.append(form.el);

@@ -2,10 +2,6 @@
 // __vlWechselSpeichern): jede Entscheidung ergibt die vollständige neue Liste der gespeicherten Einträge.
 'use strict';
 
-function neueWechselId() {
-  return 'w' + Date.now().toString(36);
-}
-
 // Kopien der gespeicherten Einträge ohne `ohne` (ein Kandidat ist nicht darunter).
 function wechselKopien(l, ohne) {
   return gespeicherteWechsel(l).filter((w) => w !== ohne).map((w) => ({ ...w }));
@@ -15,7 +11,7 @@ function wechselKopien(l, ohne) {
 // dabei ersetzt, sonst bliebe er neben seiner Entscheidung stehen; seine autoId geht mit.
 function wechselEntscheiden(l, c, status) {
   const autoId = c.autoId !== undefined && c.autoId !== null && c.autoId !== '' ? c.autoId : c.id;
-  return [...wechselKopien(l, c), { ...c, id: neueWechselId(), autoId, status }];
+  return [...wechselKopien(l, c), { ...c, id: neueId('w'), autoId, status }];
 }
 
 function wechselEntfernen(l, c) {
@@ -31,7 +27,7 @@ function wechselAusEingabe(l, typ, stationText, wertText, bearbeitet) {
   if (!(station >= 0 && station <= wechselZahl(l.inspektionslaenge)) || !wert || (typ === 'dn' && !(dn > 0))) {
     return null;
   }
-  const neu = { id: neueWechselId(), typ, station, wert: typ === 'dn' ? String(dn) : wert, status: 'manuell',
+  const neu = { id: neueId('w'), typ, station, wert: typ === 'dn' ? String(dn) : wert, status: 'manuell',
     quelle: bearbeitet ? 'Manuell korrigiert' : 'Manuell eingetragen' };
   if (!bearbeitet) return [...wechselKopien(l, null), neu];
   // Die Korrektur eines Kandidaten verdeckt ihn, wie Bestätigen und Verwerfen es tun.
@@ -56,23 +52,23 @@ async function wechselUebergeben(l, neu, meldung) {
 }
 
 function wechselFormular(l) {
-  const form = wechselElement('form', 'wform');
+  const form = element('form', 'wform');
   form.noValidate = true; // Grenzen prüft die Seite selbst und meldet sie in der Meldezeile
-  const art = wechselElement('select');
+  const art = element('select');
   art.append(new Option('Nennweite', 'dn'), new Option('Material', 'material'));
-  const station = wechselElement('input');
+  const station = element('input');
   station.type = 'number';
   station.min = '0';
   if (l.inspektionslaenge !== undefined && l.inspektionslaenge !== null) station.max = String(l.inspektionslaenge);
   station.step = '0.01';
   station.placeholder = 'bei Meter';
-  const wert = wechselElement('input');
+  const wert = element('input');
   wert.type = 'text';
   wert.placeholder = 'z. B. 100 oder PVC';
-  const knopf = wechselElement('button', '', 'Wechsel hinzufügen');
-  knopf.type = 'submit';
-  const meldung = wechselElement('div', 'warn wmeldung');
-  form.append(art, station, wert, knopf, meldung);
+  const hinzufuegen = element('button', '', 'Wechsel hinzufügen');
+  hinzufuegen.type = 'submit';
+  const meldung = element('div', 'warn wmeldung');
+  form.append(art, station, wert, hinzufuegen, meldung);
 
   let bearbeitet = null;
   form.addEventListener('submit', (ev) => {
@@ -91,7 +87,7 @@ function wechselFormular(l) {
       art.value = c.typ === 'dn' ? 'dn' : 'material';
       station.value = wechselFeld(c.station);
       wert.value = wechselFeld(c.wert);
-      knopf.textContent = 'Änderung speichern';
+      hinzufuegen.textContent = 'Änderung speichern';
       wert.focus();
     },
     // Die Knöpfe einer Karte in der Reihenfolge `namen`, wie der Status des Wechsels sie anbietet.
@@ -102,9 +98,9 @@ function wechselFormular(l) {
         'Bearbeiten': () => formular.bearbeiten(c),
         'Entfernen': () => wechselUebergeben(l, wechselEntfernen(l, c), meldung),
       };
-      const leiste = wechselElement('div', 'knoepfe');
+      const leiste = element('div', 'knoepfe');
       for (const name of namen) {
-        const b = wechselElement('button', '', name);
+        const b = element('button', '', name);
         b.type = 'button';
         b.addEventListener('click', aktionen[name]);
         leiste.append(b);

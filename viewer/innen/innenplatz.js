@@ -498,7 +498,7 @@ function takt(jetzt) {
 }
 
 // Automatisierung: Zustand als Kopie, Netz nur als Eckenzahl, ohne Bahn.
-window.__vlInnen = {
+window.__vl.innen = {
   oeffne,
   schliesse,
   setzeMeter,
@@ -518,7 +518,5 @@ window.__vlInnen = {
   san: () => innenHaken.bericht() || null,
 };
 
-{
-  const knopf = $('#innenBtn');
-  if (knopf) knopf.addEventListener('click', oeffne);
-}
+leisteEintragen(['knopf', 'innenBtn', '🎥 Innenansicht', 'Im Rohr fahren: Video links, virtuelles Rohr rechts'],
+  { nach: 'schnitt', mitProjekt: true }).addEventListener('click', oeffne);

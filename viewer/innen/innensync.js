@@ -71,6 +71,7 @@ function meterFuer(l, t) {
 
 // Seitenleiste: nur eine bestätigte Synchronisation springt von selbst.
 window.vlZeit = (l, m) => zeitFuer(l, m, true);
+beitragen('videoZeit', (l, m) => vlZeit(l, m));
 
 // Die Seitenleiste setzt die Quelle als Attribut; currentSrc bleibt nach dem Entfernen stehen.
 const videoHatQuelle = () => !!video.getAttribute('src');

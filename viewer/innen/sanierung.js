@@ -213,7 +213,7 @@ function sanAnzeige() {
   $('#skeine').textContent = keine ? 'Für diese Leitung sind keine Sanierungsmaßnahmen geplant.' : '';
 }
 
-// Bericht für die Automatisierung, über __vlInnen.san.
+// Bericht für die Automatisierung, über __vl.innen.san.
 function sanBericht() {
   return {
     modus: SAN.modus,

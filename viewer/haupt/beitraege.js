@@ -1,0 +1,44 @@
+// beitraege.js – benannte Stellen, an denen sich die Module der Seite beim Laden in den Kern eintragen.
+// Der Kern ruft nur diese Stellen; welche Module es gibt, weiß er nicht. Knöpfe der Werkzeugleiste
+// und Abschnitte der Seitenleiste setzen Module mit leisteEintragen und seitenAbschnitt an ihren Platz.
+'use strict';
+
+// Jede Stelle mit dem, was ihre Beiträge bekommen und wann der Kern sie ruft.
+const BEITRAGSSTELLEN = {
+  zuruecksetzen: '() – ein Projekt wird gezeigt oder der vorige Zustand wiederhergestellt',
+  auswahl: '(l) – eine Leitung ist gewählt; die Abschnitte der Seitenleiste zeigen sie',
+  leeren: '() – kein Projekt mehr; die Abschnitte der Seitenleiste leeren sich',
+  modus: '(l) – der Anzeigemodus hat gewechselt, l ist die gewählte Leitung',
+  feststellungen: '() – Zeilen der Feststellungsliste sind neu angelegt oder neu zu kennzeichnen',
+  feststellungsZeile: '(zeile, l, e) – eine Zeile der Feststellungsliste ist angelegt',
+  videoZeit: '(l, station) → Sekunde im Video der Leitung, oder null; der erste Beitrag entscheidet',
+  leiste: '() – die Werkzeugleiste folgt den Ansichtseinstellungen ANS',
+  festesNetz: '{ schluessel() → Eingaben, bauen(bs) } – Teile des festen Netzes nach Gebäuden und Schächten',
+  sanierungsNetz: '(l, v) – Dreiecke der Maßnahmen einer Leitung im Modus „Sanierung“',
+  symbolFarbe: '(e) → Farbe des Schadenssymbols einer Feststellung oder null; der erste Beitrag entscheidet',
+  zeichnen: '() – nach den Rohren, mit dem Programm des Plans und M',
+  beschriftungen: '(k) → Beschriftungen (beschriftung.js) vor denen des Plans im Layer #labels',
+  beschriftungsRang: '{ klasse, rang } – Vorrang der Beschriftungen mit dieser Klasse beim Entzerren',
+  schichten: '(k) – nach dem Entzerren: eigene Schichten über dem Plan',
+};
+
+const beitraege = new Map(Object.keys(BEITRAGSSTELLEN).map((stelle) => [stelle, []]));
+
+function beitragsListe(stelle) {
+  const liste = beitraege.get(stelle);
+  if (!liste) throw new Error('Unbekannte Beitragsstelle: ' + stelle);
+  return liste;
+}
+
+// Trägt einen Beitrag ein; die Beiträge einer Stelle kommen in der Reihenfolge des Ladens dran.
+function beitragen(stelle, beitrag) {
+  beitragsListe(stelle).push(beitrag);
+}
+
+function beitraegeRufen(stelle, ...args) {
+  for (const f of beitragsListe(stelle)) f(...args);
+}
+
+function beitraegeSammeln(stelle, ...args) {
+  return beitragsListe(stelle).map((f) => f(...args));
+}
