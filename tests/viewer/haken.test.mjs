@@ -6,11 +6,9 @@ import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { WURZEL } from './hilfe.mjs';
 
-const QUELLEN = [
-  ...readdirSync(join(WURZEL, 'viewer')).filter((d) => d.endsWith('.js')).map((d) => join('viewer', d)),
-  ...readdirSync(join(WURZEL, 'viewer', 'haupt')).filter((d) => d.endsWith('.js')).map((d) => join('viewer', 'haupt', d)),
-  join('src', 'shell', 'bruecke.js'),
-];
+const skripte = (ordner) => readdirSync(join(WURZEL, ordner)).filter((d) => d.endsWith('.js')).map((d) => join(ordner, d));
+const QUELLEN = [...skripte('viewer'), ...skripte(join('viewer', 'haupt')), ...skripte(join('viewer', 'innen')),
+  join('src', 'shell', 'bruecke.js')];
 
 // Namen in einem Text: __vl allein oder mit angehängtem Namen, nicht als Teil eines längeren Worts.
 const namenIn = (text) => new Set([...text.matchAll(/(?<![\w$])__vl[A-Za-z0-9]*(?![\w$])/g)].map((m) => m[0]));
