@@ -1,9 +1,10 @@
 // Bearbeitungshaken, die P an Ort und Stelle ändern: nach ihrem Versprechen (erfüllt oder abgelehnt)
 // zeigen Netz und Beschriftungen P so, wie es ist – gleich dem Aufbau aus einer frischen Kopie von P,
 // an der kein gemerkter Wert hängt.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { projektOeffnen, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
+import { projektOeffnen } from './hilfe.mjs';
+import { demoUmgebung } from './ausstattung.mjs';
 
 let seite, ordner, page;
 const dialoge = [], fehler = [];
@@ -45,14 +46,13 @@ const FAELLE = [
     "wechselUebergeben(P.leitungen[0], [], document.createElement('div'))"],
 ];
 
-before(async () => {
-  seite = await demoSeiteOeffnen(fehler);
+demoUmgebung(fehler, {}, async (s) => {
+  seite = s;
   ({ ordner, page } = seite);
   // Das Tauschen fragt nach: hier wird jede Frage bejaht und jede Meldung gemerkt.
   page.removeAllListeners('dialog');
   page.on('dialog', (d) => { dialoge.push(d.message()); d.accept(); });
 });
-after(() => demoSeiteSchliessen(seite));
 
 // Netz und Beschriftungen, wie die Seite sie jetzt zeigt, und wie sie aus einer Kopie von P entstehen.
 async function vergleich() {

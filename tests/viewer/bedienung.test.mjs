@@ -1,19 +1,19 @@
 // Bedienung des Plans und Beschriftungen in echtem Chromium: Antippen und Wählen, Drehen,
 // Verschieben, Zoomen mit Rad und zwei Fingern, Ortsrückruf, Ortsbestimmung, Matrixinverse,
 // Klassen, Texte, Reihenfolge und Entzerren der Beschriftungen.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { packen, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
+import { packen } from './hilfe.mjs';
+import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
 
-before(async () => {
+demoUmgebung(fehler, { seite: { hasTouch: true } }, async (s) => {
   // Berührung an, damit echte Fingereingaben über CDP ankommen.
-  ({ ordner, browser, dienst, page } = await demoSeiteOeffnen(fehler, { seite: { hasTouch: true } }));
+  ({ ordner, browser, dienst, page } = s);
   await zaehlerEinrichten(page);
 });
-after(() => demoSeiteSchliessen({ ordner, browser, dienst, page }));
 
 // Zähler, um auf verarbeitete Eingaben zu warten; Kontextmenüs und Rad werden mitgeschrieben.
 function zaehlerEinrichten(p) {

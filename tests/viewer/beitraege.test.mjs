@@ -1,12 +1,13 @@
 // Seitenkern und Module: die eine Modulliste baut die Skript-Marken der Seite, und ein neues Modul
 // trägt sich an den benannten Stellen des Kerns ein, ohne dass der Kern es nennt. Das Probemodul hier
 // ist eine Moduldatei wie jede andere; es schreibt mit, wann der Kern es ruft.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { join } from 'node:path';
-import { WURZEL, BAU, packen, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
+import { WURZEL, BAU, packen } from './hilfe.mjs';
+import { demoUmgebung } from './ausstattung.mjs';
 
 const SEITE_BAUEN = join(BAU, 'src', 'seite', 'seite-bauen');
 
@@ -71,10 +72,9 @@ const PROJEKT = {
 let seite;
 const fehler = [];
 
-before(async () => {
-  seite = await demoSeiteOeffnen(fehler);
+demoUmgebung(fehler, {}, async (s) => {
+  seite = s;
 });
-after(() => demoSeiteSchliessen(seite));
 
 test('Eine Modulliste: die gebaute Seite lädt die Module in der Reihenfolge der Liste in CMake', () => {
   const gebaut = readFileSync(join(BAU, 'viewer', 'index.html'), 'utf8');

@@ -1,11 +1,12 @@
 // Berichte und Pläne: Listen, Seitenansicht aus Byte-Bereichen, Zoom, Speichern im Browser und
 // über die App-Brücke, Lesefehler während des Ladens.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen, DEMO, WURZEL, BAU } from './hilfe.mjs';
+import { packen, warteAufLog, WURZEL, BAU, neueSeite } from './hilfe.mjs';
+import { seitenUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, datei;
 const DEMO_QUELLE = join(WURZEL, 'beispiele', 'demo');
@@ -42,9 +43,8 @@ const PROJEKT = {
   ],
 };
 
-before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
+seitenUmgebung(async (u) => {
+  ({ ordner, browser } = u);
   const pdfs = readdirSync(join(DEMO_QUELLE, 'doc')).filter((f) => f.endsWith('.pdf')).sort();
   const einSeitig = readFileSync(join(DEMO_QUELLE, 'doc', 'lageplan.pdf'));
   datei = packen(ordner, 'berichte', {
@@ -54,21 +54,13 @@ before(async () => {
     'doc/plan.pdf': einSeitig,
     'doc/s2.pdf': readFileSync(join(DEMO_QUELLE, 'doc', 'schacht_s2.pdf')),
   });
-  dienst = await vlServe(datei);
-});
-after(async () => {
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
+  dienst = await u.vlServe(datei);
 });
 
 async function seite({ bruecke = null, hash = '#app' } = {}) {
   const ctx = await browser.newContext({ viewport: { width: 1400, height: 900 }, acceptDownloads: true });
-  const page = await ctx.newPage();
   const fehler = [];
-  page.on('pageerror', (e) => fehler.push(e.message));
-  page.on('dialog', (d) => { fehler.push('Dialog: ' + d.message()); d.dismiss(); });
-  if (bruecke) await page.addInitScript(bruecke);
+  const page = await neueSeite(ctx, { fehler, vorab: bruecke });
   await page.goto(dienst.url + hash);
   await warteAufLog(page, /3D: /);
   return { page, fehler, ctx };

@@ -2,24 +2,19 @@
 // Schritt werden alle Modi, Abschnitte, Großansichten und Beschriftungen geöffnet; nach jedem Schritt
 // darf nichts gelaufen sein (kein Dialog, keine fremde Anfrage, keine Spur, kein eingeschleustes
 // Element, kein Seitenfehler), und die Texte stehen wörtlich dort, wo sie gezeigt werden.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen } from './hilfe.mjs';
+import { packen, warteAufLog, neueSeite } from './hilfe.mjs';
+import { seitenUmgebung } from './ausstattung.mjs';
 import { boese as B, boeserName, feindProjekt, feindProjektHinweis, feindEintraege, EINTRAG } from './feindlich_projekt.mjs';
 
 let ordner, browser, dienst, dateiB;
 const EINTRAEGE_A = feindEintraege(feindProjekt());
 
-before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-  dienst = await vlServe(packen(ordner, boeserName('dateiA'), EINTRAEGE_A));
+seitenUmgebung(async (u) => {
+  ({ ordner, browser } = u);
+  dienst = await u.vlServe(packen(ordner, boeserName('dateiA'), EINTRAEGE_A));
   dateiB = packen(ordner, boeserName('dateiB'), feindEintraege(feindProjektHinweis()));
-});
-after(async () => {
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
 });
 
 // Die Dateien der Seite selbst; alles andere muss ein Eintrag des Containers sein.
@@ -43,10 +38,8 @@ function anfrageErwartet(url, basis) {
 // Einschleusen als Lauf, auch wenn die Richtlinie es im Betrieb noch abfinge.
 async function beobachteteSeite() {
   const ctx = await browser.newContext({ viewport: { width: 1400, height: 900 }, bypassCSP: true, acceptDownloads: true });
-  const page = await ctx.newPage();
   const funde = { fehler: [], dialoge: [], fremd: [], downloads: [] };
-  page.on('pageerror', (e) => funde.fehler.push(e.message));
-  page.on('dialog', (d) => { funde.dialoge.push(d.message()); d.dismiss().catch(() => {}); });
+  const page = await neueSeite(ctx, { fehler: funde.fehler, dialoge: funde.dialoge });
   page.on('download', (d) => funde.downloads.push(d));
   await page.addInitScript(() => {
     window.__feindLief = (f) => { (window.__feindSpur = window.__feindSpur || []).push(f); };

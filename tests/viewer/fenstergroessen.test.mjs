@@ -1,18 +1,18 @@
 // Jede Fenstergröße, die das Programm erlaubt (ab 700 × 500): die Werkzeugleiste bleibt im Plan und
 // nimmt höchstens ein Drittel seiner Höhe; im Arbeitsplatz der Innenansicht zeigt der Meterregler
 // seine Bahn über die ganze Breite und die Auswahlfelder dunkle Felder mit heller Schrift.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { demoSeiteOeffnen, demoSeiteSchliessen, bildpunkte } from './hilfe.mjs';
+import { bildpunkte } from './hilfe.mjs';
+import { demoUmgebung } from './ausstattung.mjs';
 
 let seite;
 const fehler = [];
 
-before(async () => {
-  seite = await demoSeiteOeffnen(fehler, { pfad: '#app' });
+demoUmgebung(fehler, { pfad: '#app' }, async (s) => {
+  seite = s;
 });
-after(() => demoSeiteSchliessen(seite));
 
 // [Breite, Höhe]: die kleinste, knapp über und unter dem einspaltigen Aufbau, niedrig und breit, die Vorgabe.
 const GROESSEN = [[700, 500], [900, 500], [901, 500], [1000, 700], [1400, 500], [1400, 900], [1920, 1080]];

@@ -1,19 +1,19 @@
 // Amtliche 3D-Gebäude in echtem Chromium: Dreiecke der Flächen, gemeinsamer Puffer mit der
 // Bodenscheibe, Lagekontrolle, Kasten in der Seitenleiste, drei Darstellungen mit gespeicherter Wahl,
 // Zeichnen über den Rohren und Bildschirmfotos des Demoprojekts.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { packen, warteAufLog, BAU, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
+import { packen, warteAufLog, BAU } from './hilfe.mjs';
+import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
 
-before(async () => {
-  ({ ordner, browser, dienst, page } = await demoSeiteOeffnen(fehler, { pfad: '#app' }));
+demoUmgebung(fehler, { pfad: '#app' }, async (s) => {
+  ({ ordner, browser, dienst, page } = s);
 });
-after(() => demoSeiteSchliessen({ ordner, browser, dienst, page }));
 
 const bild = (p) => p.evaluate(() => new Promise((r) => { redraw(); requestAnimationFrame(() => requestAnimationFrame(r)); }));
 const dreiecke = (ring) => page.evaluate((r) => geb3dDreiecke(r), ring);

@@ -1,18 +1,18 @@
 // Stockwerke der Gebäude in echtem Chromium: Hausnamen, Drahtmodell mit Höhen und Farben,
 // geschlossene und offene Umrisse, Beschriftungen mit Lage und Titel, Schalter nur mit Stockwerken.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { packen, DEMO, BAU, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
+import { packen, DEMO, BAU } from './hilfe.mjs';
+import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
 
-before(async () => {
-  ({ ordner, browser, dienst, page } = await demoSeiteOeffnen(fehler));
+demoUmgebung(fehler, {}, async (s) => {
+  ({ ordner, browser, dienst, page } = s);
 });
-after(() => demoSeiteSchliessen({ ordner, browser, dienst, page }));
 
 let offenNr = 0;
 async function oeffnen(projekt) {

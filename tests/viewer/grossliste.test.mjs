@@ -1,13 +1,12 @@
 // Große Projekte in der Seitenleiste und im Plan: die Feststellungsliste legt nur sichtbare Zeilen an,
 // das Entzerren der Beschriftungen und die Lagekontrolle der Gebäude suchen über ein Raster und
 // kommen zum selben Ergebnis wie der Vergleich jedes Paars.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import {
-  WURZEL, VL3D_PACK, arbeitsordner, browserStarten, vlServe, warteAufLog, projektOeffnen, aufraeumen, DEMO,
-} from './hilfe.mjs';
+import { WURZEL, VL3D_PACK, vlServe, warteAufLog, projektOeffnen, DEMO } from './hilfe.mjs';
+import { seitenUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, page, dienst;
 const fehler = [];
@@ -23,21 +22,12 @@ function erzeugtesProjekt() {
   return datei;
 }
 
-before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-  dienst = await vlServe(DEMO);
-  page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  page.on('pageerror', (e) => fehler.push(e.message));
-  page.on('dialog', (d) => { fehler.push('Dialog: ' + d.message()); d.dismiss(); });
+seitenUmgebung(async (u) => {
+  ({ ordner, browser } = u);
+  dienst = await u.vlServe(DEMO);
+  page = await u.neueSeite({ fehler, viewport: { width: 1400, height: 900 } });
   await page.goto(dienst.url + '#app');
   await warteAufLog(page, /^\[.*\] 3D: /);
-});
-after(async () => {
-  await page.close();
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
 });
 
 // 100.000 Feststellungen; jede siebte mit langem Text, damit die Zeilen verschieden hoch sind.

@@ -124,23 +124,24 @@ export function aufraeumen(ordner) {
   rmSync(ordner, { recursive: true, force: true });
 }
 
-// Die gemeinsame Ausstattung der meisten Seitentests: Arbeitsordner, Chromium, eine Seite vom Dienst
-// mit der Demo. Seitenfehler und Dialoge landen in `fehler`; mit pfad '#app' wartet sie, bis der Plan steht.
-export async function demoSeiteOeffnen(fehler, { pfad = '', seite = {} } = {}) {
-  const ordner = arbeitsordner();
-  const browser = await browserStarten(ordner);
-  const dienst = await vlServe(DEMO);
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 }, ...seite });
-  page.on('pageerror', (e) => fehler.push(e.message));
-  page.on('dialog', (d) => { fehler.push('Dialog: ' + d.message()); d.dismiss(); });
-  await page.goto(dienst.url + pfad);
-  if (pfad === '#app') await warteAufLog(page, /^\[.*\] 3D: /);
-  return { ordner, browser, dienst, page };
+// Stellvertreter der App-Brücke ohne Dienste der App: Adressen relativ, jeder Aufruf scheitert.
+export function brueckeOhneApp() {
+  window.__vlBruecke = { basis: () => 'vl/', invoke: () => Promise.reject(new Error('nicht verfügbar')) };
 }
 
-export async function demoSeiteSchliessen({ ordner, browser, dienst, page }) {
-  await page.close();
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
+// Eine neue Seite mit Mitschrift: Seitenfehler nach `fehler` (mit `fehlerVorsatz`), Dialoge nach
+// `dialoge` (ohne eigenes Feld nach `fehler` als „Dialog: …“), dann verworfen oder mit `annehmen`
+// bestätigt. `vorab` (eine Funktion) läuft vor jedem Skript der Seite, etwa der Stellvertreter der
+// App-Brücke; die übrigen Optionen gehen an newPage.
+export async function neueSeite(browser, {
+  fehler = [], fehlerVorsatz = '', dialoge, annehmen = false, vorab, ...seite
+} = {}) {
+  const page = await browser.newPage(seite);
+  const ziel = dialoge || fehler;
+  const vorsatz = dialoge ? '' : 'Dialog: ';
+  page.on('pageerror', (e) => fehler.push(fehlerVorsatz + e.message));
+  // Schließt die Seite, während ein Dialog offen ist, scheitert sein Verwerfen; das ist kein Befund.
+  page.on('dialog', (d) => { ziel.push(vorsatz + d.message()); (annehmen ? d.accept() : d.dismiss()).catch(() => {}); });
+  if (vorab) await page.addInitScript(vorab);
+  return page;
 }

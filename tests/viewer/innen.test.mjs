@@ -2,17 +2,17 @@
 // Wandfarben (Sohle, Körnung, volle Meter, Marken, Wechselstellen, Maßnahmentönung), Eckenzahl des
 // Wandnetzes, Anzeige über dem Rohr, Feststellungsleiste, Tasten, Zahlenfeld, Umsehen, Fahrt und
 // die Meldung ohne WebGL.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { packen, warteAufLog, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
+import { packen, warteAufLog } from './hilfe.mjs';
+import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
 
-before(async () => {
-  ({ ordner, browser, dienst, page } = await demoSeiteOeffnen(fehler, { pfad: '#app' }));
+demoUmgebung(fehler, { pfad: '#app' }, async (s) => {
+  ({ ordner, browser, dienst, page } = s);
 });
-after(() => demoSeiteSchliessen({ ordner, browser, dienst, page }));
 
 const ROHR = (weiter = {}) => ({ id: 'R', dn: 150, material: 'STZ', inspektionslaenge: 10, achse: [[0, 0, 0], [10, 0, 0]],
   feststellungen: [], ...weiter });

@@ -2,21 +2,21 @@
 // Sprung der Seitenleiste, und mit den echten H.264-Videos der Demo über vl-serve: Rohr folgt dem
 // Video, Rad und Feststellung bewegen das Video, eigene Sprünge laufen dem Rohr nicht nach;
 // Statuszeilen, Hinweise unter dem Video, Zeitanker nur mit Haken; Bildschirmfotos des Arbeitsplatzes.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { packen, warteAufLog, BAU, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
+import { packen, warteAufLog, BAU } from './hilfe.mjs';
+import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
 const bilder = process.env.VL_BILDER !== '0' ? process.env.VL_BILDER || join(BAU, 'testbilder') : null;
 
-before(async () => {
-  ({ ordner, browser, dienst, page } = await demoSeiteOeffnen(fehler, { pfad: '#app' }));
+demoUmgebung(fehler, { pfad: '#app' }, async (s) => {
+  ({ ordner, browser, dienst, page } = s);
   if (bilder) mkdirSync(bilder, { recursive: true });
 });
-after(() => demoSeiteSchliessen({ ordner, browser, dienst, page }));
 
 test('Umrechnung: Segmente, Enden, gleiche Stützstellen', async () => {
   const r = await page.evaluate(() => {

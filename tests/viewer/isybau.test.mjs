@@ -1,29 +1,21 @@
 // isybau.test.mjs – vl-serve mit einer ISYBAU-Datei: umgewandelt im Cache, geöffnet in Chromium,
 // Leitungen am Platz, Feststellungen mit Kode, Text und Lage, Sprung im gewandelten Film.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { BAU, arbeitsordner, aufraeumen, browserStarten, vlServe, warteAufLog } from './hilfe.mjs';
+import { BAU, vlServe, warteAufLog, neueSeite } from './hilfe.mjs';
+import { seitenUmgebung } from './ausstattung.mjs';
 import { H1_FESTSTELLUNGEN, SCHAECHTE, isybauExport, isybauXml } from './isybau_daten.mjs';
 
 let ordner, browser;
-before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-});
-after(async () => {
-  await browser.close();
-  aufraeumen(ordner);
-});
+seitenUmgebung((u) => { ({ ordner, browser } = u); });
 
 const umgebung = (cache) => ({ ...process.env, XDG_CACHE_HOME: cache });
 const nahe = (a, b, eps) => Math.abs(a - b) <= eps;
 
 async function seiteMit(dienst, fehler) {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  page.on('pageerror', (e) => fehler.push(e.message));
-  page.on('dialog', (d) => { fehler.push('Dialog: ' + d.message()); d.dismiss(); });
+  const page = await neueSeite(browser, { fehler, viewport: { width: 1400, height: 900 } });
   await page.goto(dienst.url + '#app');
   return page;
 }

@@ -1,12 +1,13 @@
 // Lesefehler mitten in einer Antwort: ein Ordovan-Server, der den Link während des Lesens ablaufen
 // lässt (403) oder jede Antwort nach der Hälfte abbricht. Video, Foto und PDF zeigen danach die
 // Meldung, die der Lesedienst für ein Byte desselben Eintrags gibt.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen, WURZEL } from './hilfe.mjs';
+import { vlServe, packen, warteAufLog, WURZEL, neueSeite } from './hilfe.mjs';
+import { seitenUmgebung } from './ausstattung.mjs';
 
 const ABGELAUFEN = 'Der Link ist abgelaufen oder ungültig. Bitte im Ordovan erneut auf „Im Velorin Viewer öffnen“ tippen.';
 const DEMO_QUELLE = join(WURZEL, 'beispiele', 'demo');
@@ -60,9 +61,8 @@ function ordovanServer(stoerung) {
   })));
 }
 
-before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
+seitenUmgebung(async (u) => {
+  ({ ordner, browser } = u);
   datei = packen(ordner, 'lesefehler', {
     'project.json': JSON.stringify(PROJEKT),
     'video/L1.mp4': readFileSync(join(DEMO_QUELLE, 'video', 'L1.mp4')),
@@ -71,10 +71,6 @@ before(async () => {
   });
   bytes = readFileSync(datei);
   spannen = datenSpannen(bytes);
-});
-after(async () => {
-  await browser.close();
-  aufraeumen(ordner);
 });
 
 const VERBINDUNG = /^Verbindung abgebrochen: \S/;
@@ -96,10 +92,8 @@ for (const [eintrag, art, lesen, ort, pruefen] of FAELLE) {
   test(`${eintrag}, Link ${art === 'ablauf' ? 'läuft mitten im Lesen ab' : 'bricht jede Antwort ab'}: die Seite zeigt die Meldung des Lesedienstes`, { timeout: 90000 }, async () => {
     const ordovan = await ordovanServer({ art, spanne: spannen[eintrag] });
     const dienst = await vlServe(ordovan.link, { zeilen: [] });
-    const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
     const fehler = [];
-    page.on('pageerror', (e) => fehler.push(e.message));
-    page.on('dialog', (d) => { fehler.push('Dialog: ' + d.message()); d.dismiss(); });
+    const page = await neueSeite(browser, { fehler, viewport: { width: 1400, height: 900 } });
     try {
       await page.goto(dienst.url + '#app');
       await warteAufLog(page, /^\[.*\] 3D: /);

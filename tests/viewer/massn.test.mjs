@@ -1,19 +1,19 @@
 // Sanierungsmaßnahmen in echtem Chromium: Bereichstexte, Farben, Reihenfolge, Verfahren aus dem
 // Speicher (auch kaputt oder gesperrt), Hüllen im Netz, Lage der Beschriftungen mit Ausweichen,
 // Ziehen, Seitenleiste je Leitung und Gesamtübersicht; Bildschirmfotos der Demo.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { projektOeffnen, warteAufLog, BAU, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
+import { projektOeffnen, warteAufLog, BAU } from './hilfe.mjs';
+import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
 
-before(async () => {
-  ({ ordner, browser, dienst, page } = await demoSeiteOeffnen(fehler));
+demoUmgebung(fehler, {}, async (s) => {
+  ({ ordner, browser, dienst, page } = s);
 });
-after(() => demoSeiteSchliessen({ ordner, browser, dienst, page }));
 
 const oeffnen = (p, projekt) => projektOeffnen(p, ordner, projekt);
 

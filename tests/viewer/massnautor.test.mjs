@@ -1,19 +1,17 @@
 // Planen der Maßnahmen mit dem Speicherhaken der Autorenanwendung, in echtem Chromium: Vorschlag aus
 // einer Feststellung, Formular und Prüfung, Reihenfolge, eigene Verfahren, Speichern und Fehlschlag.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { arbeitsordner, browserStarten, vlServe, projektOeffnen, aufraeumen, DEMO } from './hilfe.mjs';
+import { projektOeffnen, DEMO } from './hilfe.mjs';
+import { seitenUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
 const dialoge = [];
 
-before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-  page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  page.on('pageerror', (e) => fehler.push(e.message));
-  page.on('dialog', (d) => { dialoge.push(d.message()); d.dismiss(); });
+seitenUmgebung(async (u) => {
+  ({ ordner, browser } = u);
+  page = await u.neueSeite({ fehler, dialoge, viewport: { width: 1400, height: 900 } });
   // Der Haken der Autorenanwendung: merkt sich jede Liste; „kaputt“ lässt ihn scheitern.
   await page.addInitScript(() => {
     window.__gespeichert = [];
@@ -22,14 +20,8 @@ before(async () => {
       return window.__kaputt ? Promise.reject(new Error('Datei gesperrt')) : Promise.resolve();
     };
   });
-  dienst = await vlServe(DEMO);
+  dienst = await u.vlServe(DEMO);
   await page.goto(dienst.url);
-});
-after(async () => {
-  await page.close();
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
 });
 
 async function oeffnen(projekt) {

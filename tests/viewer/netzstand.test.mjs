@@ -3,17 +3,17 @@
 // mit Indexliste und Kugelinstanzen wie mit der schlichten Eckenliste; ebenso die bei Kamerafahrten
 // weiterbenutzten Beschriftungen gegen ihren frischen Aufbau. Dazu die binäre Suche auf der
 // geglätteten Bahn gegen den Lauf über alle Punkte.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { demoSeiteOeffnen, demoSeiteSchliessen, warteAufLog } from './hilfe.mjs';
+import { warteAufLog } from './hilfe.mjs';
+import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
 
-before(async () => {
-  ({ ordner, browser, dienst, page } = await demoSeiteOeffnen(fehler, { pfad: '#app' }));
+demoUmgebung(fehler, { pfad: '#app' }, async (s) => {
+  ({ ordner, browser, dienst, page } = s);
 });
-after(() => demoSeiteSchliessen({ ordner, browser, dienst, page }));
 
 // Öffnet die Demo neu und legt die Hilfen in die Seite: Vergleich mit dem frischen Neubau und
 // Bildvergleich des aktuellen Puffers mit dem nach buildMesh.

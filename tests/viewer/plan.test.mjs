@@ -1,18 +1,18 @@
 // Der 3D-Plan in echtem Chromium: Geometrie der Achsen, Netz, Zeichnen auf Anforderung,
 // Kamera und Werkzeugleiste.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { packen, warteAufLog, DEMO, BAU, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
+import { packen, warteAufLog, DEMO, BAU } from './hilfe.mjs';
+import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
 
-before(async () => {
-  ({ ordner, browser, dienst, page } = await demoSeiteOeffnen(fehler));
+demoUmgebung(fehler, {}, async (s) => {
+  ({ ordner, browser, dienst, page } = s);
 });
-after(() => demoSeiteSchliessen({ ordner, browser, dienst, page }));
 
 const nahe = (a, b, eps = 1e-9) => Math.abs(a - b) <= eps;
 function punktNahe(a, b, eps = 1e-9) {

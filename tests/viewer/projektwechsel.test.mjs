@@ -1,19 +1,13 @@
 // Wechsel des Projekts: ein Öffnen gilt ganz oder gar nicht, die Prüfung zählt das geprüfte Projekt,
 // die Wiederprüfung der App lässt ein in der Seite gewähltes Projekt stehen.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { arbeitsordner, browserStarten, vlServe, packen, bytesErsetzen, warteAufLog, aufraeumen } from './hilfe.mjs';
+import { vlServe, packen, bytesErsetzen, warteAufLog, neueSeite, brueckeOhneApp } from './hilfe.mjs';
+import { seitenUmgebung } from './ausstattung.mjs';
 
 let ordner, browser;
 
-before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-});
-after(async () => {
-  await browser.close();
-  aufraeumen(ordner);
-});
+seitenUmgebung((u) => { ({ ordner, browser } = u); });
 
 const achse = (y) => [[0, y, -2], [10, y, -2.2]];
 const projekt = (name, ids) => JSON.stringify({
@@ -22,11 +16,9 @@ const projekt = (name, ids) => JSON.stringify({
     feststellungen: [{ station: 1 + i, code: 'BAB', text: 'Riss in ' + id }] })),
 });
 
-async function neueSeite(url) {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+async function seiteUnter(url) {
   const meldungen = [];
-  page.on('dialog', (d) => { meldungen.push('Dialog: ' + d.message()); d.dismiss(); });
-  page.on('pageerror', (e) => meldungen.push('Seitenfehler: ' + e.message));
+  const page = await neueSeite(browser, { fehler: meldungen, fehlerVorsatz: 'Seitenfehler: ', viewport: { width: 1400, height: 900 } });
   await page.goto(url);
   return { page, meldungen };
 }
@@ -56,7 +48,7 @@ test('Scheitert ein späterer Schritt des Öffnens, bleibt das vorige Projekt od
     for (const stelle of stellen) {
       for (const mitVorigem of [false, true]) {
         const fall = stelle + (mitVorigem ? ' nach einem Projekt' : ' auf dem Startbild');
-        const { page, meldungen } = await neueSeite(dienst.url);
+        const { page, meldungen } = await seiteUnter(dienst.url);
         try {
           await page.evaluate((name) => {
             const echt = window[name];
@@ -111,7 +103,7 @@ test('Datei prüfen: Manifest ohne Dateiliste und Ergebniszeile des geprüften P
   const anders = packen(ordner, 'anders', { 'project.json': projekt('Anders', ['A']) });
   try {
     // Ohne „dateien“ eine verständliche Zeile statt eines Abbruchs mitten in der Prüfung.
-    let { page, meldungen } = await neueSeite(dienst.url);
+    let { page, meldungen } = await seiteUnter(dienst.url);
     await page.setInputFiles('#file', ohneListe);
     await warteAufLog(page, /3D: /);
     await page.click('#check');
@@ -123,7 +115,7 @@ test('Datei prüfen: Manifest ohne Dateiliste und Ergebniszeile des geprüften P
 
     // Die Prüfung des Projekts der App läuft noch (die Summe von foto/b.jpg steht aus), als der
     // Nutzer ein anderes öffnet.
-    ({ page, meldungen } = await neueSeite(dienst.url + '#app'));
+    ({ page, meldungen } = await seiteUnter(dienst.url + '#app'));
     await warteAufLog(page, /3D: /);
     const dateien = await page.evaluate(() => window.__vl.state().VL.manifest.dateien.length);
     let freigeben, angehalten;
@@ -151,13 +143,8 @@ test('Datei prüfen: Manifest ohne Dateiliste und Ergebniszeile des geprüften P
 test('Wiederprüfung beim Sichtbarwerden ersetzt nur das Projekt der App', async () => {
   const dienst = await vlServe(packen(ordner, 'app', { 'project.json': projekt('Aus der App', ['A']) }));
   const gewaehlt = packen(ordner, 'gewaehlt', { 'project.json': projekt('Gewählt', ['G']) });
-  const page = await browser.newPage();
   const meldungen = [];
-  page.on('dialog', (d) => { meldungen.push('Dialog: ' + d.message()); d.dismiss(); });
-  page.on('pageerror', (e) => meldungen.push('Seitenfehler: ' + e.message));
-  await page.addInitScript(() => {
-    window.__vlBruecke = { basis: () => 'vl/', invoke: () => Promise.reject(new Error('nicht verfügbar')) };
-  });
+  const page = await neueSeite(browser, { fehler: meldungen, fehlerVorsatz: 'Seitenfehler: ', vorab: brueckeOhneApp });
   const abrufe = [];
   page.on('request', (r) => { if (r.url().endsWith('/vl/index')) abrufe.push(r.url()); });
   try {

@@ -1,24 +1,16 @@
 // Projektzugang der Seite in echtem Chromium: App-Modus über vl-serve, Dateimodus über #file,
 // Prüfung gegen das Manifest, Fehlerwege und Schutz vor Markup in Projekttexten.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync, readFileSync, truncateSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import {
-  arbeitsordner, browserStarten, vlServe, packen, bytesErsetzen, kopie, warteAufLog, aufraeumen, DEMO,
-} from './hilfe.mjs';
+import { vlServe, packen, bytesErsetzen, kopie, warteAufLog, DEMO, neueSeite } from './hilfe.mjs';
+import { seitenUmgebung } from './ausstattung.mjs';
 
 const MiB = 1048576;
 let ordner, browser;
 
-before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-});
-after(async () => {
-  await browser.close();
-  aufraeumen(ordner);
-});
+seitenUmgebung((u) => { ({ ordner, browser } = u); });
 
 const PROJEKT = JSON.stringify({
   name: 'Testprojekt',
@@ -32,23 +24,21 @@ function grossesVideo() {
   return b;
 }
 
-async function neueSeite() {
-  const page = await browser.newPage();
+async function seiteMitMeldungen() {
   const meldungen = [];
-  page.on('dialog', (d) => { meldungen.push(d.message()); d.dismiss(); });
-  page.on('pageerror', (e) => meldungen.push('Seitenfehler: ' + e.message));
+  const page = await neueSeite(browser, { fehler: meldungen, fehlerVorsatz: 'Seitenfehler: ', dialoge: meldungen });
   return { page, meldungen };
 }
 
 async function appModus(datei) {
   const dienst = await vlServe(datei);
-  const { page, meldungen } = await neueSeite();
+  const { page, meldungen } = await seiteMitMeldungen();
   await page.goto(dienst.url + '#app');
   return { page, meldungen, dienst };
 }
 
 async function dateiModus(datei, url) {
-  const { page, meldungen } = await neueSeite();
+  const { page, meldungen } = await seiteMitMeldungen();
   await page.goto(url);
   await page.setInputFiles('#file', datei);
   return { page, meldungen };
@@ -237,7 +227,7 @@ test('Überlappendes Öffnen: das zuletzt begonnene gewinnt', async () => {
   const langsam = packen(ordner, 'langsam', { 'project.json': PROJEKT.replace('Testprojekt', 'A'), ...viele });
   const schnell = packen(ordner, 'schnell', { 'project.json': PROJEKT.replace('Testprojekt', 'B') });
   const dienst = await vlServe(schnell);
-  const { page, meldungen } = await neueSeite();
+  const { page, meldungen } = await seiteMitMeldungen();
   try {
     await page.goto(dienst.url);
     await page.evaluate(() => {

@@ -1,28 +1,20 @@
 // „Datei prüfen“ mit Vorauslesen in echtem Chromium: verify mit einem Handle aus der Seite, dessen
 // Lesungen sich verzögern oder scheitern lassen, und die echte Prüfung im App- und im Dateimodus.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
-import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen, DEMO } from './hilfe.mjs';
+import { vlServe, packen, warteAufLog, DEMO } from './hilfe.mjs';
+import { seitenUmgebung } from './ausstattung.mjs';
 
 const MiB = 1048576;
 let ordner, browser, dienst, page;
 const meldungen = [];
 
-before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-  dienst = await vlServe(DEMO);
-  page = await browser.newPage();
-  page.on('dialog', (d) => { meldungen.push(d.message()); d.dismiss(); });
-  page.on('pageerror', (e) => meldungen.push('Seitenfehler: ' + e.message));
+seitenUmgebung(async (u) => {
+  ({ ordner, browser } = u);
+  dienst = await u.vlServe(DEMO);
+  page = await u.neueSeite({ fehler: meldungen, fehlerVorsatz: 'Seitenfehler: ', dialoge: meldungen });
   await page.goto(dienst.url);
-});
-after(async () => {
-  if (page) await page.close();
-  if (dienst) dienst.beenden();
-  if (browser) await browser.close();
-  aufraeumen(ordner);
 });
 
 // Ein Handle in der Seite mit Blöcken zu 4 Bytes. Jeder Satz: [pfad, Blöcke (Anzahl, ohne: ganzer

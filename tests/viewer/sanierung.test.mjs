@@ -1,19 +1,19 @@
 // Sanierungsvorschau in echtem Chromium: Art und Dauer je Maßnahme, Szenen mit Kamera und Schritttexten,
 // Röhrenstücke und Stäbe, sitzende Liner mit Schlüssel, Takt mit Pause und Schritt, „▶ Diese“,
 // Bedienzeile in der Innenansicht; Bildschirmfotos von Vorschaubildern der Demo.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { projektOeffnen, warteAufLog, BAU, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
+import { projektOeffnen, warteAufLog, BAU } from './hilfe.mjs';
+import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
 
-before(async () => {
-  ({ ordner, browser, dienst, page } = await demoSeiteOeffnen(fehler));
+demoUmgebung(fehler, {}, async (s) => {
+  ({ ordner, browser, dienst, page } = s);
 });
-after(() => demoSeiteSchliessen({ ordner, browser, dienst, page }));
 
 async function oeffnen(p, projekt) {
   await projektOeffnen(p, ordner, projekt);

@@ -1,11 +1,12 @@
 // Schadensmodus in echtem Chromium: Klassen und Kugelfarben, Filterleiste mit ihrer Klickfolge,
 // Klassenmarken und Abdunkeln in der Liste, Fotos im Plan (Schlüssel, Entzerren, Großansicht),
 // Fotoadressen je Projekt; Bildschirmfotos der Demo.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { vlServe, packen, warteAufLog, DEMO, BAU, WURZEL, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
+import { vlServe, packen, warteAufLog, DEMO, BAU, WURZEL } from './hilfe.mjs';
+import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
@@ -15,11 +16,10 @@ const JPEG2 = readFileSync(join(WURZEL, 'beispiele', 'demo', 'foto', 'L1_008.jpg
 // Ein Bildpunkt als PNG: genügt, um die Art der Adresse zu prüfen.
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
 
-before(async () => {
+demoUmgebung(fehler, {}, async (s) => {
   // Die Seite kommt ohne Projekt vom Dienst; Projekte werden wie vom Nutzer gewählt geöffnet.
-  ({ ordner, browser, dienst, page } = await demoSeiteOeffnen(fehler));
+  ({ ordner, browser, dienst, page } = s);
 });
-after(() => demoSeiteSchliessen({ ordner, browser, dienst, page }));
 
 let offenNr = 0;
 async function oeffnen(p, projekt, dateien = {}) {

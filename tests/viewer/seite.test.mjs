@@ -1,33 +1,22 @@
 // Seitenrahmen, Startablauf mit und ohne App-Brücke, Wiederprüfung und die reinen Helfer.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen, bildpunkte } from './hilfe.mjs';
+import { packen, warteAufLog, bildpunkte, neueSeite, brueckeOhneApp } from './hilfe.mjs';
+import { seitenUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst;
 const PROJEKT = JSON.stringify({ name: 'Rahmen', leitungen: [{ id: 'L1', achse: [[0, 0, 0], [1, 0, 0]] }] });
 
-before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-  dienst = await vlServe(packen(ordner, 'rahmen', { 'project.json': PROJEKT }));
-});
-after(async () => {
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
+seitenUmgebung(async (u) => {
+  ({ ordner, browser } = u);
+  dienst = await u.vlServe(packen(ordner, 'rahmen', { 'project.json': PROJEKT }));
 });
 
 async function seite(optionen = {}) {
-  const page = await browser.newPage({ viewport: optionen.viewport || { width: 1400, height: 900 } });
   const fehler = [];
-  page.on('pageerror', (e) => fehler.push(e.message));
-  page.on('dialog', (d) => { fehler.push('Dialog: ' + d.message()); d.dismiss(); });
-  if (optionen.bruecke) {
-    await page.addInitScript(() => {
-      window.__vlBruecke = { basis: () => 'vl/', invoke: () => Promise.reject(new Error('nicht verfügbar')) };
-    });
-  }
+  const page = await neueSeite(browser, { fehler, viewport: optionen.viewport || { width: 1400, height: 900 },
+    vorab: optionen.bruecke ? brueckeOhneApp : undefined });
   if (optionen.index204) await page.route('**/vl/index', (r) => r.fulfill({ status: 204, body: '' }));
   await page.goto(dienst.url + (optionen.hash || ''));
   return { page, fehler };

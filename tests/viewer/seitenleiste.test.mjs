@@ -1,8 +1,9 @@
 // Seitenleiste: Auswahl beim Öffnen, Leitungs- und Feststellungsliste, Uhrlagen, Zeitsprünge,
 // Clips nur über den Lesedienst, Bearbeitung nur mit Haken der Autorenanwendung.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen, DEMO } from './hilfe.mjs';
+import { vlServe, packen, warteAufLog, DEMO, neueSeite } from './hilfe.mjs';
+import { seitenUmgebung } from './ausstattung.mjs';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -38,26 +39,16 @@ function kleinPacken(name, status) {
   });
 }
 
-before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-  demoDienst = await vlServe(DEMO);
+seitenUmgebung(async (u) => {
+  ({ ordner, browser } = u);
+  demoDienst = await u.vlServe(DEMO);
   klein = kleinPacken('xml', 'vorschlag_xml_zeit');
-  kleinDienst = await vlServe(klein);
-});
-after(async () => {
-  demoDienst.beenden();
-  kleinDienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
+  kleinDienst = await u.vlServe(klein);
 });
 
 async function seite(url, haken = null) {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   const fehler = [];
-  page.on('pageerror', (e) => fehler.push(e.message));
-  page.on('dialog', (d) => { fehler.push('Dialog: ' + d.message()); d.accept(); });
-  if (haken) await page.addInitScript(haken);
+  const page = await neueSeite(browser, { fehler, annehmen: true, vorab: haken, viewport: { width: 1400, height: 900 } });
   await page.goto(url);
   return { page, fehler };
 }

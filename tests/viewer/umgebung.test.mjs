@@ -1,21 +1,21 @@
 // Umgebungsfotos in echtem Chromium: Bezugstexte und Bildadressen, Kamerasymbole und Titel im
 // Beschriftungslayer, Liste in der Seitenleiste, Großansicht mit Blättern, Hintergrund und Escape,
 // Freigabe der Objektadressen im Browser und – nur mit Haken – Übernehmen, Setzen und Speichern.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { packen, warteAufLog, DEMO, WURZEL, BAU, demoSeiteOeffnen, demoSeiteSchliessen } from './hilfe.mjs';
+import { packen, warteAufLog, DEMO, WURZEL, BAU } from './hilfe.mjs';
+import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
 const fehler = [];
 const FOTO = readFileSync(join(WURZEL, 'beispiele', 'demo', 'umgebung', 'foto1.jpg'));
 
-before(async () => {
-  ({ ordner, browser, dienst, page } = await demoSeiteOeffnen(fehler, { pfad: '#app' }));
+demoUmgebung(fehler, { pfad: '#app' }, async (s) => {
+  ({ ordner, browser, dienst, page } = s);
   await bild(page);
 });
-after(() => demoSeiteSchliessen({ ordner, browser, dienst, page }));
 
 // Wartet, bis ein Bild mit dem aktuellen Stand gezeichnet ist.
 const bild = (p) => p.evaluate(() => new Promise((r) => { redraw(); requestAnimationFrame(() => requestAnimationFrame(r)); }));

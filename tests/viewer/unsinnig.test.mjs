@@ -1,29 +1,21 @@
 // Projekte mit unsinnigen Zahlen und fehlenden Feldern, wie sie ein fremdes Werkzeug schreiben
 // könnte: die Seite wirft nicht, bleibt bedienbar und sagt, was sie nicht zeigen kann. Was die Seite
 // voraussetzt, lehnt sie beim Öffnen mit einer verständlichen Meldung ab.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { arbeitsordner, browserStarten, vlServe, warteAufLog, aufraeumen } from './hilfe.mjs';
+import { warteAufLog } from './hilfe.mjs';
+import { seitenUmgebung } from './ausstattung.mjs';
 import { fremdPacken } from './feindlich_projekt.mjs';
 
 let ordner, browser, dienst, page, nr = 0;
 const funde = { fehler: [], dialoge: [] };
 
-before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-  dienst = await vlServe(fremdPacken(ordner, 'start', { 'project.json': JSON.stringify({ name: 'Start', leitungen: [leitung('S')] }) }));
-  page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  page.on('pageerror', (e) => funde.fehler.push(e.message));
-  page.on('dialog', (d) => { funde.dialoge.push(d.message()); d.dismiss().catch(() => {}); });
+seitenUmgebung(async (u) => {
+  ({ ordner, browser } = u);
+  dienst = await u.vlServe(fremdPacken(ordner, 'start', { 'project.json': JSON.stringify({ name: 'Start', leitungen: [leitung('S')] }) }));
+  page = await u.neueSeite({ fehler: funde.fehler, dialoge: funde.dialoge, viewport: { width: 1400, height: 900 } });
   await page.goto(dienst.url + '#app');
   await warteAufLog(page, /3D: /);
-});
-after(async () => {
-  await page.close();
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
 });
 
 function leitung(id, mehr = {}) {

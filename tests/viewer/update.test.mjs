@@ -1,11 +1,12 @@
 // Update-Hinweis: im Browser still, mit der App-Brücke nach vier Sekunden ein Hinweis mit geschützten
 // Texten und seinem Stil, Maßnahmen zuerst speichern, Fortschritt in Prozent und MB, Fehler und
 // neuer Versuch, zweimal geladenes Modul. Die Brücke ist hier ein Stellvertreter der Seite.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { mkdirSync } from 'node:fs';
-import { arbeitsordner, browserStarten, vlServe, packen, aufraeumen, BAU } from './hilfe.mjs';
+import { packen, BAU, neueSeite } from './hilfe.mjs';
+import { seitenUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst;
 const PROJEKT = JSON.stringify({ name: 'Update', leitungen: [{ id: 'L1', achse: [[0, 0, 0], [1, 0, 0]] }] });
@@ -18,15 +19,9 @@ const GEFUNDEN = {
   datum: '2026-11-24',
 };
 
-before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-  dienst = await vlServe(packen(ordner, 'update', { 'project.json': PROJEKT }));
-});
-after(async () => {
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
+seitenUmgebung(async (u) => {
+  ({ ordner, browser } = u);
+  dienst = await u.vlServe(packen(ordner, 'update', { 'project.json': PROJEKT }));
 });
 
 // Die Brücke antwortet je Befehl mit window.__antworten[name](args); jeder Aufruf wird mit
@@ -45,10 +40,8 @@ function brueckeStellvertreter() {
 }
 
 async function seite({ bruecke = true, antworten = '' } = {}) {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   const fehler = [], anfragen = [];
-  page.on('pageerror', (e) => fehler.push(e.message));
-  page.on('dialog', (d) => { fehler.push('Dialog: ' + d.message()); d.dismiss(); });
+  const page = await neueSeite(browser, { fehler, viewport: { width: 1400, height: 900 } });
   page.on('request', (r) => anfragen.push(r.url()));
   if (bruecke) {
     await page.addInitScript(brueckeStellvertreter);

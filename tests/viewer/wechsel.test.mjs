@@ -1,10 +1,11 @@
 // Nennweiten- und Materialwechsel in der echten Seite: Kandidaten aus den Feststellungen, gespeicherte
 // Entscheidungen, Zustand entlang der Leitung, Kurztexte und der Abschnitt mit und ohne Speicherhaken.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { arbeitsordner, browserStarten, vlServe, packen, warteAufLog, aufraeumen, WURZEL } from './hilfe.mjs';
+import { packen, warteAufLog, WURZEL, neueSeite } from './hilfe.mjs';
+import { seitenUmgebung } from './ausstattung.mjs';
 
 const JETZT = 1700000000000;               // Date.now in der Seite, damit neue ids feststehen
 const NEU = 'w' + JETZT.toString(36);
@@ -40,23 +41,15 @@ const PROJEKT = JSON.stringify({
 
 let ordner, browser, dienst;
 
-before(async () => {
-  ordner = arbeitsordner();
-  browser = await browserStarten(ordner);
-  dienst = await vlServe(packen(ordner, 'wechsel', { 'project.json': PROJEKT }));
-});
-after(async () => {
-  dienst.beenden();
-  await browser.close();
-  aufraeumen(ordner);
+seitenUmgebung(async (u) => {
+  ({ ordner, browser } = u);
+  dienst = await u.vlServe(packen(ordner, 'wechsel', { 'project.json': PROJEKT }));
 });
 
 // Eine Seite mit dem geöffneten Testprojekt; Dialoge und Seitenfehler werden gesammelt.
 async function seite() {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   const fehler = [], dialoge = [];
-  page.on('pageerror', (e) => fehler.push(e.message));
-  page.on('dialog', (d) => { dialoge.push(d.message()); d.accept(); });
+  const page = await neueSeite(browser, { fehler, dialoge, annehmen: true, viewport: { width: 1400, height: 900 } });
   await page.goto(dienst.url + '#app');
   await warteAufLog(page, /Quelle: App/);
   await page.evaluate((jetzt) => { Date.now = () => jetzt; }, JETZT);
