@@ -369,6 +369,22 @@ export function httpHolen(url, host) {
   });
 }
 
+// Spielt das erste Video des geöffneten Projekts stumm in einem eigenen Element an und springt auf
+// Sekunde 1. Liefert { name, ueberBasis (kam es über den Loopback-Dienst der Brücke?), bild (hat es
+// Bildpunkte?), zeit } oder, wenn das Element scheitert, { fehler }.
+export function videoProbe(s) {
+  return s.asynchron(`const fertig = arguments[arguments.length - 1];
+    const VL = window.__vl.state().VL;
+    const name = Object.keys(VL.entries).find((n) => n.endsWith('.mp4'));
+    const v = document.createElement('video');
+    v.muted = true;
+    v.addEventListener('loadeddata', () => { v.currentTime = 1; }, { once: true });
+    v.addEventListener('seeked', () => fertig({ name, ueberBasis: v.src.startsWith(window.__vlBruecke.basis('vl')),
+      bild: v.videoWidth > 0, zeit: v.currentTime }));
+    v.addEventListener('error', () => fertig({ fehler: v.error && v.error.message }));
+    v.src = VL.urlOf(name);`);
+}
+
 // Ein gescheitertes Öffnen, wie das Fenster es zeigt: index antwortet 500, das Meldungsfenster und
 // die Protokollzeile „FEHLER: …“ tragen denselben Text. Gibt diesen Text zurück.
 export async function oeffnenGescheitert(s) {

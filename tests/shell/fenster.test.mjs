@@ -8,7 +8,7 @@ import { createHash } from 'node:crypto';
 import { join } from 'node:path';
 import {
   BAU, DEMO, SHELL, TITEL, WURZEL, arbeitsordner, bildschirmLesen, bildschirmfoto, bisDa, hauptfenster, httpHolen, logMit, mitShell,
-  oeffnenGescheitert, packen, programmDialog, streuung, umgebung,
+  oeffnenGescheitert, packen, programmDialog, streuung, umgebung, videoProbe,
 } from './fenster.mjs';
 
 const PROJEKT = JSON.stringify({ name: 'x', leitungen: [{ id: 'L1', achse: [[0, 0, 0], [1, 0, 0]] }] });
@@ -120,16 +120,8 @@ test('Demoprojekt: geöffnet, ein Video kommt über den Loopback-Dienst, spielt 
     const log = await logMit(s, /Quelle: App \(Doppelklick \/ Öffnen mit\) · demo\.vl3d /);
     assert.ok(!log.some((z) => /FEHLER/.test(z)), log.join('\n'));
     // Der Medienspieler von WebKitGTK liest nur http(s): genau dafür gibt es den Loopback-Dienst.
-    const video = await s.asynchron(`const fertig = arguments[arguments.length - 1];
-      const VL = window.__vl.state().VL;
-      const name = Object.keys(VL.entries).find((n) => n.endsWith('.mp4'));
-      const v = document.createElement('video');
-      v.muted = true;
-      v.addEventListener('loadeddata', () => { v.currentTime = 1; }, { once: true });
-      v.addEventListener('seeked', () => fertig([v.src.startsWith(window.__vlBruecke.basis('vl')), v.videoWidth > 0, v.currentTime]));
-      v.addEventListener('error', () => fertig(['Fehler', v.error && v.error.message]));
-      v.src = VL.urlOf(name);`);
-    assert.deepEqual(video, [true, true, 1]);
+    const video = await videoProbe(s);
+    assert.deepEqual([video.ueberBasis, video.bild, video.zeit], [true, true, 1], JSON.stringify(video));
     assert.ok(statSync(await bildschirmfoto(treiber, s, 'fenster-demo.png')).size > 10000);
   });
 });

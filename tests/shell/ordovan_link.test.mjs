@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
-import { DEMO, TITEL, bisDa, hauptfenster, httpHolen, logMit, mitShell } from './fenster.mjs';
+import { DEMO, TITEL, bisDa, hauptfenster, httpHolen, logMit, mitShell, videoProbe } from './fenster.mjs';
 import { arbeitsordnerMitNginx, ordovanLink as link } from './nginx.mjs';
 
 const ABGELAUFEN = 'Der Link ist abgelaufen oder ungültig. Bitte im Ordovan erneut auf „Im Velorin Viewer öffnen“ tippen.';
@@ -15,17 +15,9 @@ test('Ordovan-Link: Titel aus dem Link, Projekt geöffnet, Video kommt über den
     await bisDa(() => (hauptfenster(treiber)?.titel === name + ' – ' + TITEL ? true : undefined), 'Titel aus dem Link');
     const log = await logMit(s, /Quelle: App \(Doppelklick \/ Öffnen mit\) · Lindenweg Demo\.vl3d /);
     assert.ok(!log.some((z) => /FEHLER/.test(z)), log.join('\n'));
-    const video = await s.asynchron(`const fertig = arguments[arguments.length - 1];
-      const VL = window.__vl.state().VL;
-      const name = Object.keys(VL.entries).find((n) => n.endsWith('.mp4'));
-      const v = document.createElement('video');
-      v.muted = true;
-      v.addEventListener('loadeddata', () => { v.currentTime = 1; }, { once: true });
-      v.addEventListener('seeked', () => fertig([name, v.videoWidth > 0, v.currentTime]));
-      v.addEventListener('error', () => fertig(['Fehler', v.error && v.error.message]));
-      v.src = VL.urlOf(name);`);
-    assert.equal(video[1], true, JSON.stringify(video));
-    assert.equal(video[2], 1);
+    const video = await videoProbe(s);
+    assert.equal(video.bild, true, JSON.stringify(video));
+    assert.equal(video.zeit, 1);
     // Alles kam mit Range-Anfragen aus nginx; das Öffnen waren die ersten drei.
     const zeilen = stand.nginx.protokoll();
     assert.ok(zeilen.length > 3);

@@ -3,7 +3,7 @@
 // Klassen, Texte, Reihenfolge und Entzerren der Beschriftungen.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { packen } from './hilfe.mjs';
+import { projektOeffnen, packen } from './hilfe.mjs';
 import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
@@ -50,13 +50,7 @@ const INDEX = Object.fromEntries(BEDIENUNG.leitungen.map((l, i) => [l.id, i]));
 // Blick von Süden schräg herab: A erscheint waagrecht, B senkrecht durch die Bildmitte.
 const KAMERA = { yaw: -Math.PI / 2, pitch: 1.2, dist: 40, target: [0, 0, 0] };
 
-let offenNr = 0;
-async function oeffnen(projekt) {
-  const name = projekt.name + ' ' + ++offenNr;
-  const datei = packen(ordner, 'p' + offenNr, { 'project.json': JSON.stringify({ ...projekt, name }) });
-  await page.setInputFiles('#file', datei);
-  await page.waitForFunction((n) => window.__vl.state().P && window.__vl.state().P.name === n, name);
-}
+const oeffnen = (projekt) => projektOeffnen(page, ordner, projekt);
 
 // Setzt die Kamera, zeichnet sofort und wählt die Leitung `waehle`.
 async function vorbereiten(kamera = KAMERA, waehle = INDEX.C) {

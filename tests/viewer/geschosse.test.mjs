@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { packen, DEMO, BAU } from './hilfe.mjs';
+import { projektOeffnen, DEMO, BAU } from './hilfe.mjs';
 import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
@@ -14,12 +14,8 @@ demoUmgebung(fehler, {}, async (s) => {
   ({ ordner, browser, dienst, page } = s);
 });
 
-let offenNr = 0;
 async function oeffnen(projekt) {
-  const name = projekt.name + ' ' + ++offenNr;
-  const datei = packen(ordner, 'g' + offenNr, { 'project.json': JSON.stringify({ ...projekt, name }) });
-  await page.setInputFiles('#file', datei);
-  await page.waitForFunction((n) => window.__vl.state().P && window.__vl.state().P.name === n, name);
+  await projektOeffnen(page, ordner, projekt);
   await page.evaluate(() => { ANS.geschosse = true; ANS.schrift = true; zeigeLeiste(); buildMesh(); });
 }
 

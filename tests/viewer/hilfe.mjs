@@ -77,12 +77,13 @@ export function bytesErsetzen(datei, alt, neu) {
   writeFileSync(datei, b);
 }
 
-// Öffnet ein Projekt aus seinen Feldern wie vom Nutzer gewählt; eine laufende Nummer im Namen
-// macht jedes Öffnen erkennbar, auch desselben Projekts.
+// Öffnet ein Projekt aus seinen Feldern (und `weitere` Einträgen) wie vom Nutzer gewählt; eine
+// laufende Nummer im Namen macht jedes Öffnen erkennbar, auch desselben Projekts.
 let projektNr = 0;
-export async function projektOeffnen(page, ordner, projekt) {
+export async function projektOeffnen(page, ordner, projekt, weitere = {}) {
   const name = projekt.name + ' ' + ++projektNr;
-  await page.setInputFiles('#file', packen(ordner, 'projekt' + projektNr, { 'project.json': JSON.stringify({ ...projekt, name }) }));
+  await page.setInputFiles('#file', packen(ordner, 'projekt' + projektNr,
+    { 'project.json': JSON.stringify({ ...projekt, name }), ...weitere }));
   await page.waitForFunction((n) => window.__vl.state().P && window.__vl.state().P.name === n, name);
 }
 

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { vlServe, packen, warteAufLog, DEMO, BAU, WURZEL } from './hilfe.mjs';
+import { projektOeffnen, vlServe, packen, warteAufLog, DEMO, BAU, WURZEL } from './hilfe.mjs';
 import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
@@ -21,12 +21,8 @@ demoUmgebung(fehler, {}, async (s) => {
   ({ ordner, browser, dienst, page } = s);
 });
 
-let offenNr = 0;
 async function oeffnen(p, projekt, dateien = {}) {
-  const name = projekt.name + ' ' + ++offenNr;
-  const datei = packen(ordner, 'p' + offenNr, { 'project.json': JSON.stringify({ ...projekt, name }), ...dateien });
-  await p.setInputFiles('#file', datei);
-  await p.waitForFunction((n) => window.__vl.state().P && window.__vl.state().P.name === n, name);
+  await projektOeffnen(p, ordner, projekt, dateien);
   // Der Filter überdauert das Öffnen; jeder Test beginnt mit allem gezeigt im Bestand.
   await p.evaluate(() => { Object.assign(ANS.sk, { A: true, B: true, C: true, beob: true }); modusWaehlen('bestand'); });
 }

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { packen, warteAufLog, DEMO, WURZEL, BAU } from './hilfe.mjs';
+import { projektOeffnen, warteAufLog, DEMO, WURZEL, BAU } from './hilfe.mjs';
 import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
@@ -36,12 +36,8 @@ const symbole = (p) => p.evaluate(() => ({
   titel: [...document.querySelectorAll('#labels .utitel')].map((e) => e.textContent),
 }));
 
-let offenNr = 0;
 async function oeffneDatei(p, projekt, weitere = {}) {
-  const name = projekt.name + ' ' + ++offenNr;
-  const datei = packen(ordner, 'u' + offenNr, { 'project.json': JSON.stringify({ ...projekt, name }), ...weitere });
-  await p.setInputFiles('#file', datei);
-  await p.waitForFunction((n) => window.__vl.state().P && window.__vl.state().P.name === n, name);
+  await projektOeffnen(p, ordner, projekt, weitere);
   await bild(p);
 }
 
