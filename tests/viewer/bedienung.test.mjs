@@ -3,7 +3,7 @@
 // Klassen, Texte, Reihenfolge und Entzerren der Beschriftungen.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { projektOeffnen, packen } from './hilfe.mjs';
+import { projektOeffnen, packen, neueSeite } from './hilfe.mjs';
 import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
@@ -112,9 +112,8 @@ test('Antippen wählt die nächste Leitung innerhalb von 30 px, bei Gleichstand 
 });
 
 test('Bei Pixeldichte 2 gilt die Toleranz in Canvas-Pixeln mal Dichte, also wieder 30 CSS-Pixel', async () => {
-  const dicht = await browser.newPage({ viewport: { width: 1000, height: 700 }, deviceScaleFactor: 2 });
   const meldungen = [];
-  dicht.on('pageerror', (e) => meldungen.push(e.message));
+  const dicht = await neueSeite(browser, { fehler: meldungen, dialoge: false, viewport: { width: 1000, height: 700 }, deviceScaleFactor: 2 });
   await dicht.goto(dienst.url);
   await zaehlerEinrichten(dicht);
   const datei = packen(ordner, 'dicht', { 'project.json': JSON.stringify({ ...BEDIENUNG, name: 'dicht' }) });

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { packen, warteAufLog, BAU } from './hilfe.mjs';
+import { packen, warteAufLog, BAU, neueSeite } from './hilfe.mjs';
 import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
@@ -311,9 +311,8 @@ test('Darstellungen: der Knopf wechselt halb → voll → aus → halb, die Wahl
 });
 
 test('Ohne lokalen Speicher beginnt die Darstellung mit halb und wechselt trotzdem', async () => {
-  const p = await browser.newPage();
   const meldungen = [];
-  p.on('pageerror', (e) => meldungen.push(e.message));
+  const p = await neueSeite(browser, { fehler: meldungen, dialoge: false });
   await p.addInitScript(() => {
     Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('gesperrt', 'SecurityError'); } });
   });
@@ -328,9 +327,8 @@ test('Ohne lokalen Speicher beginnt die Darstellung mit halb und wechselt trotzd
 });
 
 test('Ohne Gebäude: Knopf versteckt, Kasten mit Hinweis oder gar nicht, nichts gezeichnet', async () => {
-  const p = await browser.newPage();
   const meldungen = [];
-  p.on('pageerror', (e) => meldungen.push(e.message));
+  const p = await neueSeite(browser, { fehler: meldungen, dialoge: false });
   await p.goto(dienst.url);
   const fall = async (name, umgebung) => {
     const projekt = { name, leitungen: [{ id: 'L', achse: [[0, 0, 0], [10, 0, 0]] }], ...(umgebung ? { umgebung } : {}) };
@@ -348,9 +346,8 @@ test('Ohne Gebäude: Knopf versteckt, Kasten mit Hinweis oder gar nicht, nichts 
 });
 
 test('Mit den Haken der Autorenanwendung: Umkreis, Laden von Hand und einmal automatisch', async () => {
-  const p = await browser.newPage();
   const meldungen = [];
-  p.on('pageerror', (e) => meldungen.push(e.message));
+  const p = await neueSeite(browser, { fehler: meldungen, dialoge: false });
   await p.goto(dienst.url);
   await p.evaluate(() => {
     window.__aufrufe = [];
@@ -398,9 +395,8 @@ test('Mit den Haken der Autorenanwendung: Umkreis, Laden von Hand und einmal aut
 });
 
 test('Zeichnen: voll verdeckt das Rohr, halb lässt es durchscheinen, aus zeigt auch den Boden nicht', async () => {
-  const p = await browser.newPage({ viewport: { width: 900, height: 700 } });
   const meldungen = [];
-  p.on('pageerror', (e) => meldungen.push(e.message));
+  const p = await neueSeite(browser, { fehler: meldungen, dialoge: false, viewport: { width: 900, height: 700 } });
   await p.goto(dienst.url);
   // Ein Rohr im Boden unter einem Dach; die Draufsicht blickt durch das Dach auf das Rohr.
   const projekt = {

@@ -131,9 +131,9 @@ export function brueckeOhneApp() {
 }
 
 // Eine neue Seite mit Mitschrift: Seitenfehler nach `fehler` (mit `fehlerVorsatz`), Dialoge nach
-// `dialoge` (ohne eigenes Feld nach `fehler` als „Dialog: …“), dann verworfen oder mit `annehmen`
-// bestätigt. `vorab` (eine Funktion) läuft vor jedem Skript der Seite, etwa der Stellvertreter der
-// App-Brücke; die übrigen Optionen gehen an newPage.
+// `dialoge` (ohne eigenes Feld nach `fehler` als „Dialog: …“; mit false gar nicht, dann verwirft
+// Playwright sie still), dann verworfen oder mit `annehmen` bestätigt. `vorab` (eine Funktion) läuft
+// vor jedem Skript der Seite, etwa der Stellvertreter der App-Brücke; der Rest geht an newPage.
 export async function neueSeite(browser, {
   fehler = [], fehlerVorsatz = '', dialoge, annehmen = false, vorab, ...seite
 } = {}) {
@@ -142,7 +142,9 @@ export async function neueSeite(browser, {
   const vorsatz = dialoge ? '' : 'Dialog: ';
   page.on('pageerror', (e) => fehler.push(fehlerVorsatz + e.message));
   // Schließt die Seite, während ein Dialog offen ist, scheitert sein Verwerfen; das ist kein Befund.
-  page.on('dialog', (d) => { ziel.push(vorsatz + d.message()); (annehmen ? d.accept() : d.dismiss()).catch(() => {}); });
+  if (dialoge !== false) {
+    page.on('dialog', (d) => { ziel.push(vorsatz + d.message()); (annehmen ? d.accept() : d.dismiss()).catch(() => {}); });
+  }
   if (vorab) await page.addInitScript(vorab);
   return page;
 }

@@ -4,7 +4,7 @@
 // die Meldung ohne WebGL.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { packen, warteAufLog } from './hilfe.mjs';
+import { packen, warteAufLog, neueSeite } from './hilfe.mjs';
 import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
@@ -398,9 +398,8 @@ test('Tasten, Zahlenfeld mit Komma, Escape und Umsehen mit Grenzen', async () =>
 });
 
 test('Ohne WebGL: Meldung statt Arbeitsplatz, bei jedem Versuch', async () => {
-  const p = await browser.newPage({ viewport: { width: 1000, height: 700 } });
   const meldungen = [];
-  p.on('dialog', (d) => { meldungen.push(d.message()); d.dismiss(); });
+  const p = await neueSeite(browser, { dialoge: meldungen, viewport: { width: 1000, height: 700 } });
   await p.addInitScript(() => {
     const echt = HTMLCanvasElement.prototype.getContext;
     HTMLCanvasElement.prototype.getContext = function (...a) { return this.id === 'igl' ? null : echt.apply(this, a); };
@@ -430,9 +429,8 @@ test('Vor dem Öffnen eines Projekts tut der Arbeitsplatz nichts', async () => {
 });
 
 test('Eine Feststellung wählen, bevor der Arbeitsplatz je offen war', async () => {
-  const p = await browser.newPage();
   const meldungen = [];
-  p.on('pageerror', (e) => meldungen.push(e.message));
+  const p = await neueSeite(browser, { fehler: meldungen, dialoge: false });
   await p.goto(dienst.url + '#app');
   await warteAufLog(p, /^\[.*\] 3D: /);
   const r = await p.evaluate(() => {

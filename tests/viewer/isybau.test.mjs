@@ -195,8 +195,7 @@ test('Eine ISYBAU-Datei ohne Haltung mit Lage: Meldung im Protokoll und als Meld
   const cache = join(ordner, 'cache-leer');
   const dienst = await vlServe(xml, { env: umgebung(cache), zeilen: [] });
   const meldungen = [];
-  const page = await browser.newPage();
-  page.on('dialog', (d) => { meldungen.push(d.message()); d.dismiss(); });
+  const page = await neueSeite(browser, { dialoge: meldungen });
   try {
     const index = await (await fetch(dienst.url + 'vl/index')).json();
     assert.match(index.fehler, /^Keine Haltung mit Lage/);
@@ -254,8 +253,7 @@ test('XML-Dateien, die der Import nicht liest: seine Meldung im Meldungsfenster 
     const zeilen = [];
     const dienst = await vlServe(xml, { env: umgebung(join(o, 'cache')), zeilen });
     const meldungen = [];
-    const page = await browser.newPage();
-    page.on('dialog', (d) => { meldungen.push(d.message()); d.dismiss(); });
+    const page = await neueSeite(browser, { dialoge: meldungen });
     try {
       await page.goto(dienst.url + '#app');
       await warteAufLog(page, /^\[.*\] FEHLER: /);
@@ -272,9 +270,8 @@ test('Eine Austauschdatei in der Seite gewählt: der Hinweis, wie man sie öffne
   const o = join(ordner, 'gewaehlt');
   mkdirSync(o, { recursive: true });
   const dienst = await vlServe(join(BAU, 'beispiele', 'demo.vl3d'), { zeilen: [] });
-  const page = await browser.newPage();
   const meldungen = [];
-  page.on('dialog', (d) => { meldungen.push(d.message()); d.dismiss(); });
+  const page = await neueSeite(browser, { dialoge: meldungen });
   try {
     await page.goto(dienst.url);
     // Nach der Endung wie nach dem Inhalt; eine Projektdatei unter dem Namen „.dat“ bleibt eine.

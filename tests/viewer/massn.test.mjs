@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { projektOeffnen, warteAufLog, BAU } from './hilfe.mjs';
+import { projektOeffnen, warteAufLog, BAU, neueSeite } from './hilfe.mjs';
 import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
@@ -137,9 +137,8 @@ test('Gesperrter oder kaputter Speicher: das Modul lädt, die Ansicht gilt bis z
     }],
   ];
   for (const [name, vorbereitung] of faelle) {
-    const p = await browser.newPage();
     const meldungen = [];
-    p.on('pageerror', (e) => meldungen.push(e.message));
+    const p = await neueSeite(browser, { fehler: meldungen, dialoge: false });
     await p.addInitScript(vorbereitung);
     await p.goto(dienst.url + '#app');
     await warteAufLog(p, /^\[.*\] 3D: /);
@@ -565,9 +564,8 @@ test('Ungespeicherte Änderungen: nur mit Speicherhaken zählt ein Ziehen, __vlG
 });
 
 test('Demo im Modus „Sanierung“: Bildschirmfotos der gewählten Leitung und aller Leitungen', async () => {
-  const p = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   const meldungen = [];
-  p.on('pageerror', (e) => meldungen.push(e.message));
+  const p = await neueSeite(browser, { fehler: meldungen, dialoge: false, viewport: { width: 1400, height: 900 } });
   await p.goto(dienst.url + '#app');
   await warteAufLog(p, /^\[.*\] 3D: /);
   await p.evaluate(() => setzeMAnsicht('leitung'));

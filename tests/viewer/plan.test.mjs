@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { packen, warteAufLog, DEMO, BAU } from './hilfe.mjs';
+import { packen, warteAufLog, DEMO, BAU, neueSeite } from './hilfe.mjs';
 import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
@@ -242,10 +242,8 @@ test('Werkzeugleiste: Reihenfolge, Texte, Modi und Schalter', async () => {
 });
 
 test('Ohne WebGL bleibt der Plan leer, alles andere geht', async () => {
-  const ohne = await browser.newPage();
   const meldungen = [];
-  ohne.on('pageerror', (e) => meldungen.push(e.message));
-  ohne.on('dialog', (d) => { meldungen.push('Dialog: ' + d.message()); d.dismiss(); });
+  const ohne = await neueSeite(browser, { fehler: meldungen });
   await ohne.addInitScript(() => {
     const echt = HTMLCanvasElement.prototype.getContext;
     HTMLCanvasElement.prototype.getContext = function (art, ...rest) {

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
-import { vlServe, packen, warteAufLog, DEMO } from './hilfe.mjs';
+import { vlServe, packen, warteAufLog, DEMO, neueSeite } from './hilfe.mjs';
 import { seitenUmgebung } from './ausstattung.mjs';
 
 const MiB = 1048576;
@@ -351,10 +351,8 @@ test('Datei prüfen im App- und im Dateimodus: Block 2 beschädigt, Balken beim 
   const eigenerDienst = await vlServe(datei);
   try {
     for (const modus of ['app', 'datei']) {
-      const seite = await browser.newPage();
       const fehlerSeite = [];
-      seite.on('pageerror', (e) => fehlerSeite.push(e.message));
-      seite.on('dialog', (d) => { fehlerSeite.push(d.message()); d.dismiss(); });
+      const seite = await neueSeite(browser, { fehler: fehlerSeite, dialoge: fehlerSeite });
       try {
         if (modus === 'app') await seite.goto(eigenerDienst.url + '#app');
         else {

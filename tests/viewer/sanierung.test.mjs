@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { projektOeffnen, warteAufLog, BAU } from './hilfe.mjs';
+import { projektOeffnen, warteAufLog, BAU, neueSeite } from './hilfe.mjs';
 import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
@@ -469,9 +469,8 @@ test('Vorschau: Maßnahmen-ids wie __proto__ oder constructor sind gewöhnliche 
 });
 
 test('Demo: Vorschaubilder eines Kurzliners und des Fräsens am Anschluss, angesehen als Bildschirmfotos', async () => {
-  const p = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   const meldungen = [];
-  p.on('pageerror', (e) => meldungen.push(e.message));
+  const p = await neueSeite(browser, { fehler: meldungen, dialoge: false, viewport: { width: 1400, height: 900 } });
   await p.goto(dienst.url + '#app');
   await warteAufLog(p, /^\[.*\] 3D: /);
   const s23 = await p.evaluate(() => P.leitungen.findIndex((l) => l.id === 'S2-S3'));

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { projektOeffnen, vlServe, packen, warteAufLog, DEMO, BAU, WURZEL } from './hilfe.mjs';
+import { projektOeffnen, vlServe, packen, warteAufLog, DEMO, BAU, WURZEL, neueSeite } from './hilfe.mjs';
 import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
@@ -450,10 +450,8 @@ test('Antippen eines Bildes öffnet die Großansicht mit allen Fotos der Leitung
 });
 
 test('Fotoadressen: eine je Foto; 50 Leitungswechsel lassen die lebenden Objektadressen nicht wachsen; ein neues Projekt gibt sie frei', async (t) => {
-  const p = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   const eigeneFehler = [];
-  p.on('pageerror', (e) => eigeneFehler.push(e.message));
-  p.on('dialog', (d) => { eigeneFehler.push('Dialog: ' + d.message()); d.dismiss(); });
+  const p = await neueSeite(browser, { fehler: eigeneFehler, viewport: { width: 1400, height: 900 } });
   // Jede Objektadresse wird mitgeschrieben, bis sie freigegeben ist, dazu die Art ihres Inhalts.
   await p.addInitScript(() => {
     const machen = URL.createObjectURL.bind(URL), freigeben = URL.revokeObjectURL.bind(URL);
@@ -508,10 +506,8 @@ test('Fotoadressen: eine je Foto; 50 Leitungswechsel lassen die lebenden Objekta
 
 test('Demo im Modus „Schäden“: Fotos der gewählten Leitung im Plan, Filter B; Bildschirmfotos', async () => {
   const dienst = await vlServe(DEMO);
-  const p = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   const eigeneFehler = [];
-  p.on('pageerror', (e) => eigeneFehler.push(e.message));
-  p.on('dialog', (d) => { eigeneFehler.push('Dialog: ' + d.message()); d.dismiss(); });
+  const p = await neueSeite(browser, { fehler: eigeneFehler, viewport: { width: 1400, height: 900 } });
   const bilder = process.env.VL_BILDER !== '0' ? process.env.VL_BILDER || join(BAU, 'testbilder') : null;
   if (bilder) mkdirSync(bilder, { recursive: true });
   try {

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { projektOeffnen, warteAufLog, DEMO, WURZEL, BAU } from './hilfe.mjs';
+import { projektOeffnen, warteAufLog, DEMO, WURZEL, BAU, neueSeite } from './hilfe.mjs';
 import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, browser, dienst, page;
@@ -250,9 +250,8 @@ test('Kamerasymbole und Titel im Beschriftungslayer; Titel nur mit Beschriftunge
 });
 
 test('Im Browser geöffnet: Objektadressen der Großansicht werden beim Wechsel und Schließen freigegeben', async () => {
-  const datei = await browser.newPage({ viewport: { width: 1200, height: 800 } });
   const meldungen = [];
-  datei.on('pageerror', (e) => meldungen.push(e.message));
+  const datei = await neueSeite(browser, { fehler: meldungen, dialoge: false, viewport: { width: 1200, height: 800 } });
   await datei.goto(dienst.url);
   await datei.setInputFiles('#file', DEMO);
   await warteAufLog(datei, /^\[.*\] 3D: /);
@@ -329,9 +328,8 @@ test('Bildschirmfotos: Kamerasymbole im Plan, Liste in der Seitenleiste, Großan
 const MARKUP = '<img src=x onerror="window.__boese=1">';
 
 test('Projekttexte bleiben Text; ein PNG wird als image/png angefordert; ein neues Projekt schließt die Großansicht', async () => {
-  const p = await browser.newPage({ viewport: { width: 1200, height: 800 } });
   const meldungen = [];
-  p.on('pageerror', (e) => meldungen.push(e.message));
+  const p = await neueSeite(browser, { fehler: meldungen, dialoge: false, viewport: { width: 1200, height: 800 } });
   await p.goto(dienst.url);
   const projekt = {
     name: 'Markup',
@@ -382,10 +380,8 @@ test('Projekttexte bleiben Text; ein PNG wird als image/png angefordert; ein neu
 });
 
 test('Mit den Haken der Autorenanwendung: übernehmen, setzen, umbenennen, speichern', async () => {
-  const p = await browser.newPage({ viewport: { width: 1200, height: 800 } });
   const meldungen = [];
-  p.on('pageerror', (e) => meldungen.push(e.message));
-  p.on('dialog', (d) => { meldungen.push('Dialog: ' + d.message()); d.dismiss(); });
+  const p = await neueSeite(browser, { fehler: meldungen, viewport: { width: 1200, height: 800 } });
   await p.goto(dienst.url);
   await oeffneDatei(p, {
     name: 'Autor',
