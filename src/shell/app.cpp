@@ -45,7 +45,10 @@ Ergebnis<std::string> App::austauschAnDenPlatz(const std::vector<std::string>& p
     zeile(z);
   };
   auto verzeichnis = imp::austauschOeffnen(std::vector<std::filesystem::path>(pfade.begin(), pfade.end()), beide);
-  if (!verzeichnis) return fehler(verzeichnis.error());
+  if (!verzeichnis) {
+    std::fprintf(stderr, "%s: %s\n", kontext_.konfiguration.produkt.c_str(), verzeichnis.error().c_str());
+    return fehler(verzeichnis.error());
+  }
   auto projekt = std::make_shared<Projekt>();
   // Eine neue Kennung je Import: die Seite sieht am Index, dass ein anderes Projekt übergeben wurde.
   projekt->kennung = "austausch:" + std::to_string(++importNr_);
