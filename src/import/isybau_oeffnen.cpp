@@ -120,20 +120,40 @@ Ergebnis<fs::path> cacheOrdner() {
 }
 
 Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cache, const Fortschritt& fortschritt) {
+  return projektImCache(std::vector<fs::path>{xml}, cache, fortschritt);
+}
+
+Ergebnis<ProjektImCache> projektImCache(const std::vector<fs::path>& xmls, const fs::path& cache,
+                                        const Fortschritt& fortschritt) {
   if (sodium_init() < 0) return fehler("Kryptobibliothek kann nicht gestartet werden");
+  if (xmls.empty()) return fehler("Keine Austauschdatei angegeben");
   std::error_code ec;
-  const fs::path absolut = fs::weakly_canonical(fs::absolute(xml, ec), ec);
-  if (ec) return fehler("ISYBAU-Datei nicht gefunden: " + xml.string());
+  std::vector<fs::path> absolute;
+  for (const auto& xml : xmls) {
+    absolute.push_back(fs::weakly_canonical(fs::absolute(xml, ec), ec));
+    if (ec) return fehler("ISYBAU-Datei nicht gefunden: " + xml.string());
+  }
+  const fs::path& absolut = absolute.front();
+  const fs::path& xml = xmls.front();
   fs::create_directories(cache, ec);
   if (ec) return fehler("Cache-Ordner kann nicht angelegt werden: " + cache.string() + ": " + ec.message());
 
   // Name: Stamm, Fingerabdruck des Pfades (ältere Stände derselben Datei finden) und der Eingaben.
-  const std::string praefix = kurzerStamm(absolut) + "-" + Fingerabdruck().text(absolut.string()).hex(8) + "-";
+  Fingerabdruck pfade;
+  for (const auto& a : absolute) pfade.text(a.string());
+  const std::string praefix = kurzerStamm(absolut) + "-" + pfade.hex(8) + "-";
   Fingerabdruck eingaben;
   // Die Stufe des Umwandelns zählt mit: ändert sich, was ein Import schreibt, ohne dass die Fassung
   // steigt (Projektname aus der XML, Medienregeln), wird kein älterer Stand wiederverwendet.
   constexpr std::string_view kUmwandlungsStufe = "3";
-  eingaben.text("isybau").text(kFassung).text(kUmwandlungsStufe).text(absolut.string());
+  eingaben.text("isybau").text(kFassung).text(kUmwandlungsStufe);
+  for (const auto& a : absolute) eingaben.text(a.string());
+  // Die weiteren Dateien zählen über ihren Pfad; liegen sie anderswo, auch mit Größe und Zeit.
+  for (const auto& a : absolute) {
+    const auto groesse = fs::file_size(a, ec);
+    const auto zeit = fs::last_write_time(a, ec);
+    eingaben.zahl(ec ? 0 : groesse).zahl(ec ? 0 : static_cast<std::uint64_t>(zeit.time_since_epoch().count()));
+  }
   ordnerEinrechnen(eingaben, absolut.parent_path(), cache);
   const fs::path ziel = cache / (praefix + eingaben.hex(16) + ".vl3d");
 
@@ -148,9 +168,9 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   // kommen sich so nicht in die Quere.
   const fs::path neu = ziel.string() + std::string(kTeilMarke) + zufallsText();
   ImportOptionen optionen;
-  optionen.xmlDateien = {absolut};
+  optionen.xmlDateien = absolute;
   // Zustandsdaten allein (ein Doppelklick auf sie): die Stammdaten liegen meist daneben.
-  for (const auto& stamm : stammdatenImOrdner(absolut)) {
+  for (const auto& stamm : absolute.size() == 1 ? stammdatenImOrdner(absolut) : std::vector<Stammdatei>{}) {
     optionen.xmlDateien.push_back(stamm.datei);
     if (fortschritt)
       fortschritt("Import: Stammdaten aus " + stamm.datei.filename().string() + " (nennt " + std::to_string(stamm.genannt) +
@@ -161,7 +181,8 @@ Ergebnis<ProjektImCache> projektImCache(const fs::path& xml, const fs::path& cac
   optionen.ziel = neu;
   optionen.name = utf8Bereinigt(anzeigenameAusPfad(xml.string()));
   optionen.fortschritt = fortschritt;
-  if (fortschritt) fortschritt("Import: wandle " + absolut.string() + " in ein Projekt um");
+  if (fortschritt)
+    for (const auto& a : absolute) fortschritt("Import: wandle " + a.string() + " in ein Projekt um");
   auto bericht = austauschImportieren(optionen);
   if (!bericht) {
     fs::remove(neu, ec);
@@ -206,26 +227,30 @@ bool gehtAnDenImport(const fs::path& datei) {
   return i < text.size() && text[i] == '<';
 }
 
+Ergebnis<std::shared_ptr<Verzeichnis>> austauschOeffnen(const std::vector<fs::path>& xmls, const Fortschritt& fortschritt) {
+  auto cache = cacheOrdner();
+  if (!cache) return fehler(cache.error());
+  for (int versuch = 0;; ++versuch) {
+    auto projekt = projektImCache(xmls, *cache, fortschritt);
+    if (!projekt) return fehler(projekt.error());
+    auto verzeichnis = dateiOeffnen(projekt->datei.string());
+    // Ein beschädigter Stand im Cache wird einmal verworfen und neu umgewandelt.
+    if (!verzeichnis && projekt->wiederverwendet && versuch == 0) {
+      std::error_code ec;
+      fs::remove(projekt->datei, ec);
+      continue;
+    }
+    if (verzeichnis) (*verzeichnis)->name = anzeigenameAusPfad(xmls.front().string());
+    return verzeichnis;
+  }
+}
+
 Projektplatz::Oeffner oeffnerMitImport(Fortschritt fortschritt) {
   return [fortschritt = std::move(fortschritt)](const std::string& kennung) -> Ergebnis<std::shared_ptr<Verzeichnis>> {
     // Eine Ausnahme träfe den Thread, der gerade öffnet; als Ergebnis bleibt sie im Platz und erreicht die Seite.
     try {
       if (kennung.starts_with("velorin:") || !gehtAnDenImport(kennung)) return quelleOeffnen(kennung);
-      auto cache = cacheOrdner();
-      if (!cache) return fehler(cache.error());
-      for (int versuch = 0;; ++versuch) {
-        auto projekt = projektImCache(kennung, *cache, fortschritt);
-        if (!projekt) return fehler(projekt.error());
-        auto verzeichnis = dateiOeffnen(projekt->datei.string());
-        // Ein beschädigter Stand im Cache wird einmal verworfen und neu umgewandelt.
-        if (!verzeichnis && projekt->wiederverwendet && versuch == 0) {
-          std::error_code ec;
-          fs::remove(projekt->datei, ec);
-          continue;
-        }
-        if (verzeichnis) (*verzeichnis)->name = anzeigenameAusPfad(kennung);
-        return verzeichnis;
-      }
+      return austauschOeffnen({fs::path(kennung)}, fortschritt);
     } catch (...) {
       return fehler(ausnahmeText(std::current_exception()));
     }

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ergebnis.hpp"
 #include "projektplatz.hpp"
@@ -26,6 +28,15 @@ struct ProjektImCache {
 // unverändert sind; sonst wird neu umgewandelt, atomar geschrieben und ältere Stände werden entfernt.
 Ergebnis<ProjektImCache> projektImCache(const std::filesystem::path& xml, const std::filesystem::path& cache,
                                         const Fortschritt& fortschritt);
+// Mehrere Austauschdateien zusammen (etwa Stammdaten und Zustandsdaten): ein Projekt, das nach der
+// ersten heißt und dessen Medien im Ordner der ersten gesucht werden; nur eine Datei allein bekommt
+// fehlende Stammdaten aus ihrem Ordner.
+Ergebnis<ProjektImCache> projektImCache(const std::vector<std::filesystem::path>& xmls,
+                                        const std::filesystem::path& cache, const Fortschritt& fortschritt);
+
+// Öffnet Austauschdateien über den Cache des Benutzers wie ein Projekt, mit dem Namen der ersten Datei.
+Ergebnis<std::shared_ptr<Verzeichnis>> austauschOeffnen(const std::vector<std::filesystem::path>& xmls,
+                                                        const Fortschritt& fortschritt);
 
 // Was an den Import geht: eine Datei, die nicht wie ein ZIP beginnt und deren Name auf „.xml“ endet
 // oder die wie ein XML-Dokument beginnt (nach Byte-Order-Mark und Leerraum ein „<“). Auch was er

@@ -26,8 +26,9 @@ Ergebnis<std::shared_ptr<Verzeichnis>> quelleOeffnen(const std::string& kennung)
 
 std::shared_ptr<const Projekt> Projektplatz::aktuell(const std::vector<std::string>& argumente) {
   const auto kennung = gewuenschteQuelle(argumente);
-  if (!kennung) return nullptr;
   std::unique_lock lock(sperre_);
+  if (eingesetzt_) return projekt_;
+  if (!kennung) return nullptr;
   if (projekt_ && projekt_->kennung == *kennung) return projekt_;
   if (const auto it = laufend_.find(*kennung); it != laufend_.end()) {
     const auto ausgang = it->second;
@@ -54,9 +55,15 @@ std::shared_ptr<const Projekt> Projektplatz::aktuell(const std::vector<std::stri
   }
   lock.lock();
   laufend_.erase(*kennung);
-  projekt_ = neu;
+  if (!eingesetzt_) projekt_ = neu;
   zusage.set_value(neu);
-  return neu;
+  return eingesetzt_ ? projekt_ : neu;
+}
+
+void Projektplatz::einsetzen(std::shared_ptr<const Projekt> projekt) {
+  std::lock_guard lock(sperre_);
+  projekt_ = std::move(projekt);
+  eingesetzt_ = true;
 }
 
 }  // namespace vl

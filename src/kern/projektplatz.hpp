@@ -45,10 +45,15 @@ class Projektplatz {
   // bis die letzte Anfrage es loslässt.
   std::shared_ptr<const Projekt> aktuell(const std::vector<std::string>& argumente);
 
+  // Ein schon geöffnetes Projekt (in der Seite gewählte Austauschdateien) gilt fortan statt des
+  // Startarguments; ein Öffnen, das noch läuft, ersetzt es nicht mehr.
+  void einsetzen(std::shared_ptr<const Projekt> projekt);
+
  private:
   Oeffner oeffner_;
   std::mutex sperre_;
   std::shared_ptr<const Projekt> projekt_;
+  bool eingesetzt_ = false;
   // Laufende Öffnungen nach Kennung; wer dieselbe Kennung will, wartet auf ihren Ausgang.
   std::map<std::string, std::shared_future<std::shared_ptr<const Projekt>>> laufend_;
 };

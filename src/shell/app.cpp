@@ -3,10 +3,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 
+#include "austausch_befehl.hpp"
 #include "dokument_befehl.hpp"
 #include "isybau_oeffnen.hpp"
 #include "start_argument.hpp"
@@ -26,7 +29,37 @@ App::App(Kontext kontext)
       befehle_(befehlsTabelle(
           DokumentDienste{&speicherDialogZeigen, &imHintergrund,
                           [this] { return platz_.aktuell(kontext_.argumente); }, &umgebungLesen},
-          updateDiensteDesProzesses(updateEinstellungen(kontext_.konfiguration), &imHintergrund))) {}
+          updateDiensteDesProzesses(updateEinstellungen(kontext_.konfiguration), &imHintergrund))) {
+  for (auto& b : austauschBefehle({&wahl_, &imHintergrund,
+                                   [this](const std::vector<std::string>& pfade, const ImportZeile& zeile) {
+                                     return austauschAnDenPlatz(pfade, zeile);
+                                   }}))
+    befehle_.hinzufuegen(std::move(b));
+}
+
+// In der Seite gewählte Austauschdateien: derselbe Import über den Cache wie beim Startargument; das
+// Ergebnis ersetzt das Projekt am Platz, und das Fenster trägt seinen Namen.
+Ergebnis<std::string> App::austauschAnDenPlatz(const std::vector<std::string>& pfade, const ImportZeile& zeile) {
+  const auto beide = [&zeile](const std::string& z) {
+    std::fprintf(stderr, "%s\n", z.c_str());
+    zeile(z);
+  };
+  auto verzeichnis = imp::austauschOeffnen(std::vector<std::filesystem::path>(pfade.begin(), pfade.end()), beide);
+  if (!verzeichnis) {
+    std::fprintf(stderr, "%s: %s\n", kontext_.konfiguration.produkt.c_str(), verzeichnis.error().c_str());
+    return fehler(verzeichnis.error());
+  }
+  auto projekt = std::make_shared<Projekt>();
+  // Eine neue Kennung je Import: die Seite sieht am Index, dass ein anderes Projekt übergeben wurde.
+  projekt->kennung = "austausch:" + std::to_string(++importNr_);
+  for (const auto& p : pfade) projekt->kennung += ":" + p;
+  const std::string name = (*verzeichnis)->name;
+  projekt->ausgang = std::shared_ptr<const Verzeichnis>(std::move(*verzeichnis));
+  platz_.einsetzen(std::move(projekt));
+  const std::string titel = name + " – " + kontext_.konfiguration.produkt;
+  aufHauptschleife([this, titel] { fenster_->titelSetzen(titel); });
+  return name;
+}
 
 Ergebnis<std::unique_ptr<App>> App::bauen(Kontext kontext) {
   std::unique_ptr<App> app(new App(std::move(kontext)));
@@ -82,6 +115,7 @@ FensterAufbau App::fensterAufbau() {
   f.befehle = [this](std::string nachricht, BefehlsAntworter antworten) {
     befehle_.ausfuehren(nachricht, std::move(antworten));
   };
+  f.dateienGegeben = [this](std::vector<std::string> pfade) { wahl_.merken(std::move(pfade)); };
   return f;
 }
 

@@ -1,8 +1,11 @@
 // app.hpp – die Anwendung: Lesedienst, Loopback-Dienst, Seite, Befehle und das Hauptfenster.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
+#include "austausch_wahl.hpp"
 #include "befehle.hpp"
 #include "ergebnis.hpp"
 #include "http_dienst.hpp"
@@ -25,11 +28,15 @@ class App {
   explicit App(Kontext kontext);
   FensterAufbau fensterAufbau();
   void einrichten();
+  Ergebnis<std::string> austauschAnDenPlatz(const std::vector<std::string>& pfade,
+                                            const std::function<void(const std::string&)>& zeile);
 
   Kontext kontext_;
   Projektplatz platz_;
   Lesedienst lesedienst_;
   LoopbackZugang zugang_;
+  AustauschWahl wahl_;
+  std::atomic<unsigned> importNr_ = 0;
   Befehle befehle_;
   std::unique_ptr<HttpDienst> http_;
   std::unique_ptr<Fenster> fenster_;

@@ -22,6 +22,7 @@ class Befehle {
 
   // Nachricht der Brücke: {"name": …, "args": …} als JSON-Text. Jeder andere Name wird abgelehnt.
   void ausfuehren(const std::string& nachricht, BefehlsAntworter antwort) const;
+  void hinzufuegen(Befehl befehl) { tabelle_.push_back(std::move(befehl)); }
 
  private:
   std::vector<Befehl> tabelle_;

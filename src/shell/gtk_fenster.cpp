@@ -167,6 +167,12 @@ class GtkFenster final : public Fenster {
     g_signal_connect(ansicht_, "close", G_CALLBACK(&GtkFenster::ansichtSchliesst), this);
     g_signal_connect(ansicht_, "decide-policy", G_CALLBACK(&GtkFenster::entscheiden), this);
     g_signal_connect(ansicht_, "script-dialog", G_CALLBACK(&GtkFenster::seitenDialog), this);
+    // Dateidialog und Ablegen laufen über die Shell, damit sie die Pfade kennt, die der Nutzer gab.
+    // Die Zieh-Signale erreichen uns vor WebKits eigener Behandlung, die danach unverändert folgt.
+    g_signal_connect(ansicht_, "run-file-chooser", G_CALLBACK(&GtkFenster::dateiDialog), this);
+    g_signal_connect(ansicht_, "drag-data-received", G_CALLBACK(&GtkFenster::gezogeneDaten), this);
+    g_signal_connect(ansicht_, "drag-drop", G_CALLBACK(&GtkFenster::abgelegt), this);
+    g_signal_connect(ansicht_, "drag-motion", G_CALLBACK(&GtkFenster::ueberfahren), this);
 
     // Unter WebDriver lädt die Seite erst, wenn die Sitzung das Fenster übernommen hat: ein früher
     // Dialog der Seite (alert) bliebe sonst ohne jemanden, der ihn schließt.
@@ -239,6 +245,78 @@ class GtkFenster final : public Fenster {
     return TRUE;
   }
 
+  // Der Dateidialog der Seite als Dialog des Programms: die gewählten Pfade gehen an die Seite und an
+  // dateienGegeben; ein Abbruch lässt keine Wahl stehen.
+  static gboolean dateiDialog(WebKitWebView*, WebKitFileChooserRequest* anfrage, gpointer selbst) {
+    auto* f = static_cast<GtkFenster*>(selbst);
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new("Datei öffnen", GTK_WINDOW(f->fenster_),
+                                                               GTK_FILE_CHOOSER_ACTION_OPEN, "_Öffnen", "_Abbrechen");
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), webkit_file_chooser_request_get_select_multiple(anfrage));
+    g_object_ref(anfrage);
+    g_object_set_data(G_OBJECT(dialog), "vl-fenster", f);
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* dlg, gint antwort, gpointer daten) {
+                       auto* a = static_cast<WebKitFileChooserRequest*>(daten);
+                       auto* fenster = static_cast<GtkFenster*>(g_object_get_data(G_OBJECT(dlg), "vl-fenster"));
+                       std::vector<std::string> pfade;
+                       if (antwort == GTK_RESPONSE_ACCEPT) {
+                         GSList* namen = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dlg));
+                         for (GSList* l = namen; l; l = l->next) pfade.emplace_back(static_cast<char*>(l->data));
+                         g_slist_free_full(namen, g_free);
+                       }
+                       fenster->dateienGeben(pfade);
+                       if (pfade.empty()) {
+                         webkit_file_chooser_request_cancel(a);
+                       } else {
+                         std::vector<const gchar*> liste;
+                         for (const auto& p : pfade) liste.push_back(p.c_str());
+                         liste.push_back(nullptr);
+                         webkit_file_chooser_request_select_files(a, liste.data());
+                       }
+                       g_object_unref(a);
+                       g_object_unref(dlg);
+                     }),
+                     anfrage);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+    return TRUE;
+  }
+
+  // WebKit holt die Daten eines Ziehens schon beim Überfahren; gemerkt wird erst, was abgelegt wird.
+  static void gezogeneDaten(GtkWidget*, GdkDragContext* ziehen, gint, gint, GtkSelectionData* daten, guint, guint,
+                            gpointer selbst) {
+    auto* f = static_cast<GtkFenster*>(selbst);
+    gchar** uris = gtk_selection_data_get_uris(daten);
+    if (!uris) return;
+    std::vector<std::string> pfade;
+    for (gchar** u = uris; *u; ++u) {
+      if (gchar* pfad = g_filename_from_uri(*u, nullptr, nullptr)) {
+        pfade.emplace_back(pfad);
+        g_free(pfad);
+      }
+    }
+    g_strfreev(uris);
+    f->gezogen_ = std::move(pfade);
+    f->gezogenBei_ = ziehen;
+    if (f->abgelegtBei_ == ziehen) f->dateienGeben(f->gezogen_);
+  }
+
+  static gboolean abgelegt(GtkWidget*, GdkDragContext* ziehen, gint, gint, guint, gpointer selbst) {
+    auto* f = static_cast<GtkFenster*>(selbst);
+    f->abgelegtBei_ = ziehen;
+    if (f->gezogenBei_ == ziehen) f->dateienGeben(f->gezogen_);
+    return FALSE;  // WebKit legt ab
+  }
+
+  // Ein neues Ziehen ist nicht abgelegt, auch wenn GTK seinen Vorgang an derselben Adresse anlegt.
+  static gboolean ueberfahren(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer selbst) {
+    static_cast<GtkFenster*>(selbst)->abgelegtBei_ = nullptr;
+    return FALSE;
+  }
+
+  void dateienGeben(const std::vector<std::string>& pfade) {
+    if (aufbau_.dateienGegeben) aufbau_.dateienGegeben(pfade);
+  }
+
   static void ansichtSchliesst(WebKitWebView*, gpointer selbst) {
     if (auto* f = static_cast<GtkFenster*>(selbst)->fenster_) gtk_widget_destroy(f);
   }
@@ -309,6 +387,10 @@ class GtkFenster final : public Fenster {
   WebKitWebView* ansicht_ = nullptr;
   GtkWidget* fenster_ = nullptr;
   bool geladen_ = false;
+  // Pfade des laufenden Ziehens und die Zieh-Vorgänge, zu denen Daten kamen und abgelegt wurde.
+  std::vector<std::string> gezogen_;
+  const GdkDragContext* gezogenBei_ = nullptr;
+  const GdkDragContext* abgelegtBei_ = nullptr;
 };
 
 // Gibt es einen DRM-Render-Knoten, also eine GPU, deren Puffer sich zwischen Prozessen teilen lassen?

@@ -40,6 +40,8 @@ struct FensterAufbau {
   std::vector<std::string> startSkripte;  // vor jedem Skript der Seite, nur im obersten Rahmen
   std::string befehlsKanal;         // window.webkit.messageHandlers.<kanal>
   BefehlsBehandler befehle;
+  // Die Dateien, die der Nutzer gerade im Dateidialog der Seite gewählt oder auf sie gezogen hat (Pfade).
+  std::function<void(std::vector<std::string>)> dateienGegeben;
   std::string startAdresse;
   // Nur Adressen mit diesem Anfang darf das Fenster laden, und nur dort gibt es die Brücke:
   // eine fremde Seite im Fenster bekäme sonst den Befehlskanal.

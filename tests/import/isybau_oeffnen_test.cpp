@@ -1,6 +1,7 @@
 // ISYBAU-Dateien wie Projekte öffnen: Cache-Ordner, Wiederverwendung, Erneuerung, Aufräumen, Öffner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -310,6 +311,45 @@ TEST_F(ImCache, ProjektnameOhneLiegenschaftIstDerNameDerXml) {
     const std::string text = test::eintragText(**projekt, "project.json");
     EXPECT_TRUE(text.starts_with("{\"name\":\"" + name + "\",")) << text.substr(0, 80);
   }
+}
+
+// Stamm- und Zustandsdaten in zwei Ordnern, zusammen gewählt: ein Projekt, das nach der ersten Datei heißt;
+// ändert sich die zweite, wird neu umgewandelt, obwohl sie nicht im Ordner der ersten liegt.
+TEST_F(ImCache, MehrereDateienZusammen) {
+  Umgebung xdg("XDG_CACHE_HOME", cache().string());
+  const fs::path stamm = tmp_ / "stamm" / "Stammdaten.xml", zustand = tmp_ / "zustand" / "Zustandsdaten.xml";
+  const auto stammSchreiben = [&](const std::string& dn) {
+    test::schreibe(stamm, test::dokument(test::kNs2013, "2013-02", "UTF-8", "Nord",
+                                         test::schacht("S1", 32500000, 5700000, "101.00", "99.00") +
+                                             test::schacht("S2", 32500030, 5700000, "100.80", "98.70") +
+                                             test::haltung("H1", "S1", "S2", "99.00", "98.70", "B", dn, ""),
+                                         ""));
+  };
+  stammSchreiben("300");
+  test::schreibe(zustand, test::dokument(test::kNs2013, "2013-02", "UTF-8", "Nord", "",
+                                         test::inspektion("H1", "0", "30", "S1", "S2",
+                                                          test::zustand("4.50", "", "BAB", "") +
+                                                              test::zustand("30.00", "", "BCE", ""))));
+  // Allein fehlt der Zustandsdatei die Haltung: ihr Ordner hat keine Stammdaten.
+  EXPECT_FALSE(austauschOeffnen({zustand}, fortschritt_));
+
+  auto v = austauschOeffnen({zustand, stamm}, fortschritt_);
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ((*v)->name, "Zustandsdaten.xml");
+  const std::string projekt = test::eintragText(**v, "project.json");
+  EXPECT_NE(projekt.find("\"BAB\""), std::string::npos) << projekt.substr(0, 300);
+  EXPECT_NE(projekt.find("\"dn\":300"), std::string::npos) << projekt.substr(0, 300);
+  const std::string wandle = "Import: wandle " + fs::weakly_canonical(stamm).string() + " in ein Projekt um";
+  EXPECT_NE(std::find(zeilen_.begin(), zeilen_.end(), wandle), zeilen_.end());
+
+  zeilen_.clear();
+  ASSERT_TRUE(austauschOeffnen({zustand, stamm}, fortschritt_));
+  ASSERT_FALSE(zeilen_.empty());
+  EXPECT_TRUE(zeilen_[0].starts_with("Import: unverändert")) << zeilen_[0];
+  stammSchreiben("400");
+  auto neu = austauschOeffnen({zustand, stamm}, fortschritt_);
+  ASSERT_TRUE(neu) << neu.error();
+  EXPECT_NE(test::eintragText(**neu, "project.json").find("\"dn\":400"), std::string::npos);
 }
 
 TEST(IsybauOeffnen, WasAnDenImportGeht) {

@@ -222,6 +222,11 @@ export async function treiberStarten(ordner, { zeilen } = {}) {
             return wd('GET', `/session/${id}/alert/text`).then(() => undefined, () => true);
           }, 'Meldung geschlossen');
         },
+        // Gibt dem Dateifeld `selektor` eine Datei, wie WebDriver es tut: an der Shell und ihrem Dialog vorbei.
+        async dateiGeben(selektor, pfad) {
+          const feld = await wd('POST', `/session/${id}/element`, { using: 'css selector', value: selektor });
+          await wd('POST', `/session/${id}/element/${Object.values(feld)[0]}/value`, { text: pfad });
+        },
         fenster: () => wd('GET', `/session/${id}/window/rect`),
         fensterSetzen: (rect) => wd('POST', `/session/${id}/window/rect`, rect),
         schliessen: () => wd('DELETE', `/session/${id}/window`),

@@ -508,6 +508,35 @@ TEST(Projektplatz, AusnahmeBeimOeffnen) {
   EXPECT_EQ(versuche.load(), 2);
 }
 
+// In der Seite gewählte Austauschdateien: ihr Projekt gilt statt des Startarguments, auch ohne eines,
+// und ein Öffnen, das erst danach fertig wird, verdrängt es nicht.
+TEST(Projektplatz, EingesetztesProjektGiltStattDesStartarguments) {
+  const Bytes c = test::speicherZip({{"a.txt", alsBytes("A")}});
+  std::promise<void> weiter;
+  auto freigabe = weiter.get_future().share();
+  std::atomic<int> geoeffnet{0};
+  Projektplatz platz([&](const std::string& k) {
+    if (++geoeffnet == 1) freigabe.wait();
+    auto q = std::make_shared<SpeicherQuelle>(c);
+    return verzeichnisLesen(q, q->groesse(), k, Kopfmodus::sofort);
+  });
+  std::shared_ptr<const Projekt> start;
+  std::thread oeffnen([&] { start = platz.aktuell({"start.vl3d"}); });
+  while (geoeffnet.load() == 0) std::this_thread::yield();
+
+  auto gewaehlt = std::make_shared<Projekt>();
+  gewaehlt->kennung = "austausch:1";
+  auto q = std::make_shared<SpeicherQuelle>(c);
+  gewaehlt->ausgang = std::shared_ptr<const Verzeichnis>(*verzeichnisLesen(q, q->groesse(), "Zustand.xml", Kopfmodus::sofort));
+  platz.einsetzen(gewaehlt);
+  weiter.set_value();
+  oeffnen.join();
+  EXPECT_EQ(start, gewaehlt);
+  for (const auto& argumente : {std::vector<std::string>{"start.vl3d"}, {"andere.vl3d"}, {}})
+    EXPECT_EQ(platz.aktuell(argumente), gewaehlt) << testing::PrintToString(argumente);
+  EXPECT_EQ(geoeffnet.load(), 1);
+}
+
 TEST(Projektplatz, StartquelleUndArgumentText) {
   EXPECT_EQ(gewuenschteQuelle({}), std::nullopt);
   EXPECT_EQ(gewuenschteQuelle({"-a", "--b"}), std::nullopt);

@@ -51,6 +51,43 @@ async function istAustauschdatei(file) {
   return b[i] === 0x3c;
 }
 
+// In der App wandelt die Shell Austauschdateien um, die der Nutzer hier gewählt oder hineingezogen hat
+// (nur diese kann sie nennen); sonst öffnet die Seite die erste Datei selbst.
+async function dateienOeffnen(dateien) {
+  if (!dateien.length) return;
+  if (BRUECKE) {
+    const austausch = [];
+    for (const f of dateien) if (await istAustauschdatei(f)) austausch.push(f);
+    if (austausch.length) return austauschImportieren(austausch.map((f) => f.name));
+  }
+  return open(dateien[0]);
+}
+
+// Der Import läuft in der Shell; ihre Zeilen kommen ins Protokoll, solange er läuft. Danach übergibt
+// die App das Ergebnis wie ein Startargument.
+async function austauschImportieren(namen) {
+  const nr = ++oeffnenNr;
+  log('Importiere ' + namen.join(', ') + ' …');
+  let ausgang = null;
+  const auftrag = BRUECKE.invoke('vl_austausch_oeffnen', { namen })
+    .then(() => { ausgang = { ok: true }; }, (err) => { ausgang = { err }; });
+  for (let ab = 0; ;) {
+    const fertig = ausgang !== null;
+    const stand = await BRUECKE.invoke('vl_austausch_stand', { ab }).catch(() => ({ zeilen: [], bis: ab }));
+    for (const z of stand.zeilen) log(z);
+    ab = stand.bis;
+    if (fertig) break;
+    await Promise.race([auftrag, new Promise((r) => setTimeout(r, 250))]);
+  }
+  if (ausgang.err) {
+    const meldung = fehlerNachricht(ausgang.err);
+    log('FEHLER: ' + meldung, 'err');
+    if (nr === oeffnenNr) alert('Austauschdatei kann nicht importiert werden:\n' + meldung);
+    return;
+  }
+  if (nr === oeffnenNr) return open('app');
+}
+
 function austauschHinweis(name) {
   return name + ' ist eine Austauschdatei (ISYBAU-XML oder DWA-M 150), keine Projektdatei. Austauschdateien ' +
     'öffnet das Programm: ein Doppelklick auf die Datei oder „velorin-viewer ' + name + '“; für einen Browser „vl-serve ' +
@@ -119,16 +156,15 @@ function browserKennung() {
 function dateiWaehlenEinrichten() {
   const eingabe = $('#file');
   eingabe.addEventListener('change', () => {
-    const f = eingabe.files && eingabe.files[0];
+    const dateien = Array.from(eingabe.files || []);
     eingabe.value = '';
-    if (f) open(f);
+    dateienOeffnen(dateien);
   });
   const stage = $('#stage');
   stage.addEventListener('dragover', (ev) => ev.preventDefault());
   stage.addEventListener('drop', (ev) => {
     ev.preventDefault();
-    const f = ev.dataTransfer && ev.dataTransfer.files && ev.dataTransfer.files[0];
-    if (f) open(f);
+    dateienOeffnen(Array.from((ev.dataTransfer && ev.dataTransfer.files) || []));
   });
   $('#check').addEventListener('click', dateiPruefen);
 }
