@@ -157,8 +157,8 @@ constexpr std::array<Paar, 14> kProfilarten{{
     {"13", "andere Profilart"},
 }};
 
-template <std::size_t N>
-std::string_view suchen(const std::array<Paar, N>& tabelle, std::string_view schluessel) {
+// Der Name zum genauen Schlüssel, leer ohne Eintrag.
+std::string_view suchen(std::span<const Paar> tabelle, std::string_view schluessel) {
   const auto it = std::find_if(tabelle.begin(), tabelle.end(), [&](const Paar& p) { return p.first == schluessel; });
   return it == tabelle.end() ? std::string_view() : it->second;
 }
@@ -183,10 +183,8 @@ std::string hauptkode(std::string_view kode) {
 }  // namespace
 
 std::string nachschlagen(std::span<const KodePaar> tabelle, std::string_view kuerzel) {
-  const std::string k = grossTrimm(kuerzel);
-  for (const auto& [schluessel, name] : tabelle)
-    if (schluessel == k) return std::string(name);
-  return std::string(kuerzel);
+  const auto name = suchen(tabelle, grossTrimm(kuerzel));
+  return std::string(name.empty() ? kuerzel : name);
 }
 
 std::string werkstoffName(std::string_view kuerzel) {
