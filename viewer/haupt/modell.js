@@ -3,12 +3,25 @@
 
 let P = null;   // das geöffnete Projekt (project.json)
 let sel = 0;    // Index der gewählten Leitung
+let selSchacht = -1;  // Index des gewählten Schachts in P.schaechte, -1 solange eine Leitung gewählt ist
+let selInspektion = 0;  // gewählte Inspektion der Auswahl (Index in ihren inspektionen)
 
 // Fehlende optionale Listen lesen sich als leer.
 const liste = (x) => (Array.isArray(x) ? x : []);
 
 function leitungen() { return P ? liste(P.leitungen) : []; }
 function feststellungen(l) { return liste(l && l.feststellungen); }
+function schaechte() { return P ? liste(P.schaechte) : []; }
+function inspektionenVon(o) { return liste(o && o.inspektionen); }
+
+// Was gerade gewählt ist: der Schacht, solange einer gewählt ist, sonst die Leitung.
+function auswahlObjekt() { return selSchacht >= 0 ? schaechte()[selSchacht] || null : leitungen()[sel] || null; }
+
+// Die gewählte Inspektion der Auswahl; null, wo die Auswahl keine Inspektionen trägt.
+function gewaehlteInspektion() {
+  const alle = inspektionenVon(auswahlObjekt());
+  return alle.length ? alle[Math.min(Math.max(selInspektion, 0), alle.length - 1)] : null;
+}
 
 // Nur das erste Video einer Leitung zählt.
 function ersteVideo(l) { return liste(l && l.videos)[0] || null; }
