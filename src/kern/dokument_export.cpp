@@ -1,8 +1,9 @@
-// dokument_export.cpp – Name bereinigen, Teildatei schreiben, sichern, an ihren Platz legen.
+// dokument_export.cpp – Name bereinigen, Eintrag oder Text in die Teildatei schreiben, sichern, an ihren Platz legen.
 #include "dokument_export.hpp"
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <system_error>
 
 #ifdef _WIN32
@@ -52,7 +53,7 @@ int sichern(std::FILE* f) {
 
 }  // namespace
 
-std::string exportName(std::string_view vorschlag) {
+std::string exportName(std::string_view vorschlag, std::string_view ersatz) {
   std::string aus;
   for (std::size_t i = 0; i < vorschlag.size();) {
     char32_t c;
@@ -66,7 +67,7 @@ std::string exportName(std::string_view vorschlag) {
   while (a < e && (istLeerraum(aus[a]) || aus[a] == '.')) ++a;
   while (e > a && (istLeerraum(aus[e - 1]) || aus[e - 1] == '.')) --e;
   aus = aus.substr(a, e - a);
-  return aus.empty() ? "Bericht.pdf" : aus;
+  return aus.empty() ? std::string(ersatz) : aus;
 }
 
 bool exportPdfFilter(std::string_view name) {
@@ -82,12 +83,11 @@ fs::path exportTeilPfad(const fs::path& ziel) {
   return teil;
 }
 
-Ergebnis<std::string> dokumentExportieren(std::shared_ptr<const Projekt> projekt, const std::string& eintrag,
-                                          const fs::path& ziel) {
-  if (!projekt) return fehler("Es ist keine Projektdatei geöffnet.");
-  if (!projekt->ausgang) return fehler(projekt->ausgang.error());
-  const Verzeichnis& v = **projekt->ausgang;
+namespace {
 
+// Schreibt über die Teildatei neben `ziel`: `inhalt` füllt die offene Datei oder nennt, woran es
+// scheiterte; danach sichern und in einem Schritt an den Platz des Ziels umbenennen.
+Ergebnis<std::string> ueberTeildatei(const fs::path& ziel, const std::function<Ergebnis<void>(std::FILE*)>& inhalt) {
   const fs::path teil = exportTeilPfad(ziel);
   std::FILE* f = std::fopen(teil.c_str(), "wb");
   if (!f) return fehler("Datei kann nicht angelegt werden (" + ziel.string() + "): " + systemText(errno));
@@ -97,19 +97,7 @@ Ergebnis<std::string> dokumentExportieren(std::shared_ptr<const Projekt> projekt
     fs::remove(teil, ec);
     return fehler(std::move(meldung));
   };
-
-  const Eintrag* e = v.suche(eintrag);
-  if (!e) return abbrechen("Fehlt in Projektdatei: " + eintrag);
-  auto offset = datenOffset(v, *e);
-  if (!offset) return abbrechen(offset.error());
-  for (std::uint64_t pos = 0; pos < e->groesse;) {
-    const std::uint64_t laenge = std::min(kExportStueck, e->groesse - pos);
-    auto stueck = v.quelle->lesen(*offset + pos, laenge);
-    if (!stueck) return abbrechen(stueck.error());
-    if (std::fwrite(stueck->data(), 1, stueck->size(), f) != stueck->size())
-      return abbrechen(kSchreibenFehlgeschlagen + systemText(errno));
-    pos += laenge;
-  }
+  if (auto ok = inhalt(f); !ok) return abbrechen(ok.error());
   // Kleine Einträge und das Ende des letzten Stücks liegen noch im Puffer der Datei:
   // scheitert erst dessen Schreiben, ist es dennoch ein Schreibfehler.
   if (std::fflush(f) != 0) return abbrechen(kSchreibenFehlgeschlagen + systemText(errno));
@@ -126,6 +114,38 @@ Ergebnis<std::string> dokumentExportieren(std::shared_ptr<const Projekt> projekt
   fs::rename(teil, ziel, ec);
   if (ec) return fehler("Umbenennen fehlgeschlagen: " + ec.message());
   return ziel.string();
+}
+
+Ergebnis<void> schreiben(std::FILE* f, const void* daten, std::size_t laenge) {
+  if (std::fwrite(daten, 1, laenge, f) != laenge) return fehler(kSchreibenFehlgeschlagen + systemText(errno));
+  return {};
+}
+
+}  // namespace
+
+Ergebnis<std::string> dokumentExportieren(std::shared_ptr<const Projekt> projekt, const std::string& eintrag,
+                                          const fs::path& ziel) {
+  if (!projekt) return fehler("Es ist keine Projektdatei geöffnet.");
+  if (!projekt->ausgang) return fehler(projekt->ausgang.error());
+  const Verzeichnis& v = **projekt->ausgang;
+  return ueberTeildatei(ziel, [&](std::FILE* f) -> Ergebnis<void> {
+    const Eintrag* e = v.suche(eintrag);
+    if (!e) return fehler("Fehlt in Projektdatei: " + eintrag);
+    auto offset = datenOffset(v, *e);
+    if (!offset) return fehler(offset.error());
+    for (std::uint64_t pos = 0; pos < e->groesse;) {
+      const std::uint64_t laenge = std::min(kExportStueck, e->groesse - pos);
+      auto stueck = v.quelle->lesen(*offset + pos, laenge);
+      if (!stueck) return fehler(stueck.error());
+      if (auto ok = schreiben(f, stueck->data(), stueck->size()); !ok) return ok;
+      pos += laenge;
+    }
+    return {};
+  });
+}
+
+Ergebnis<std::string> textExportieren(std::string_view text, const fs::path& ziel) {
+  return ueberTeildatei(ziel, [&](std::FILE* f) { return schreiben(f, text.data(), text.size()); });
 }
 
 }  // namespace vl

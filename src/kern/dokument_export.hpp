@@ -1,4 +1,4 @@
-// dokument_export.hpp – kopiert einen Eintrag der Projektdatei stückweise in eine Datei.
+// dokument_export.hpp – kopiert einen Eintrag der Projektdatei stückweise oder einen Text der Seite in eine Datei.
 #pragma once
 
 #include <filesystem>
@@ -14,8 +14,8 @@ namespace vl {
 inline constexpr std::uint64_t kExportStueck = 8388608;  // 8 MiB
 
 // Vorgeschlagener Dateiname: Pfad- und Steuerzeichen werden „_“, Leerraum und Punkte an
-// den Enden entfallen, ein leerer Rest wird „Bericht.pdf“.
-std::string exportName(std::string_view vorschlag);
+// den Enden entfallen, ein leerer Rest wird `ersatz`.
+std::string exportName(std::string_view vorschlag, std::string_view ersatz = "Bericht.pdf");
 
 // Der Speicherdialog bietet den PDF-Filter nur für Namen an, die auf .pdf enden (ohne Fallbeachtung).
 bool exportPdfFilter(std::string_view name);
@@ -28,5 +28,8 @@ std::filesystem::path exportTeilPfad(const std::filesystem::path& ziel);
 // Ergebnis: der Zielpfad als Text.
 Ergebnis<std::string> dokumentExportieren(std::shared_ptr<const Projekt> projekt, const std::string& eintrag,
                                           const std::filesystem::path& ziel);
+
+// Schreibt einen Text der Seite (etwa eine Tabelle) auf demselben Weg über die Teildatei ins Ziel.
+Ergebnis<std::string> textExportieren(std::string_view text, const std::filesystem::path& ziel);
 
 }  // namespace vl

@@ -32,7 +32,7 @@ std::function<void()> mitFehlerAntwort(BefehlsAntworter antwort, std::function<v
 }
 
 std::vector<Befehl> befehlsTabelle(DokumentDienste dokument, UpdateDienste update) {
-  std::vector<Befehl> tabelle{dokumentSpeichernBefehl(std::move(dokument))};
+  std::vector<Befehl> tabelle{dokumentSpeichernBefehl(dokument), tabelleSpeichernBefehl(std::move(dokument))};
   for (auto& b : updateBefehle(std::move(update))) tabelle.push_back(std::move(b));
   return tabelle;
 }

@@ -34,7 +34,7 @@ std::function<void()> mitFehlerAntwort(BefehlsAntworter antwort, std::function<v
 
 struct DokumentDienste;
 struct UpdateDienste;
-// Die vier Befehle der App: Dokumentexport und Aktualisierung mit den Diensten der Plattform.
+// Die Befehle der App: Dokument- und Tabellenexport und Aktualisierung mit den Diensten der Plattform.
 std::vector<Befehl> befehlsTabelle(DokumentDienste dokument, UpdateDienste update);
 
 }  // namespace vl::shell

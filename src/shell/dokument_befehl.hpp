@@ -1,4 +1,4 @@
-// dokument_befehl.hpp – der Befehl vl_dokument_speichern: Ziel wählen, Eintrag im Hintergrund kopieren.
+// dokument_befehl.hpp – die Befehle vl_dokument_speichern und vl_tabelle_speichern: Ziel wählen, im Hintergrund schreiben.
 #pragma once
 
 #include <functional>
@@ -31,5 +31,8 @@ struct DokumentDienste {
 };
 
 Befehl dokumentSpeichernBefehl(DokumentDienste dienste);
+// vl_tabelle_speichern: derselbe Weg für einen Text der Seite (die Tabelle der Feststellungen); er
+// schreibt nur diesen Text.
+Befehl tabelleSpeichernBefehl(DokumentDienste dienste);
 
 }  // namespace vl::shell

@@ -63,6 +63,10 @@ TEST(Befehle, UnbekannteUndUngueltigeNachrichten) {
        "vl_dokument_speichern braucht die Textargumente eintrag und name"},
       {R"({"name":"vl_dokument_speichern","args":{"eintrag":"a.pdf","name":5}})",
        "vl_dokument_speichern braucht die Textargumente eintrag und name"},
+      {R"({"name":"vl_tabelle_speichern","args":{"name":"a.csv"}})",
+       "vl_tabelle_speichern braucht die Textargumente text und name"},
+      {R"({"name":"vl_tabelle_speichern","args":{"eintrag":"a.pdf","name":"a.csv"}})",
+       "vl_tabelle_speichern braucht die Textargumente text und name"},
       {R"({"name":"vl_update_pruefen","args":{}})", "Keine Verbindung zum Update-Server (kein Update-Server eingestellt)."},
       {R"({"name":"vl_update_installieren"})", "Es liegt kein Update bereit – bitte das Programm neu starten."},
       {R"({"name":"vl_update"})", "Unbekannter Befehl: vl_update"},
@@ -134,6 +138,46 @@ TEST(Befehle, DokumentSpeichernWaehltZielUndMeldet) {
   t.projekt = kaputt;
   EXPECT_EQ(aufrufen(befehle, aufruf).error(), "Inhaltsverzeichnis beschädigt");
   EXPECT_EQ(t.dialoge.size(), 3u);
+}
+
+// Die Tabelle kommt als Text der Seite und braucht kein Projekt; geschrieben wird genau dieser Text,
+// über die Teildatei, die danach nicht mehr da ist.
+TEST(Befehle, TabelleSpeichernSchreibtDenTextDerSeite) {
+  TestDienste t;
+  const Befehle befehle(befehlsTabelle(t.dienste(), ohneUpdateServer()));
+  const vltest::TempOrdner home;
+  std::filesystem::create_directories(home.pfad() / "Downloads");
+  t.umgebung["HOME"] = home.pfad().string();
+  const std::string text = "\xEF\xBB\xBFLeitung;Station\r\n\"A;1\";\"3,15\"\r\n";
+  const auto aufruf = [&](const std::string& name) {
+    return nlohmann::json{{"name", "vl_tabelle_speichern"}, {"args", {{"text", text}, {"name", name}}}}.dump();
+  };
+
+  const auto abbruch = aufrufen(befehle, aufruf("Feststellungen S1/S2.csv"));
+  ASSERT_TRUE(abbruch) << abbruch.error();
+  EXPECT_EQ(*abbruch, "null");
+  ASSERT_EQ(t.dialoge.size(), 1u);
+  EXPECT_EQ(t.dialoge[0].titel, "Tabelle speichern");
+  EXPECT_EQ(t.dialoge[0].name, "Feststellungen S1_S2.csv");
+  EXPECT_FALSE(t.dialoge[0].pdfFilter);
+  EXPECT_EQ(t.dialoge[0].ordner, (home.pfad() / "Downloads").string());
+
+  // Vom Namen bleibt nichts: die Tabelle heißt Tabelle.csv, nicht wie ein Bericht.
+  t.umgebung["VL_TEST_SPEICHERN_ORDNER"] = home.pfad().string();
+  const auto gespeichert = aufrufen(befehle, aufruf(" . "));
+  ASSERT_TRUE(gespeichert) << gespeichert.error();
+  const auto ziel = home.pfad() / "Tabelle.csv";
+  EXPECT_EQ(*gespeichert, nlohmann::json(ziel.string()).dump());
+  std::ifstream datei(ziel, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(datei), {}), text);
+  EXPECT_FALSE(std::filesystem::exists(home.pfad() / "Tabelle.vl-teil"));
+  EXPECT_EQ(t.dialoge.size(), 1u);
+
+  // Ein Ziel, das nicht angelegt werden kann, meldet der Befehl wie beim Bericht.
+  t.umgebung["VL_TEST_SPEICHERN_ORDNER"] = (home.pfad() / "fehlt").string();
+  EXPECT_EQ(aufrufen(befehle, aufruf("a.csv")).error(),
+            "Datei kann nicht angelegt werden (" + (home.pfad() / "fehlt" / "a.csv").string() +
+                "): No such file or directory");
 }
 
 // Die Kopie läuft im Pool; was dort unerwartet bricht, lehnt den Befehl mit seiner
