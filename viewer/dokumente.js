@@ -346,14 +346,7 @@ async function speichereDok(d, knopf) {
       if (groesse === undefined) throw new Error('Fehlt in Projektdatei: ' + d.datei);
       const stuecke = [];
       for (let p = 0; p < groesse; p += SPEICHER_STUECK) stuecke.push(await VL.range(d.datei, p, Math.min(groesse, p + SPEICHER_STUECK)));
-      const url = URL.createObjectURL(new Blob(stuecke, { type: 'application/pdf' }));
-      const a = document.createElement('a');
-      a.href = url;
-      a.download = dokDateiname(d);
-      document.body.appendChild(a);
-      a.click();
-      a.remove();
-      setTimeout(() => URL.revokeObjectURL(url), 60000);
+      downloadAnbieten(new Blob(stuecke, { type: 'application/pdf' }), dokDateiname(d));
       dokMeldung('„' + d.titel + '“ wurde als Download angeboten.');
     }
   } catch (err) {

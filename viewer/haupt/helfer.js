@@ -1,4 +1,4 @@
-// helfer.js – gemeinsame Helfer der Seite: Elemente, Texte, HTML-Schutz, Meter, Vektoren, Kennungen, Speicher.
+// helfer.js – gemeinsame Helfer der Seite: Elemente, Download, Texte, HTML-Schutz, Meter, Vektoren, Kennungen, Speicher.
 'use strict';
 
 const $ = (sel) => document.querySelector(sel);
@@ -27,6 +27,18 @@ function knopf(text, titel, klick, klasse) {
   if (klasse) b.className = klasse;
   b.addEventListener('click', klick);
   return b;
+}
+
+// Bietet einen Inhalt im Browser als Download unter `name` an; die Adresse bleibt eine Minute gültig.
+function downloadAnbieten(blob, name) {
+  const url = URL.createObjectURL(blob);
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
 // Ein Wert als Text; fehlende Werte (undefined, null) als leerer Text.
