@@ -107,16 +107,21 @@ function tabellenWahlZeigen() {
   if (!wahl.hidden) { wahl.hidden = true; return; }
   const o = auswahlObjekt();
   const wer = !o ? '–' : selSchacht >= 0 ? 'Schacht ' + textVon(o.name) : 'Leitung ' + textVon(o.id);
-  $('#tabelleAuswahl').textContent = 'Gewählt: ' + wer + ' (' + tabellenZeilen(false).length + ' Feststellungen)';
-  $('#tabelleGanz').textContent = 'Ganzes Projekt (' + tabellenZeilen(true).length + ' Feststellungen)';
+  const anzahl = (n) => ' (' + n + (n === 1 ? ' Feststellung)' : ' Feststellungen)');
+  $('#tabelleAuswahl').textContent = 'Gewählt: ' + wer + anzahl(tabellenZeilen(false).length);
+  $('#tabelleGanz').textContent = 'Ganzes Projekt' + anzahl(tabellenZeilen(true).length);
   $('#tabelleAuswahl').disabled = !o;
   tabelleMeldung('');
+  // Unter ihrem Knopf, wo immer die Leiste ihn hin umbricht.
+  const knopfRand = $('#tabelleBtn').getBoundingClientRect(), buehne = $('#stage').getBoundingClientRect();
+  wahl.style.top = (knopfRand.bottom - buehne.top + 6).toFixed(0) + 'px';
+  wahl.style.left = Math.max(8, Math.min(knopfRand.left - buehne.left, buehne.width - 330)).toFixed(0) + 'px';
   wahl.hidden = false;
 }
 
 function tabelleEinrichten() {
   stileEinsetzen(`
-  #tabelleWahl { position: absolute; top: 52px; right: 8px; z-index: 20; background: #111e2d; border: 1px solid #2b4057;
+  #tabelleWahl { position: absolute; z-index: 20; background: #111e2d; border: 1px solid #2b4057;
     border-radius: 6px; padding: 8px; display: flex; flex-direction: column; gap: 6px; max-width: 320px; box-shadow: 0 2px 10px #0008; }
   #tabelleWahl[hidden] { display: none; }
   #tabelleWahl .kopf { font-size: 12px; color: #a8c4da; }

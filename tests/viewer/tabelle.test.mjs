@@ -81,7 +81,7 @@ test('Ganzes Projekt im Browser: jede Inspektion jeder Leitung und jedes Schacht
   await page.click('#tabelleBtn');
   assert.deepEqual(await page.evaluate(() => [document.querySelector('#tabelleAuswahl').textContent,
     document.querySelector('#tabelleGanz').textContent]),
-  ['Gewählt: Leitung H1 (1 Feststellungen)', 'Ganzes Projekt (11 Feststellungen)']);
+  ['Gewählt: Leitung H1 (1 Feststellung)', 'Ganzes Projekt (11 Feststellungen)']);
   const { name, bytes } = await download(page, '#tabelleGanz');
   assert.match(name, /^Feststellungen Tabelle \d+\.csv$/);
   assert.deepEqual([...bytes.subarray(0, 3)], [0xEF, 0xBB, 0xBF]);
