@@ -6,6 +6,7 @@
 // Jede Stelle mit dem, was ihre Beiträge bekommen und wann der Kern sie ruft.
 const BEITRAGSSTELLEN = {
   zuruecksetzen: '() – ein Projekt wird gezeigt oder der vorige Zustand wiederhergestellt',
+  geoeffnet: '() – ein geöffnetes Projekt ist gezeigt und seine Startleitung gewählt',
   auswahl: '(l) – eine Leitung ist gewählt; die Abschnitte der Seitenleiste zeigen sie',
   leeren: '() – kein Projekt mehr; die Abschnitte der Seitenleiste leeren sich',
   modus: '(l) – der Anzeigemodus hat gewechselt, l ist die gewählte Leitung',

@@ -114,6 +114,7 @@ function projektZeigen(handle, t0) {
   selectLine(sel);
   log('3D: ' + leitungen().length + ' Leitungen, ' + vertCount + ' Eckpunkte, WebGL ' + (gl ? 'aktiv' : 'NICHT verfügbar'),
       gl ? 'ok' : 'err');
+  beitraegeRufen('geoeffnet');
 }
 
 // Was ein Öffnen umstellt: Projekt, Auswahl, Kamera, Meldungen und die Schalter des Rahmens.
@@ -216,7 +217,7 @@ async function seiteStarten() {
     } catch (err) {
       log('Lesedienst nicht erreichbar: ' + err.message, 'err');
     }
-  } else if (location.hash === '#app' && location.protocol.startsWith('http')) {
+  } else if (/^#app(&|$)/.test(location.hash) && location.protocol.startsWith('http')) {
     open('app');
   }
 }
