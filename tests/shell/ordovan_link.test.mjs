@@ -44,3 +44,20 @@ test('Ordovan-Link abgelaufen: Titel bleibt, Seite meldet den Link', async () =>
     assert.equal(hauptfenster(treiber).titel, TITEL);
   });
 });
+
+test('Ordovan-Link mit Ort: die Shell öffnet an Leitung und Feststellung, und der Link des Gezeigten ist wieder ein Ordovan-Link', async () => {
+  const basis = link(stand.nginx.adresse('/api/vl3d/demo.vl3d'), 'Lindenweg Demo.vl3d');
+  await mitShell([basis + '&leitung=S4-S3&station=14.2'], async (treiber, s) => {
+    const gezeigt = await bisDa(async () => (await s.ausfuehren(`if (!window.__vl || !window.__vl.state().P) return null;
+      const zeile = document.querySelector('#events button.evb.sel');
+      return [auswahlObjekt().id, zeile && zeile.textContent, ortsLink()];`)) ?? undefined, 'Projekt aus dem Link an seinem Ort');
+    assert.equal(gezeigt[0], 'S4-S3');
+    assert.match(gezeigt[1], /^14,20 m · AED · /);
+    assert.deepEqual(gezeigt[2], { link: basis + '&leitung=S4-S3&station=14.2' });
+    // Der Knopf nennt den Link auch dann, wenn die Web-Ansicht keine Zwischenablage freigibt.
+    await s.ausfuehren("document.querySelector('#linkBtn').click()");
+    const meldung = await bisDa(async () => (await s.ausfuehren("return document.querySelector('#ortMeldung').textContent")) || undefined,
+      'Meldung des Knopfs');
+    assert.ok(meldung.endsWith(': ' + gezeigt[2].link), meldung);
+  });
+});
