@@ -66,6 +66,8 @@ function ortFeststellungWaehlen(station) {
   if (b) {
     b.click();
     b.scrollIntoView({ block: 'nearest' });
+    // Das Video darüber bekommt seine Höhe erst mit seinen Metadaten und schöbe die Zeile aus dem Blick.
+    if (video.readyState < 1) video.addEventListener('loadedmetadata', () => b.scrollIntoView({ block: 'nearest' }), { once: true });
   } else {
     showEvent(FL.l, FL.liste[i], null);
   }
