@@ -98,6 +98,7 @@ test('vl-serve: der Schacht aus der Adresse ist gewählt', async (t) => {
     return;
   }
   assert.deepEqual(await gezeigt(page), { auswahl: 'Schacht S8', feststellung: null, zeile: null, meldung: '' });
+  assert.deepEqual(await page.evaluate(() => ortsLink()), { link: u.dienst.url + '#app&schacht=S8' });
   assert.deepEqual(fehler, []);
 });
 
