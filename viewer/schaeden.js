@@ -280,7 +280,7 @@ function skStile() {
 #sfotos .sfoto::after {
   content: ""; position: absolute; left: 50%; bottom: -12px; width: 2px; height: 9px; margin-left: -1px; background: #0a1421;
 }
-#sfotos .skmarke, #events .skb {
+#sfotos .skmarke, .skb {
   display: inline-flex; align-items: center; justify-content: center; box-sizing: border-box; height: 18px;
   min-width: 18px; padding: 0 5px; border-radius: 9px; background: var(--skf); color: #fff; font-size: 11px;
   line-height: 1; font-weight: bold; flex: none;

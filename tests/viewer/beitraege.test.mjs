@@ -93,7 +93,8 @@ test('seite-bauen: ein Name mehr in der Liste ist eine Skript-Marke mehr, an ihr
   const html = readFileSync(ziel, 'utf8');
   assert.deepEqual(skriptMarken(html), module);
   assert.ok(html.indexOf('const kern = 1;') < html.indexOf('<script src="massn.js">'));
-  assert.ok(html.endsWith('<script src="update.js"></script>\n<script src="probe.js"></script>\n</body>\n'), html.slice(-120));
+  const letztes = modulListe().at(-1);
+  assert.ok(html.endsWith(`<script src="${letztes}.js"></script>\n<script src="probe.js"></script>\n</body>\n`), html.slice(-120));
 
   writeFileSync(vorlage, '<body>\n<!-- @haupt -->\n</body>\n');
   const ohne = spawnSync(SEITE_BAUEN, ['html', vorlage, ziel, '0.0', 'massn', haupt], { encoding: 'utf8' });

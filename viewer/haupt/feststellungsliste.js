@@ -169,6 +169,37 @@ function feststellungMarkieren(e, btn) {
   for (const b of document.querySelectorAll('#events button.evb')) b.classList.toggle('sel', b === btn);
 }
 
+// Die Zeile der Feststellung e in der gezeigten Liste, -1 ohne. Die neueste Inspektion steht zweimal im
+// Projekt (in der Leitung und als erste ihrer inspektionen): dann ist es die Zeile mit gleichem Ort,
+// Code und Text.
+function feststellungsIndex(e) {
+  const i = FL.liste.indexOf(e);
+  if (i >= 0 || !e) return i;
+  return FL.liste.findIndex((f) => f && f.station === e.station && f.tiefe === e.tiefe && f.code === e.code && f.text === e.text);
+}
+
+// Wählt die Feststellung e der gezeigten Liste wie ein Klick auf ihre Zeile, rollt sie in den Blick und
+// gibt ihr den Fokus; in einer langen Liste entsteht die Zeile erst, wenn ihr Ort im Blick liegt.
+function feststellungWaehlen(e) {
+  const i = feststellungsIndex(e);
+  if (!FL.l || i < 0) return;
+  const ziel = $('#events');
+  if (FL.liste.length > FL_GANZ_BIS) {
+    feststellungenZeigen();   // misst die ersten Zeilen: erst dann schätzt flOben die übrigen
+    const panel = ziel.closest('aside');
+    const rollt = panel && panel.scrollHeight > panel.clientHeight;
+    const rahmen = rollt ? panel : document.scrollingElement;
+    const oben = rollt ? panel.getBoundingClientRect().top : 0;
+    rahmen.scrollTop += ziel.getBoundingClientRect().top + flOben(i) - oben - rahmen.clientHeight / 3;
+    feststellungenZeigen();
+  }
+  const b = FL.zeilen.has(i) && FL.zeilen.get(i).querySelector('button.evb');
+  if (!b) return;
+  b.scrollIntoView({ block: 'nearest' });
+  b.focus({ preventScroll: true });
+  b.click();
+}
+
 document.addEventListener('scroll', () => { if (FL.liste.length > FL_GANZ_BIS) feststellungenZeigen(); },
   { capture: true, passive: true });
 window.addEventListener('resize', () => { if (FL.liste.length > FL_GANZ_BIS) feststellungenZeigen(); });
