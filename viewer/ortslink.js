@@ -53,24 +53,9 @@ function ortMeldung(text) {
 
 // Wählt die Feststellung an `station` in der gezeigten Liste, wie ein Klick auf ihre Zeile.
 function ortFeststellungWaehlen(station) {
-  const i = FL.liste.findIndex((e) => ortLage(e) !== null && Math.abs(ortLage(e) - station) <= ORT_STATION_GENAU);
-  if (i < 0) return false;
-  const knopfDerZeile = () => { const z = FL.zeilen.get(i); return z && z.querySelector('button.evb'); };
-  if (!knopfDerZeile()) {
-    // Lange Listen legen nur die sichtbaren Zeilen an: erst dorthin blättern.
-    const panel = $('#events').closest('aside');
-    if (panel) panel.scrollTop += $('#events').getBoundingClientRect().top - panel.getBoundingClientRect().top + flOben(i);
-    feststellungenZeigen();
-  }
-  const b = knopfDerZeile();
-  if (b) {
-    b.click();
-    b.scrollIntoView({ block: 'nearest' });
-    // Das Video darüber bekommt seine Höhe erst mit seinen Metadaten und schöbe die Zeile aus dem Blick.
-    if (video.readyState < 1) video.addEventListener('loadedmetadata', () => b.scrollIntoView({ block: 'nearest' }), { once: true });
-  } else {
-    showEvent(FL.l, FL.liste[i], null);
-  }
+  const e = FL.liste.find((f) => ortLage(f) !== null && Math.abs(ortLage(f) - station) <= ORT_STATION_GENAU);
+  if (!e) return false;
+  feststellungWaehlen(e);
   return true;
 }
 

@@ -198,6 +198,8 @@ function feststellungWaehlen(e) {
   b.scrollIntoView({ block: 'nearest' });
   b.focus({ preventScroll: true });
   b.click();
+  // Das Video darüber bekommt seine Höhe erst mit seinen Metadaten und schöbe die Zeile aus dem Blick.
+  if (video.readyState < 1) video.addEventListener('loadedmetadata', () => b.scrollIntoView({ block: 'nearest' }), { once: true });
 }
 
 document.addEventListener('scroll', () => { if (FL.liste.length > FL_GANZ_BIS) feststellungenZeigen(); },
