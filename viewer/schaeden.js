@@ -118,7 +118,7 @@ function skKlick(k) {
 // Klassenmarken in der Feststellungsliste (in jedem Modus), Abdunkeln nur im Modus „Schäden“.
 function skListe() {
   if (!P) return;
-  const liste = feststellungen(leitungen()[sel]);
+  const liste = auswahlFeststellungen();
   const abdunkeln = ANS.modus === 'schaden';
   // Die Liste legt nur sichtbare Zeilen an; jede nennt den Index ihrer Feststellung.
   document.querySelectorAll('#events button.evb').forEach((b) => {
@@ -159,7 +159,8 @@ function skFotoDa(name) {
 }
 
 function skFotos() {
-  const l = leitungen()[sel];
+  // Fotos im Plan stehen an der Leitung; ein gewählter Schacht zeigt seine in der Seitenleiste.
+  const l = selSchacht < 0 ? leitungen()[sel] : null;
   if (!l) return [];
   const aus = [];
   feststellungen(l).forEach((e, i) => { if (skFotoDa(e.foto) && skSichtbar(e)) aus.push({ l, e, i }); });
@@ -210,7 +211,7 @@ function skBilderBauen(layer) {
 function schadenBilder(k) {
   const layer = $('#sfotos');
   const zeigen = !!P && ANS.modus === 'schaden' && !!ANS.symbole;
-  const schluessel = zeigen ? [VL && VL.kennung, P.name, sel, JSON.stringify(ANS.sk)].map(textVon).join('|') : '';
+  const schluessel = zeigen ? [VL && VL.kennung, P.name, sel, selSchacht, JSON.stringify(ANS.sk)].map(textVon).join('|') : '';
   if (schluessel !== skSchluessel) {
     layer.textContent = '';
     skElemente = [];
