@@ -76,3 +76,118 @@ test('Gewählter Schacht: Kopf, Feststellungen nach Tiefe mit Klasse, Foto, Spru
   assert.deepEqual(z, { selSchacht: -1, sel: 1, verborgen: true, wechsel: false, erste: 'B1,00 m · BAB · Riss' });
   assert.deepEqual(fehler, []);
 });
+
+// Canvas-Pixel eines Weltpunkts, und ein echtes Tippen dorthin (Maus an CSS-Pixeln der Seite).
+async function tippenAuf(punkt) {
+  const [x, y] = await page.evaluate((p) => {
+    const q = project(p), r = canvas.getBoundingClientRect();
+    return [r.left + q[0] * r.width / canvas.width, r.top + q[1] * r.height / canvas.height];
+  }, punkt);
+  await page.mouse.click(x, y);
+  return page.evaluate(() => ({ selSchacht, sel }));
+}
+
+test('Tippen: auf den Deckel eines Schachts neben einer Leitung wählt ihn, daneben die Leitung', async () => {
+  await oeffnen();
+  // Von oben auf S4 (4, 1,6), der 1,6 m neben H1 liegt: sein Deckel ist größer als 12 CSS-Pixel.
+  await page.evaluate(() => {
+    Object.assign(cam, { yaw: -Math.PI / 2, pitch: 1.5, dist: 14, target: [4, 0.8, 98] });
+    selectLine(2);
+    draw();
+  });
+  const radiusImBild = await page.evaluate(() => {
+    const s = P.schaechte[3], q = project(s.mitte), rand = project(add(s.mitte, mul(kameraRechts(), s.radius)));
+    return Math.hypot(rand[0] - q[0], rand[1] - q[1]) * canvas.clientWidth / canvas.width;
+  });
+  assert.ok(radiusImBild > 14, 'Deckelradius ' + radiusImBild);
+  const S4 = schachtIndex('S4');
+  // Mitte, knapp innerhalb des Rands, außerhalb des Deckels auf der Leitung, der Schacht S1 am Ende von H1.
+  const faelle = [
+    [[4, 1.6, 100], { selSchacht: S4, sel: 2 }],
+    [[4.33, 1.6, 100], { selSchacht: S4, sel: 2 }],
+    [[4, 0, 97.8], { selSchacht: -1, sel: 0 }],
+    [[0, 0, 100], { selSchacht: schachtIndex('S1'), sel: 2 }],
+    [[2, 0, 97.8], { selSchacht: -1, sel: 0 }],
+  ];
+  for (const [punkt, erwartet] of faelle) {
+    await page.evaluate(() => { selectLine(2); draw(); });
+    assert.deepEqual(await tippenAuf(punkt), erwartet, JSON.stringify(punkt));
+  }
+  // Aus der Ferne ist der Deckel kleiner als 12 CSS-Pixel: dann gilt der Mindestkreis.
+  await page.evaluate(() => { Object.assign(cam, { dist: 200, target: [4, 0.8, 98] }); selectLine(2); draw(); });
+  const px = await page.evaluate(() => canvas.width / canvas.clientWidth);
+  const inKreis = await page.evaluate(([k]) => {
+    const q = project([4, 1.6, 100]);
+    return schachtAmPunkt(q[0] + 11 * k, q[1]) === 3 && schachtAmPunkt(q[0] + 13 * k, q[1]) !== 3;
+  }, [px]);
+  assert.ok(inKreis);
+  assert.deepEqual(fehler, []);
+});
+
+test('Schadensmodus: Kugeln der Schachtfeststellungen an der Wand in Tiefe und Lage, gefärbt und gefiltert nach Klasse', async () => {
+  await oeffnen();
+  await page.evaluate(() => { Object.assign(ANS.sk, { A: true, B: true, C: true, beob: true }); modusWaehlen('schaden'); });
+  await page.evaluate((i) => selectSchacht(i), schachtIndex('S1'));
+  const kugeln = () => page.evaluate(() => {
+    const aus = [];
+    for (const N of [6, 8]) {
+      for (const b of netzAktuell.kugeln[N]) {
+        for (let k = 0; k < b.daten.length; k += 7) aus.push({ N, c: [...b.daten.slice(k, k + 3)], r: b.daten[k + 3], f: [...b.daten.slice(k + 4, k + 7)] });
+      }
+    }
+    return aus;
+  });
+  const KUGEL = { A: [0.9, 0.28, 0.3], B: [0.96, 0.65, 0.14], C: [0.25, 0.75, 0.44] };
+  const nahe = (a, b) => a.every((x, i) => Math.abs(x - b[i]) < 1e-6);
+  const finde = (alle, c) => alle.find((k) => nahe(k.c, c));
+  // S1: Mitte (0, 0, 100), Radius 0,5; 3 Uhr liegt im Osten, 9 Uhr im Westen, 12 Uhr im Norden.
+  const orte = [
+    [[-0.5, 0, 97.7], 'A'],        // 2,30 m, 9 Uhr
+    [[0, 0, 99.9], 'C'],           // 0,10 m, ohne Lage: auf der Achse
+    [[0.5, 0, 98.8], 'B'],         // 1,20 m, 3 Uhr
+    [[0, 0.5, 98.8], null],        // Beobachtung, 12 Uhr
+  ];
+  let alle = await kugeln();
+  for (const [c, k] of orte) {
+    const kugel = finde(alle, c);
+    assert.ok(kugel, 'keine Kugel bei ' + c);
+    assert.equal(kugel.N, 8);
+    if (k) assert.ok(nahe(kugel.f, KUGEL[k]), k + ': ' + kugel.f);
+  }
+  // S2 (nicht gewählt) mit seiner Inspektion: kleiner, Feinheit 6; 6 Uhr liegt im Süden.
+  const s2 = finde(alle, [20, -0.5, 99.2]);
+  assert.ok(s2 && s2.N === 6 && s2.r < finde(alle, [0.5, 0, 98.8]).r);
+  // Nur Klasse A: die übrigen Schachtkugeln fallen weg.
+  await page.click('#skFilter [data-sk="A"]');
+  alle = await kugeln();
+  assert.ok(finde(alle, [-0.5, 0, 97.7]));
+  for (const [c] of orte.slice(1)) assert.equal(finde(alle, c), undefined, String(c));
+  assert.equal(finde(alle, [20, -0.5, 99.2]), undefined);
+  // Im Bestand keine Kugeln.
+  await page.evaluate(() => { Object.assign(ANS.sk, { A: true, B: true, C: true, beob: true }); modusWaehlen('bestand'); });
+  assert.deepEqual(await kugeln(), []);
+  assert.deepEqual(fehler, []);
+});
+
+test('Liste „Schächte“: jeder Schacht mit Inspektion, schwerste Klasse zuerst; ein Klick wählt ihn', async () => {
+  const liste = () => page.evaluate(() => ({
+    sichtbar: !document.querySelector('#schachtListeBox').hidden,
+    zeilen: [...document.querySelectorAll('#schachtListe button')].map((b) => [b.textContent, b.classList.contains('sel')]),
+  }));
+  // S2 (Klasse B) steht im Projekt vor S1 (Klasse A); S3 und S4 haben keine Inspektion.
+  const projekt = schachtProjekt();
+  projekt.schaechte = [projekt.schaechte[1], projekt.schaechte[0], ...projekt.schaechte.slice(2)];
+  await oeffnen(projekt);
+  assert.deepEqual(await liste(), { sichtbar: true, zeilen: [['AS1 · 4 Feststellungen', false], ['BS2 · 1 Feststellung', false]] });
+  await page.click('#schachtListe button:nth-child(1)');
+  assert.equal(await page.evaluate(() => [selSchacht, document.querySelector('#schachtBox h2').textContent].join()), '1,Schacht S1');
+  assert.deepEqual((await liste()).zeilen.map((z) => z[1]), [true, false]);
+  await page.click('#lines button:has-text("H1")');
+  assert.deepEqual((await liste()).zeilen.map((z) => z[1]), [false, false]);
+  // Ohne Schachtinspektionen bleibt die Liste verborgen.
+  const ohne = schachtProjekt();
+  for (const s of ohne.schaechte) delete s.inspektionen;
+  await oeffnen(ohne);
+  assert.deepEqual(await liste(), { sichtbar: false, zeilen: [] });
+  assert.deepEqual(fehler, []);
+});
