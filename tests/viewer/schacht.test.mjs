@@ -191,3 +191,93 @@ test('Liste „Schächte“: jeder Schacht mit Inspektion, schwerste Klasse zuer
   assert.deepEqual(await liste(), { sichtbar: false, zeilen: [] });
   assert.deepEqual(fehler, []);
 });
+
+test('Anschlussleitungen: eigene Gruppe in der Leitungsliste, Rohr ihrer Nennweite, Namen weichen denen der Haltungen', async () => {
+  await oeffnen();
+  const gruppen = () => page.evaluate(() => [...document.querySelector('#lines').children]
+    .map((k) => (k.tagName === 'BUTTON' ? k.querySelector('b').textContent : '# ' + k.textContent)));
+  assert.deepEqual(await gruppen(), ['# Haltungen', 'H1', 'H2', '# Anschlussleitungen', 'A1', 'A2']);
+  await page.click('#lines button:has-text("A2")');
+  assert.equal(await page.evaluate(() => [sel, document.querySelector('#lines button.sel b').textContent].join()), '3,A2');
+  // Der Rohrkörper hat den Außenradius der Nennweite: DN 150 → 0,075 m + Wand 0,00975 m, DN 300 → 0,15 + 0,0195.
+  const radien = await page.evaluate(() => [0, 2].map((i) => {
+    const l = P.leitungen[i], [a, b] = l.achse, ecken = netzSpeicher.teile[i].rohr.wert.stueck.ecken;
+    const u = unit(sub(b, a));
+    let r = 0;
+    for (let k = 0; k < ecken.length; k += 9) {
+      const d = sub([ecken[k], ecken[k + 1], ecken[k + 2]], a);
+      r = Math.max(r, Math.hypot(...sub(d, mul(u, dot(d, u)))));
+    }
+    return r;
+  }));
+  assert.ok(Math.abs(radien[0] - 0.1695) < 1e-4 && Math.abs(radien[1] - 0.08475) < 1e-4, String(radien));
+
+  // Nur eine Art: keine Überschriften.
+  const nurHaltungen = schachtProjekt();
+  nurHaltungen.leitungen = nurHaltungen.leitungen.filter((l) => l.art !== 'anschluss');
+  await oeffnen(nurHaltungen);
+  assert.deepEqual(await gruppen(), ['H1', 'H2']);
+  const nurAnschluesse = schachtProjekt();
+  nurAnschluesse.leitungen = nurAnschluesse.leitungen.filter((l) => l.art === 'anschluss');
+  await oeffnen(nurAnschluesse);
+  assert.deepEqual(await gruppen(), ['A1', 'A2']);
+
+  // Eine Anschlussleitung vor einer Haltung mit derselben Mitte: ihre Beschriftung weicht, die der Haltung bleibt.
+  await oeffnen({ name: 'Beschriftungen', leitungen: [
+    { id: 'ANSCHLUSS-1', art: 'anschluss', achse: [[0, 0, 0], [10, 0, 0]], inspektionslaenge: 10, dn: 150 },
+    { id: 'HALTUNG-1', achse: [[0, 0, 0], [10, 0, 0]], inspektionslaenge: 10, dn: 300 },
+    { id: 'C', achse: [[40, 40, 0], [50, 40, 0]], inspektionslaenge: 10, dn: 300 },
+  ] }, {});
+  const sicht = await page.evaluate(() => {
+    selectLine(2);
+    draw();
+    return [...document.querySelectorAll('#labels > span')].filter((s) => /^(ANSCHLUSS|HALTUNG)-1 /.test(s.textContent))
+      .map((s) => [s.textContent.split(' ')[0], s.className, s.style.visibility]);
+  });
+  assert.deepEqual(sicht, [['ANSCHLUSS-1', 'anschluss', 'hidden'], ['HALTUNG-1', '', '']]);
+  assert.deepEqual(fehler, []);
+});
+
+// Ein Projekt mit n Leitungen in einem Raster, jede mit drei Feststellungen.
+const vieleLeitungen = (n) => ({
+  name: n + ' Leitungen',
+  leitungen: Array.from({ length: n }, (_, i) => ({
+    id: 'L' + String(i).padStart(4, '0'), achse: [[(i % 40) * 12, Math.floor(i / 40) * 12, 0], [(i % 40) * 12 + 10, Math.floor(i / 40) * 12, 0]],
+    inspektionslaenge: 10, dn: 300, feststellungen: [1, 4, 7].map((s) => ({ station: s, code: 'BAB', text: 'Riss', klasse: 'B' })),
+  })),
+});
+
+test('Leitungsliste mit 135 und 2000 Leitungen: eigene Rollfläche, gewählte im Blick, Feststellungen ohne Rollen sichtbar, nur zwei Zeilen ändern sich', async () => {
+  for (const n of [135, 2000]) {
+    await oeffnen(vieleLeitungen(n), {});
+    for (const i of [n - 1, Math.floor(n / 2), 0]) {
+      await page.evaluate((k) => selectLine(k), i);
+      const m = await page.evaluate(() => {
+        const liste = document.querySelector('#lines'), panel = document.querySelector('#panel');
+        const r = liste.getBoundingClientRect(), b = liste.querySelector('button.sel').getBoundingClientRect();
+        const p = panel.getBoundingClientRect(), e = document.querySelector('#events .ev').getBoundingClientRect();
+        return { rollt: liste.scrollHeight > liste.clientHeight, hoehe: r.height, gewaehltImBlick: b.top >= r.top - 0.5 && b.bottom <= r.bottom + 0.5,
+          panelGerollt: panel.scrollTop, feststellungSichtbar: e.top >= p.top && e.bottom <= p.bottom };
+      });
+      assert.deepEqual(m, { rollt: true, hoehe: m.hoehe, gewaehltImBlick: true, panelGerollt: 0, feststellungSichtbar: true }, n + '/' + i);
+      assert.ok(m.hoehe <= 900 * 0.25 + 1, 'Höhe ' + m.hoehe);
+    }
+    // Ein Wechsel der Auswahl ändert genau die alte und die neue Zeile.
+    const geaendert = await page.evaluate(() => new Promise((fertig) => {
+      const ziele = new Set();
+      let kinder = 0;
+      const beob = new MutationObserver((liste) => {
+        for (const m of liste) { if (m.type === 'childList') kinder++; else ziele.add(m.target); }
+      });
+      beob.observe(document.querySelector('#lines'), { subtree: true, childList: true, attributes: true, characterData: true });
+      selectLine(5);
+      setTimeout(() => {
+        beob.disconnect();
+        const knoepfe = [...document.querySelectorAll('#lines button')];
+        fertig({ kinder, zeilen: [...ziele].map((z) => knoepfe.indexOf(z)).sort((a, b) => a - b) });
+      }, 50);
+    }));
+    assert.deepEqual(geaendert, { kinder: 0, zeilen: [0, 5] }, String(n));
+  }
+  assert.deepEqual(fehler, []);
+});
