@@ -62,10 +62,13 @@ function skLeiste() {
   box.hidden = !zeigen;
   if (!zeigen) return;
   const zahl = { A: 0, B: 0, C: 0 };
-  for (const l of leitungen()) {
-    for (const e of feststellungen(l)) {
-      const k = skKlasse(e);
-      if (k) zahl[k]++;
+  // Die Schächte zählen mit der neuesten Inspektion: der Filter gilt auch für ihre Kugeln.
+  for (const quelle of [leitungen(), schaechte().map((s) => inspektionenVon(s)[0])]) {
+    for (const l of quelle) {
+      for (const e of feststellungen(l)) {
+        const k = skKlasse(e);
+        if (k) zahl[k]++;
+      }
     }
   }
   const alle = skAlle();

@@ -27,7 +27,8 @@ test('Gewählter Schacht: Kopf, Feststellungen nach Tiefe mit Klasse, Foto, Spru
     selSchacht, titel: document.querySelector('#schachtBox h2').textContent, sichtbar: !document.querySelector('#schachtBox').hidden,
     kopf: document.querySelector('#schachtKopf').textContent,
     nennungen: [...document.querySelectorAll('#schachtKopf .schachtNennungen button')].map((b) => b.textContent),
-    wechselVerborgen: document.querySelector('#wechsel').closest('section').hidden,
+    // Abschnitte, die nur eine Leitung zeigen, treten zurück.
+    leitungsAbschnitte: ['#wechsel', '#doks', '#umgebung'].map((q) => getComputedStyle(document.querySelector(q).closest('section')).display),
     gewaehlteLeitungen: document.querySelectorAll('#lines button.sel').length,
     zeilen: [...document.querySelectorAll('#events .ev')].map((z) => [z.dataset.i, z.querySelector('.evb').textContent,
       (z.querySelector('.jump') || {}).textContent || null]),
@@ -39,7 +40,7 @@ test('Gewählter Schacht: Kopf, Feststellungen nach Tiefe mit Klasse, Foto, Spru
   assert.match(s.kopf, /^Tiefe 2,50 m · Durchmesser 1,00 m · Schacht/);
   assert.match(s.kopf, /Inspektion 02\.05\.2024 · TV-Inspektion · Kanal-TV Nord/);
   assert.deepEqual(s.nennungen, ['📄 Schachtprotokoll S1', '📷 Straße am S1']);
-  assert.ok(s.wechselVerborgen);
+  assert.deepEqual(s.leitungsAbschnitte, ['none', 'none', 'none']);
   assert.equal(s.gewaehlteLeitungen, 0);
   assert.deepEqual(s.zeilen.map((z) => Number(z[0])), S1_NACH_TIEFE);
   // Zeilen: Tiefe unter dem Deckel, Lage, Bereich, Code und Text; die Klassenmarke steht vorn.
@@ -72,7 +73,7 @@ test('Gewählter Schacht: Kopf, Feststellungen nach Tiefe mit Klasse, Foto, Spru
   // Zurück zur Leitung.
   await page.click('#lines button:has-text("H2")');
   const z = await page.evaluate(() => ({ selSchacht, sel, verborgen: document.querySelector('#schachtBox').hidden,
-    wechsel: document.querySelector('#wechsel').closest('section').hidden, erste: document.querySelector('#events .evb').textContent }));
+    wechsel: getComputedStyle(document.querySelector('#wechsel').closest('section')).display === 'none', erste: document.querySelector('#events .evb').textContent }));
   assert.deepEqual(z, { selSchacht: -1, sel: 1, verborgen: true, wechsel: false, erste: 'B1,00 m · BAB · Riss' });
   assert.deepEqual(fehler, []);
 });
@@ -157,6 +158,8 @@ test('Schadensmodus: Kugeln der Schachtfeststellungen an der Wand in Tiefe und L
   // S2 (nicht gewählt) mit seiner Inspektion: kleiner, Feinheit 6; 6 Uhr liegt im Süden.
   const s2 = finde(alle, [20, -0.5, 99.2]);
   assert.ok(s2 && s2.N === 6 && s2.r < finde(alle, [0.5, 0, 98.8]).r);
+  // Die Zähler der Filterleiste zählen die Schachtfeststellungen (neueste Inspektion) mit den Leitungen.
+  assert.deepEqual(await texte('#skFilter button.skc'), ['sehr stark (1)', 'mittel (6)', 'sehr gering (1)']);
   // Nur Klasse A: die übrigen Schachtkugeln fallen weg.
   await page.click('#skFilter [data-sk="A"]');
   alle = await kugeln();

@@ -14,7 +14,7 @@ function selectSchacht(i) {
   leitungsListe();
   zeigeWechsel(null);
   $('#richtung').textContent = '';
-  seitenAbschnitte.get('wechsel').hidden = true;
+  schachtAbschnitteZeigen(true);
   schachtAnsicht();
   beitraegeRufen('schachtAuswahl', s);
 }
@@ -88,8 +88,9 @@ function schachtFeststellungsListe(insp) {
     const b = document.createElement('button');
     b.className = 'evb';
     const tiefe = tiefeVon(e);
-    b.innerHTML = [tiefe === null ? '–' : meterText(tiefe), uhrText(e.uhr), textVon(e.bereich)].filter(Boolean).map(esc).join(' · ') +
-      ' · <b>' + esc(e.code) + '</b> · ' + esc(e.text) + (e.foto ? ' 📷' : '');
+    // Ein Element im Knopf, sonst würde jedes Textstück ein eigenes Flex-Element.
+    b.innerHTML = '<span>' + [tiefe === null ? '–' : meterText(tiefe), uhrText(e.uhr), textVon(e.bereich)].filter(Boolean).map(esc).join(' · ') +
+      ' · <b>' + esc(e.code) + '</b> · ' + esc(e.text) + (e.foto ? ' 📷' : '') + '</span>';
     b.addEventListener('click', () => schachtFeststellungZeigen(e, b));
     zeile.appendChild(b);
     if (springbar && e.xmlZeitSek !== undefined && e.xmlZeitSek !== null) {
@@ -118,19 +119,32 @@ function schachtSpringen(e) {
   log('Sprung auf Vorschlag XML-Zeit ' + e.xmlZeit + ' für Schacht ' + textVon(auswahlObjekt() && auswahlObjekt().name) + wo);
 }
 
+// Abschnitte, die auch zu einem Schacht gehören; alle übrigen zeigen eine Leitung und treten zurück,
+// solange ein Schacht gewählt ist. Ein Modul nimmt seinen Abschnitt mit der Klasse „schachtTeil“ dazu.
+const SCHACHT_ABSCHNITTE = ['leitungen', 'schacht', 'video', 'feststellungen', 'schaechte', 'protokoll'];
+
+function schachtAbschnitteZeigen(an) {
+  for (const name of SCHACHT_ABSCHNITTE) {
+    const a = seitenAbschnitte.get(name);
+    if (a) a.classList.add('schachtTeil');
+  }
+  $('#panel').classList.toggle('schachtGewaehlt', an);
+  const box = seitenAbschnitte.get('schacht');
+  if (box && !an) box.hidden = true;
+}
+
 // Zurück zur Leitung oder ohne Projekt: die Ansicht des Schachts verschwindet.
 function schachtAnsichtSchliessen() {
-  const box = seitenAbschnitte.get('schacht');
-  if (box) box.hidden = true;
-  seitenAbschnitte.get('wechsel').hidden = false;
+  schachtAbschnitteZeigen(false);
 }
 
 (function schachtwahlEinrichten() {
   stileEinsetzen(`
+#panel.schachtGewaehlt > section:not(.schachtTeil) { display: none; }
 #schachtKopf { font-size: 13px; }
 #schachtKopf .schachtNennungen { display: flex; flex-wrap: wrap; gap: 6px; margin-top: 6px; }
 `);
-  const box = seitenAbschnitt('schacht', 'Schacht', { id: 'schachtBox', inhalt: 'schachtKopf', vor: 'video', verborgen: true });
+  const box = seitenAbschnitt('schacht', 'Schacht', { id: 'schachtBox', inhalt: 'schachtKopf', nach: 'leitungen', verborgen: true });
   box.querySelector('h2').id = 'schachtTitel';
   beitragen('auswahl', () => schachtAnsichtSchliessen());
   beitragen('leeren', () => schachtAnsichtSchliessen());
