@@ -28,8 +28,14 @@ function skKlasse(e) {
   return SK_KLASSEN.includes(k) ? k : null;
 }
 
+// Die Feststellungen, die Zähler und Hinweis der Filterleiste zählen: die der Leitungen und die der
+// neuesten Inspektion jedes Schachts (der Filter gilt auch für ihre Kugeln).
+function skGezaehlte() {
+  return [...leitungen(), ...schaechte().map((s) => inspektionenVon(s)[0])].map(feststellungen);
+}
+
 function skHatKlassen() {
-  return leitungen().some((l) => feststellungen(l).some((e) => skKlasse(e) !== null));
+  return skGezaehlte().some((fs) => fs.some((e) => skKlasse(e) !== null));
 }
 
 function skAlle() {
@@ -62,13 +68,10 @@ function skLeiste() {
   box.hidden = !zeigen;
   if (!zeigen) return;
   const zahl = { A: 0, B: 0, C: 0 };
-  // Die Schächte zählen mit der neuesten Inspektion: der Filter gilt auch für ihre Kugeln.
-  for (const quelle of [leitungen(), schaechte().map((s) => inspektionenVon(s)[0])]) {
-    for (const l of quelle) {
-      for (const e of feststellungen(l)) {
-        const k = skKlasse(e);
-        if (k) zahl[k]++;
-      }
+  for (const fs of skGezaehlte()) {
+    for (const e of fs) {
+      const k = skKlasse(e);
+      if (k) zahl[k]++;
     }
   }
   const alle = skAlle();

@@ -53,7 +53,7 @@ function planBeschriftungsListe(k) {
     });
     // Anschlussleitungen tragen ihre Art als Klasse: ihre Namen weichen denen der Haltungen.
     alle.forEach((l, i) => {
-      const klasse = (i === s ? 'sel' : '') + (l.art === 'anschluss' ? (i === s ? ' anschluss' : 'anschluss') : '');
+      const klasse = [i === s ? 'sel' : '', l.art === 'anschluss' ? 'anschluss' : ''].filter(Boolean).join(' ');
       teile.push(beschriftung(pointAt(l, (Number(l.inspektionslaenge) || 0) / 2), klasse, textVon(l.id) + ' · ' + dnText(l), k));
     });
   }

@@ -75,9 +75,9 @@ function seitenleisteLeeren() {
   videoLeeren();
 }
 
-// Die Knöpfe der Leitungsliste bleiben, solange Projekt und Texte gleich sind; eine Auswahl setzt
-// nur die Markierung der alten und der neuen Zeile um (große Projekte haben Tausende Leitungen).
-// Nach einer Bearbeitung wird die Liste neu gebaut.
+// Die Knöpfe der Leitungsliste bleiben, solange das Projekt dasselbe ist; eine Auswahl setzt nur die
+// Markierung der alten und der neuen Zeile um (große Projekte haben Tausende Leitungen). Nach einer
+// Bearbeitung über die Haken (ihre Texte können sich geändert haben) wird die Liste neu gebaut.
 let leitungsKnoepfe = { P: null, knoepfe: [], markiert: -1 };
 beimVergessen(() => { leitungsKnoepfe = { P: null, knoepfe: [], markiert: -1 }; });
 
@@ -106,7 +106,7 @@ function leitungsListe() {
   const ziel = $('#lines');
   const alt = leitungsKnoepfe;
   const gewaehlt = selSchacht < 0 ? sel : -1;
-  if (alt.P === P && alt.knoepfe.length === leitungen().length && alt.knoepfe.every((b) => b === null || b.parentNode === ziel)) {
+  if (alt.P === P && alt.knoepfe.length === leitungen().length && alt.knoepfe.every((b) => b.parentNode === ziel)) {
     const vorher = alt.knoepfe[alt.markiert], jetzt = alt.knoepfe[gewaehlt];
     if (vorher && alt.markiert !== gewaehlt) vorher.removeAttribute('class');
     if (jetzt) jetzt.className = 'sel';
