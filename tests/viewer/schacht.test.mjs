@@ -3,7 +3,7 @@
 // „Schächte“, die gruppierte Leitungsliste mit eigener Rollfläche und die Beschriftungen.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { projektOeffnen } from './hilfe.mjs';
+import { projektOeffnen, DEMO } from './hilfe.mjs';
 import { demoUmgebung } from './ausstattung.mjs';
 import { schachtProjekt, schachtMedien, S1_NEU, S1_NACH_TIEFE, FOTO } from './schachtprojekt.mjs';
 
@@ -282,5 +282,25 @@ test('Leitungsliste mit 135 und 2000 Leitungen: eigene Rollfläche, gewählte im
     }));
     assert.deepEqual(geaendert, { kinder: 0, zeilen: [0, 5] }, String(n));
   }
+  assert.deepEqual(fehler, []);
+});
+
+test('Ohne die neuen Felder (Demo): keine Überschriften, keine Liste „Schächte“, keine Schachtansicht, Beschriftungen wie bisher', async () => {
+  await page.evaluate(() => { window.__vor = P; });
+  await page.setInputFiles('#file', DEMO);
+  await page.waitForFunction(() => P && P !== window.__vor);
+  const s = await page.evaluate(() => {
+    draw();
+    const liste = document.querySelector('#lines');
+    return {
+      kinder: [...liste.children].map((k) => k.tagName),
+      schachtListe: document.querySelector('#schachtListeBox').hidden, schachtAnsicht: document.querySelector('#schachtBox').hidden,
+      klassen: [...new Set([...document.querySelectorAll('#labels > span')].map((x) => x.className))].sort(),
+    };
+  });
+  assert.deepEqual(s.kinder, Array(9).fill('BUTTON'));
+  assert.equal(s.schachtListe, true);
+  assert.equal(s.schachtAnsicht, true);
+  assert.ok(!s.klassen.some((k) => /anschluss|schacht sel/.test(k)), s.klassen.join());
   assert.deepEqual(fehler, []);
 });
