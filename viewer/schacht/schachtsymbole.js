@@ -26,7 +26,7 @@ function schachtHervorheben(bs) {
 // Größe der Kugel einer Schachtfeststellung: wie bei den Leitungen kleiner am Umfang, kleiner an
 // nicht gewählten Schächten, etwas größer mit Klasse.
 function schachtKugelRadius(s, e, gewaehlt) {
-  const grund = Math.max(0.05, 0.12 * (Number(s.radius) || 0.5));
+  const grund = Math.max(0.06, 0.16 * (Number(s.radius) || 0.5));
   const mitKlasse = e.klasse !== undefined && e.klasse !== null && e.klasse !== '';
   return grund * (Array.isArray(e.uhr) && e.uhr.length ? 1 : 1.6) * (gewaehlt ? 1 : 0.6) * (mitKlasse ? 1.15 : 1);
 }
