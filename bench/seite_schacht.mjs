@@ -3,6 +3,7 @@
 // im Bestand und im Modus „Schäden“ mit Kugeln an den Schachtwänden, gegen die Auswahl einer Leitung
 // mit wenigen Feststellungen im selben Lauf. Der Erzeuger gibt den Schächten keine Inspektionen: die
 // Messung gibt jedem dritten zwei (die neueste mit acht Feststellungen), bevor sie misst.
+// Die Auswahlen laufen ohne Bild dazwischen; Seitenleiste und Netz sind darin, das Zeichnen nicht.
 // Gibt Zahlen aus; scheitert nur, wenn die Seite einen Fehler meldet oder die Auswahl nicht ankommt.
 //
 // Aufruf: node bench/seite_schacht.mjs [-n WIEDERHOLUNGEN]
@@ -31,7 +32,9 @@ function inspektionenGeben() {
 
 const datei = grossProjekt();
 await seitenMessung(datei, async ({ planSeite }) => {
-  const page = await planSeite(600000);
+  const t0 = Date.now();
+  const page = await planSeite(1800000);
+  zeile('Öffnen bis zum Plan (ohne Messung)', ((Date.now() - t0) / 1000).toFixed(0) + ' s');
   await page.evaluate(inspektionenGeben);
   const r = await page.evaluate(async (n) => {
     const { dauer, zweiBilder } = window.__bench;
@@ -39,20 +42,14 @@ await seitenMessung(datei, async ({ planSeite }) => {
     const [a, b] = [mit[Math.floor(mit.length / 3)], mit[Math.floor((2 * mit.length) / 3)]];
     const L = leitungen();
     const wenige = L.map((l, i) => i).filter((i) => feststellungen(L[i]).length > 5 && feststellungen(L[i]).length < 60).slice(0, 2);
-    async function messen(waehlen, ziele) {
-      const zeiten = [];
-      for (let k = 0; k < n; k++) {
-        const z = ziele[k % 2];
-        zeiten.push(dauer(() => waehlen(z)));
-        await zweiBilder();
-      }
-      return zeiten;
-    }
+    // Im Wechsel, ohne Bild dazwischen (wie seite_gross.mjs): ein Bild des ganzen Projekts kostet auf
+    // SwiftShader Sekunden und gehört nicht zur Auswahl.
+    const messen = (waehlen, ziele) => Array.from({ length: n }, (_, k) => dauer(() => waehlen(ziele[k % 2])));
     const ergebnis = {};
     for (const modus of ['bestand', 'schaden']) {
       modusWaehlen(modus);
       await zweiBilder();
-      ergebnis[modus] = { schacht: await messen(selectSchacht, [a, b]), leitung: await messen(selectLine, wenige) };
+      ergebnis[modus] = { schacht: messen(selectSchacht, [a, b]), leitung: messen(selectLine, wenige) };
     }
     selectSchacht(a);
     const kugeln = [6, 8].reduce((s, N) => s + netzAktuell.kugelZahl(N), 0);
