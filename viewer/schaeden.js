@@ -28,8 +28,14 @@ function skKlasse(e) {
   return SK_KLASSEN.includes(k) ? k : null;
 }
 
+// Die Feststellungen, die Zähler und Hinweis der Filterleiste zählen: die der Leitungen und die der
+// neuesten Inspektion jedes Schachts (der Filter gilt auch für ihre Kugeln).
+function skGezaehlte() {
+  return [...leitungen(), ...schaechte().map((s) => inspektionenVon(s)[0])].map(feststellungen);
+}
+
 function skHatKlassen() {
-  return leitungen().some((l) => feststellungen(l).some((e) => skKlasse(e) !== null));
+  return skGezaehlte().some((fs) => fs.some((e) => skKlasse(e) !== null));
 }
 
 function skAlle() {
@@ -62,8 +68,8 @@ function skLeiste() {
   box.hidden = !zeigen;
   if (!zeigen) return;
   const zahl = { A: 0, B: 0, C: 0 };
-  for (const l of leitungen()) {
-    for (const e of feststellungen(l)) {
+  for (const fs of skGezaehlte()) {
+    for (const e of fs) {
       const k = skKlasse(e);
       if (k) zahl[k]++;
     }
@@ -118,7 +124,7 @@ function skKlick(k) {
 // Klassenmarken in der Feststellungsliste (in jedem Modus), Abdunkeln nur im Modus „Schäden“.
 function skListe() {
   if (!P) return;
-  const liste = feststellungen(leitungen()[sel]);
+  const liste = auswahlFeststellungen();
   const abdunkeln = ANS.modus === 'schaden';
   // Die Liste legt nur sichtbare Zeilen an; jede nennt den Index ihrer Feststellung.
   document.querySelectorAll('#events button.evb').forEach((b) => {
@@ -159,7 +165,8 @@ function skFotoDa(name) {
 }
 
 function skFotos() {
-  const l = leitungen()[sel];
+  // Fotos im Plan stehen an der Leitung; ein gewählter Schacht zeigt seine in der Seitenleiste.
+  const l = selSchacht < 0 ? leitungen()[sel] : null;
   if (!l) return [];
   const aus = [];
   feststellungen(l).forEach((e, i) => { if (skFotoDa(e.foto) && skSichtbar(e)) aus.push({ l, e, i }); });
@@ -210,7 +217,7 @@ function skBilderBauen(layer) {
 function schadenBilder(k) {
   const layer = $('#sfotos');
   const zeigen = !!P && ANS.modus === 'schaden' && !!ANS.symbole;
-  const schluessel = zeigen ? [VL && VL.kennung, P.name, sel, JSON.stringify(ANS.sk)].map(textVon).join('|') : '';
+  const schluessel = zeigen ? [VL && VL.kennung, P.name, sel, selSchacht, JSON.stringify(ANS.sk)].map(textVon).join('|') : '';
   if (schluessel !== skSchluessel) {
     layer.textContent = '';
     skElemente = [];

@@ -91,7 +91,8 @@ test('Antippen wählt die nächste Leitung innerhalb von 30 px, bei Gleichstand 
   const faelle = [
     { fall: '20 px von A, 25 px von B', tipp: [mitte[0] + 25, mitte[1] + 20], erwartet: 'A' },
     { fall: '25 px von A, 20 px von B', tipp: [mitte[0] + 20, mitte[1] + 25], erwartet: 'B' },
-    { fall: '29 px von A, weit von B', tipp: [mitte[0] + 120, mitte[1] - 29], erwartet: 'A' },
+    // Dort liegt der Deckel von S1 (Mitte knapp 8 px entfernt): das Tippen wählt den Schacht.
+    { fall: '29 px von A, weit von B, auf dem Deckel von S1', tipp: [mitte[0] + 120, mitte[1] - 29], erwartet: 'C', schacht: 0 },
     { fall: '35 px von allen: Auswahl bleibt', tipp: [mitte[0] + 35, mitte[1] + 35], erwartet: 'C' },
     { fall: '31 px von A, weit von B: Auswahl bleibt', tipp: [mitte[0] + 120, mitte[1] + 31], erwartet: 'C' },
     { fall: 'D1 und D2 gleich weit: die frühere', tipp: [d[0], d[1] + 10], erwartet: 'D1' },
@@ -104,6 +105,7 @@ test('Antippen wählt die nächste Leitung innerhalb von 30 px, bei Gleichstand 
     const s = await zustand();
     if (f.tauschen) await page.evaluate(() => { const l = P.leitungen; [l[2], l[3]] = [l[3], l[2]]; });
     assert.equal(s.id, f.erwartet, f.fall);
+    assert.equal(await page.evaluate(() => selSchacht), f.schacht ?? -1, f.fall);
   }
   // Die Abstände der Fälle stimmen wirklich: A liegt waagrecht, B senkrecht durch die Mitte.
   const probe = await page.evaluate(() => [project([-10, 0, 0]), project([10, 0, 0]), project([0, -10, 0]), project([0, 10, 0])]);

@@ -86,7 +86,8 @@ function planKlickSetzen(f) {
   canvas.style.cursor = planKlick ? 'crosshair' : '';
 }
 
-// Antippen an Canvas-Pixel x, y: erst ein wartender Ortsrückruf, sonst die nächste Leitung.
+// Antippen an Canvas-Pixel x, y: erst ein wartender Ortsrückruf, dann die Beiträge (etwa ein
+// Schachtdeckel), sonst die nächste Leitung.
 function tippen(x, y) {
   if (planKlick) {
     const f = planKlick;
@@ -94,6 +95,7 @@ function tippen(x, y) {
     f(planPunktAus(x, y));
     return;
   }
+  for (const f of beitragsListe('antippen')) if (f(x, y)) return;
   const i = leitungAmPunkt(x, y);
   if (i >= 0 && typeof selectLine === 'function') selectLine(i);
 }

@@ -8,6 +8,7 @@ const BEITRAGSSTELLEN = {
   zuruecksetzen: '() – ein Projekt wird gezeigt oder der vorige Zustand wiederhergestellt',
   geoeffnet: '() – ein geöffnetes Projekt ist gezeigt und seine Startleitung gewählt',
   auswahl: '(l) – eine Leitung ist gewählt; die Abschnitte der Seitenleiste zeigen sie',
+  schachtAuswahl: '(s) – ein Schacht ist gewählt (selSchacht); die Abschnitte der Seitenleiste zeigen ihn',
   leeren: '() – kein Projekt mehr; die Abschnitte der Seitenleiste leeren sich',
   modus: '(l) – der Anzeigemodus hat gewechselt, l ist die gewählte Leitung',
   feststellungen: '() – Zeilen der Feststellungsliste sind neu angelegt oder neu zu kennzeichnen',
@@ -21,6 +22,9 @@ const BEITRAGSSTELLEN = {
   beschriftungen: '(k) → Beschriftungen (beschriftung.js) vor denen des Plans im Layer #labels',
   beschriftungsRang: '{ klasse, rang } – Vorrang der Beschriftungen mit dieser Klasse beim Entzerren',
   schichten: '(k) – nach dem Entzerren: eigene Schichten über dem Plan',
+  antippen: '(x, y) → true, wenn der Beitrag das Antippen an Canvas-Pixel x, y übernimmt; sonst die nächste Leitung',
+  auswahlNetz: '{ schluessel() → Eingaben, bauen(bs) } – Teile des Plannetzes, die der Auswahl folgen, nach den Leitungen',
+  symbolKugeln: '() → Blöcke { N, daten, gpu } weiterer Schadenssymbole im Modus „Schäden“ (wie die der Leitungen)',
 };
 
 const beitraege = new Map(Object.keys(BEITRAGSSTELLEN).map((stelle) => [stelle, []]));

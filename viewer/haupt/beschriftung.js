@@ -40,18 +40,21 @@ function beschriftungenHtml(liste) {
 function planBeschriftungsListe(k) {
   const teile = new BeschriftungsListe();
   const alle = leitungen();
-  const gewaehlt = alle[sel];
+  // Solange ein Schacht gewählt ist, ist keine Leitung gewählt.
+  const s = selSchacht < 0 ? sel : -1;
+  const gewaehlt = alle[s];
   if (ANS.schrift) {
     alle.forEach((l, i) => {
       for (const e of reviListe(l)) {
         const p = pointAt(l, e.station);
-        teile.push(beschriftung([p[0], p[1], p[2] + 0.2], i === sel ? 'revi' : 'revi fern',
-          'Revisionsöffnung' + (i === sel ? ' ' + meterText(e.station) : ''), k));
+        teile.push(beschriftung([p[0], p[1], p[2] + 0.2], i === s ? 'revi' : 'revi fern',
+          'Revisionsöffnung' + (i === s ? ' ' + meterText(e.station) : ''), k));
       }
     });
+    // Anschlussleitungen tragen ihre Art als Klasse: ihre Namen weichen denen der Haltungen.
     alle.forEach((l, i) => {
-      teile.push(beschriftung(pointAt(l, (Number(l.inspektionslaenge) || 0) / 2), i === sel ? 'sel' : '',
-        textVon(l.id) + ' · ' + dnText(l), k));
+      const klasse = [i === s ? 'sel' : '', l.art === 'anschluss' ? 'anschluss' : ''].filter(Boolean).join(' ');
+      teile.push(beschriftung(pointAt(l, (Number(l.inspektionslaenge) || 0) / 2), klasse, textVon(l.id) + ' · ' + dnText(l), k));
     });
   }
   if (gewaehlt) {
@@ -61,14 +64,16 @@ function planBeschriftungsListe(k) {
     teile.push(beschriftung(pointAt(gewaehlt, stationsLaenge(gewaehlt, geomLen(gewaehlt.achse))), 'w ende',
       'Ende ' + meterText(laenge), k));
   }
-  for (const s of liste(P.schaechte)) {
-    if (s && Array.isArray(s.mitte)) teile.push(beschriftung(s.mitte, 'schacht', 'Schacht ' + textVon(s.name), k));
-  }
+  liste(P.schaechte).forEach((sch, i) => {
+    if (sch && Array.isArray(sch.mitte)) {
+      teile.push(beschriftung(sch.mitte, i === selSchacht ? 'schacht sel' : 'schacht', 'Schacht ' + textVon(sch.name), k));
+    }
+  });
   alle.forEach((l, i) => {
     for (const c of alleWechsel(l)) {
       const station = Number(c.station);
       teile.push(beschriftung(pointAt(l, station),
-        'w ' + (c.status === 'vorschlag' ? 'frage' : 'ok') + (i === sel ? '' : ' fern'),
+        'w ' + (c.status === 'vorschlag' ? 'frage' : 'ok') + (i === s ? '' : ' fern'),
         wechselText(c) + ' ab ' + meterText(station), k));
     }
   });
@@ -87,7 +92,7 @@ function rangDerKlassen(c) {
   if (c.contains('revi')) return c.contains('fern') ? 3 : 1;
   if (c.contains('sel') || (c.contains('w') && !c.contains('fern'))) return 0;
   if (c.contains('schacht')) return 1;
-  if (c.contains('w')) return 3;
+  if (c.contains('w') || c.contains('anschluss')) return 3;
   return 2;
 }
 

@@ -23,6 +23,13 @@ function gewaehlteInspektion() {
   return alle.length ? alle[Math.min(Math.max(selInspektion, 0), alle.length - 1)] : null;
 }
 
+// Die Feststellungen, die die Seitenleiste zur Auswahl zeigt: die der gewählten Inspektion, ohne
+// Inspektionen die der Leitung selbst.
+function auswahlFeststellungen() {
+  const insp = gewaehlteInspektion();
+  return feststellungen(insp || auswahlObjekt());
+}
+
 // Nur das erste Video einer Leitung zählt.
 function ersteVideo(l) { return liste(l && l.videos)[0] || null; }
 function hatVideo(l) { return ersteVideo(l) !== null; }

@@ -90,7 +90,7 @@ function netzBauen(sp) {
   an.push(true);
   const alle = leitungen(), daten = alle.map(leitungsDaten);
   alle.forEach((l, i) => {
-    const t = sp.teile[i], g = i === sel;
+    const t = sp.teile[i], g = i === sel && selSchacht < 0;
     // Der Rohrkörper hängt an der Auswahl nur mit seiner Helligkeit: dann werden nur Farben neu geschrieben.
     if (ANS.rohre) {
       const grund = teilHolen(t, 'rohr', [ANS.schnitt, ANS.real, ...daten[i]], () => rohrGrund(l));
@@ -102,9 +102,14 @@ function netzBauen(sp) {
     an.push(true);
   });
   alle.forEach((l, i) => {
-    const t = sp.teile[i], g = i === sel;
+    const t = sp.teile[i], g = i === sel && selSchacht < 0;
     if (ANS.schrift) teilHolen(t, 'pfeile', [g, ANS.rohre, ...daten[i]], () => stueckVon((bs) => leitungPfeile(bs, l, g)));
     if (t.pfeile) { stuecke.push(t.pfeile.wert); an.push(ANS.schrift); }
+  });
+  // Teile der Auswahl (etwa ein gewählter Schacht), nur wenn sie etwas zeichnen.
+  beitragsListe('auswahlNetz').forEach((b, k) => {
+    const stueck = teilHolen(sp, 'auswahl' + k, b.schluessel(), () => stueckVon((bs) => b.bauen(bs)));
+    if (stueck.ecken.length) { stuecke.push(stueck); an.push(true); }
   });
   if (ANS.modus === 'sanierung') {
     stuecke.push(stueckVon((bs) => alle.forEach((l) => beitraegeRufen('sanierungsNetz', l, bs.v))));
@@ -113,7 +118,7 @@ function netzBauen(sp) {
   if (ANS.modus === 'schaden' && ANS.symbole) {
     const filter = JSON.stringify(ANS.sk);
     alle.forEach((l, i) => {
-      const t = sp.teile[i], g = i === sel;
+      const t = sp.teile[i], g = i === sel && selSchacht < 0;
       // Orte am Umfang je Feststellung, erst bei Bedarf berechnet; die Farbe folgt dem Filter.
       const orte = teilHolen(t, 'orte', [ANS.rohre, ...daten[i]], () => []);
       const symbole = teilHolen(t, 'symbole', [ANS.rohre, ...daten[i]], () => new Map());
@@ -127,6 +132,9 @@ function netzBauen(sp) {
       }
       if (block.daten.length) kugeln[block.N].push(block);
     });
+    for (const bloecke of beitraegeSammeln('symbolKugeln')) {
+      for (const block of bloecke) if (block.daten.length) kugeln[block.N].push(block);
+    }
   }
   return new Netz(stuecke, an, kugeln);
 }

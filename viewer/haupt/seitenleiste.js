@@ -48,6 +48,8 @@ function eintragFehlt(name) {
 
 function selectLine(i) {
   sel = i;
+  selSchacht = -1;
+  selInspektion = 0;
   netzAktualisieren();
   redraw();
   const l = leitungen()[i];
@@ -73,9 +75,11 @@ function seitenleisteLeeren() {
   videoLeeren();
 }
 
-// Die Knöpfe der Leitungsliste bleiben, solange ihre Texte gleich sind; eine Auswahl setzt nur die
-// Markierung um (große Projekte haben Tausende Leitungen).
-let leitungsKnoepfe = { P: null, texte: [], knoepfe: [] };
+// Die Knöpfe der Leitungsliste bleiben, solange das Projekt dasselbe ist; eine Auswahl setzt nur die
+// Markierung der alten und der neuen Zeile um (große Projekte haben Tausende Leitungen). Nach einer
+// Bearbeitung über die Haken (ihre Texte können sich geändert haben) wird die Liste neu gebaut.
+let leitungsKnoepfe = { P: null, knoepfe: [], markiert: -1 };
+beimVergessen(() => { leitungsKnoepfe = { P: null, knoepfe: [], markiert: -1 }; });
 
 function leitungsText(l) {
   // Eine Zahl (auch als Text) in deutscher Form; anderer Text bleibt, wie er gespeichert ist.
@@ -86,28 +90,54 @@ function leitungsText(l) {
     (hatVideo(l) ? ' · 📹' : '');
 }
 
+const istAnschluss = (l) => !!l && l.art === 'anschluss';
+
+// Die Leitungen in der Reihenfolge der Liste: erst die Haltungen (und andere Leitungen), dann die
+// Anschlussleitungen, je Gruppe in der Reihenfolge des Projekts; eine Überschrift je Gruppe nur,
+// wo es beide gibt.
+function leitungsGruppen(alle) {
+  const haltungen = [], anschluesse = [];
+  alle.forEach((l, i) => (istAnschluss(l) ? anschluesse : haltungen).push(i));
+  if (!haltungen.length || !anschluesse.length) return [[null, haltungen.length ? haltungen : anschluesse]];
+  return [['Haltungen', haltungen], ['Anschlussleitungen', anschluesse]];
+}
+
 function leitungsListe() {
   const ziel = $('#lines');
-  const texte = leitungen().map(leitungsText);
   const alt = leitungsKnoepfe;
-  if (alt.P === P && alt.knoepfe.length === ziel.children.length && alt.knoepfe.every((b, i) => ziel.children[i] === b) &&
-      gleicheSchluessel(alt.texte, texte)) {
-    alt.knoepfe.forEach((b, i) => {
-      if (i === sel) b.className = 'sel';
-      else if (b.hasAttribute('class')) b.removeAttribute('class');
-    });
+  const gewaehlt = selSchacht < 0 ? sel : -1;
+  if (alt.P === P && alt.knoepfe.length === leitungen().length && alt.knoepfe.every((b) => b.parentNode === ziel)) {
+    const vorher = alt.knoepfe[alt.markiert], jetzt = alt.knoepfe[gewaehlt];
+    if (vorher && alt.markiert !== gewaehlt) vorher.removeAttribute('class');
+    if (jetzt) jetzt.className = 'sel';
+    alt.markiert = gewaehlt;
+    zeileImBlick(ziel, jetzt);
     return;
   }
   ziel.textContent = '';
-  const knoepfe = texte.map((text, i) => {
-    const b = document.createElement('button');
-    if (i === sel) b.className = 'sel';
-    b.innerHTML = text;
-    b.addEventListener('click', () => selectLine(i));
-    ziel.appendChild(b);
-    return b;
-  });
-  leitungsKnoepfe = { P, texte, knoepfe };
+  const alle = leitungen();
+  const knoepfe = alle.map(() => null);
+  for (const [titel, indizes] of leitungsGruppen(alle)) {
+    if (titel) ziel.appendChild(element('div', 'lgruppe', titel));
+    for (const i of indizes) {
+      const b = document.createElement('button');
+      if (i === gewaehlt) b.className = 'sel';
+      b.innerHTML = leitungsText(alle[i]);
+      b.addEventListener('click', () => selectLine(i));
+      ziel.appendChild(b);
+      knoepfe[i] = b;
+    }
+  }
+  leitungsKnoepfe = { P, knoepfe, markiert: gewaehlt };
+  zeileImBlick(ziel, knoepfe[gewaehlt]);
+}
+
+// Rollt die Liste (nur sie, nicht die Seitenleiste), bis die Zeile ganz zu sehen ist.
+function zeileImBlick(ziel, b) {
+  if (!b || ziel.scrollHeight <= ziel.clientHeight) return;
+  const oben = b.offsetTop, unten = oben + b.offsetHeight;
+  if (oben < ziel.scrollTop) ziel.scrollTop = oben;
+  else if (unten > ziel.scrollTop + ziel.clientHeight) ziel.scrollTop = unten - ziel.clientHeight;
 }
 
 function fotoLeeren() {
@@ -123,8 +153,8 @@ function meldungImFoto(text) {
   $('#foto').appendChild(d);
 }
 
-function showEvent(l, e, btn) {
-  feststellungMarkieren(e, btn);
+// Foto und Clip der Feststellung e unter der Liste (einer Leitung oder eines Schachts).
+function feststellungsFoto(e) {
   fotoLeeren();
   const foto = $('#foto');
   if (e.foto) {
@@ -161,6 +191,17 @@ function showEvent(l, e, btn) {
       foto.appendChild(zeile);
     }
   }
+}
+
+// Lage einer Feststellung als Text: „3 Uhr“ oder „2–4 Uhr“, leer ohne Angabe.
+function uhrText(uhr) {
+  if (!Array.isArray(uhr) || !uhr.length) return '';
+  return uhr.map((h) => (((Number(h) % 12) + 12) % 12) || 12).join('–') + ' Uhr';
+}
+
+function showEvent(l, e, btn) {
+  feststellungMarkieren(e, btn);
+  feststellungsFoto(e);
   const vinfo = $('#vinfo');
   if (syncStatus(l) === 'bestaetigt') {
     const videoZeit = beitragsListe('videoZeit')[0];
@@ -169,8 +210,7 @@ function showEvent(l, e, btn) {
     vinfo.textContent = 'Video springt zur Feststellung (bestätigte Synchronisation).';
     if (t !== null && t !== undefined) video.currentTime = t;
   } else {
-    const lage = Array.isArray(e.uhr) && e.uhr.length
-      ? ' · Lage ' + e.uhr.map((h) => (((Number(h) % 12) + 12) % 12) || 12).join('–') + ' Uhr' : '';
+    const lage = uhrText(e.uhr) ? ' · Lage ' + uhrText(e.uhr) : '';
     vinfo.textContent = 'Video und Stationierung sind noch nicht bestätigt synchronisiert – kein automatischer Sprung. XML-Zeit: ' +
       (e.xmlZeit || '–') + lage + ' ';
   }
