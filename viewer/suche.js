@@ -34,7 +34,8 @@ function suchGuete(formen, frage) {
   return beste;
 }
 
-// Der Suchbestand des Projekts, einmal je Projekt: je Eintrag seine Gruppe, was er wählt und die
+// Der Suchbestand des Projekts, einmal je Projekt, aus den eigenen Feldern jeder Leitung (ihrer neuesten
+// Inspektion, die eine Wahl über die Liste zeigt): je Eintrag seine Gruppe, was er wählt und die
 // Schreibungen der Felder, in denen gesucht wird; Leitungen und Schächte auch ihren Text für die
 // Ergebnisliste (den der Feststellungen bildet erst die Liste, für die wenigen gezeigten).
 function suchIndex() {
@@ -60,7 +61,7 @@ function suchIndex() {
     index.push({ gruppe: 'schacht', i, titel: textVon(s.name), zusatz: '', felder: [suchFormen(s.name)] });
   });
   leitungen().forEach((l, i) => {
-    feststellungen(l).forEach((e, k) => {
+    liste(l.feststellungen).forEach((e, k) => {
       index.push({ gruppe: 'feststellung', i, k, felder: [suchFormen(e.code), suchFormen(e.text)] });
     });
   });
@@ -89,7 +90,7 @@ function suchen(text) {
 // Titel, Zusatz und Text einer Ergebniszeile.
 function suchText(eintrag) {
   if (eintrag.gruppe !== 'feststellung') return eintrag;
-  const l = leitungen()[eintrag.i], e = feststellungen(l)[eintrag.k];
+  const l = leitungen()[eintrag.i], e = liste(l.feststellungen)[eintrag.k];
   return { titel: textVon(e.code), zusatz: textVon(l.id) + ' · ' + meterText(e.station), text: textVon(e.text) };
 }
 
@@ -157,7 +158,7 @@ function suchTrefferWaehlen(nummer) {
     return;
   }
   selectLine(eintrag.i);
-  if (eintrag.gruppe === 'feststellung') feststellungWaehlen(feststellungen(leitungen()[eintrag.i])[eintrag.k]);
+  if (eintrag.gruppe === 'feststellung') feststellungWaehlen(liste(leitungen()[eintrag.i].feststellungen)[eintrag.k]);
 }
 
 function suchSchliessen() {

@@ -11,7 +11,7 @@ const UE_SOFORT_CODES = new Set(['BAC', 'DAC']);
 function ueInspektionen(o, istLeitung) {
   const alle = inspektionenVon(o);
   if (alle.length) return alle;
-  return istLeitung && (feststellungen(o).length || hatVideo(o)) ? [o] : [];
+  return istLeitung && (liste(o.feststellungen).length || liste(o.videos).length) ? [o] : [];
 }
 
 // Die neueste Inspektion, nach der eine Leitung oder ein Schacht heute steht; bei einer Leitung sind
@@ -28,7 +28,7 @@ function ueArt(l) {
 function ueZustand(o, istLeitung) {
   const insp = ueNeueste(o, istLeitung);
   let klasse = null, anzahl = 0;
-  for (const e of insp ? feststellungen(insp) : []) {
+  for (const e of insp ? liste(insp.feststellungen) : []) {
     const k = skKlasse(e);
     if (!k) continue;
     if (klasse === null || k < klasse) { klasse = k; anzahl = 1; } else if (k === klasse) anzahl++;
@@ -43,7 +43,7 @@ function ueZahlen() {
   const zaehlen = (o, istLeitung) => {
     for (const insp of ueInspektionen(o, istLeitung)) {
       z.inspektionen++;
-      for (const e of feststellungen(insp)) z.klassen[skKlasse(e) || 'ohne']++;
+      for (const e of liste(insp.feststellungen)) z.klassen[skKlasse(e) || 'ohne']++;
     }
   };
   for (const l of leitungen()) {
@@ -73,7 +73,7 @@ function ueSofort() {
   const aus = [];
   const sammeln = (o, art, i) => {
     const insp = ueNeueste(o, art === 'leitung');
-    for (const e of insp ? feststellungen(insp) : []) {
+    for (const e of insp ? liste(insp.feststellungen) : []) {
       if (skKlasse(e) === 'A' || UE_SOFORT_CODES.has(textVon(e.code).trim().toUpperCase())) aus.push({ art, i, o, e });
     }
   };
@@ -191,6 +191,7 @@ stileEinsetzen(`
 
 (function uebersichtEinrichten() {
   const abschnitt = seitenAbschnitt('uebersicht', 'Übersicht', { id: 'uebersicht', inhalt: 'uebersichtInhalt', vor: 'leitungen', verborgen: true });
+  abschnitt.classList.add('schachtTeil');   // gilt für das ganze Projekt, auch wenn ein Schacht gewählt ist
   // Die Überschrift bekommt einen Knopf zum Schließen; der Knopf im Kopf der Seite holt sie wieder.
   const kopf = abschnitt.querySelector('h2');
   const zeile = element('div', 'kopfzeile');
@@ -207,5 +208,6 @@ stileEinsetzen(`
     if (P) uebersichtOeffnen();
   });
   beitragen('auswahl', ueNachAuswahl);
+  beitragen('schachtAuswahl', ueNachAuswahl);
   beitragen('leeren', () => { oeffnen.disabled = true; abschnitt.hidden = true; zeigeUebersicht(); });
 })();

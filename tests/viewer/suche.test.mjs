@@ -95,10 +95,13 @@ test('Suche: / und Strg+K holen sie, Pfeile und Eingabe wählen, Esc schließt',
   assert.notEqual(await page.evaluate(() => document.activeElement.id), 'suche');
   assert.equal(await gewaehlt(), '1200051', 'Esc wählt nichts');
 
-  // Ein Klick auf einen Treffer wählt wie Eingabe.
+  // Ein Klick auf einen Treffer wählt wie Eingabe; ein Schacht wird als Schacht gewählt.
   await page.fill('#suche', 'hauptstr');
   await page.click('#suchtreffer0');
   assert.equal(await gewaehlt(), '120005');
+  await page.fill('#suche', 's 1200');
+  await page.click('#suchtreffer0');
+  assert.equal(await page.evaluate(() => selSchacht), 0);
   assert.deepEqual(fehler, []);
 });
 

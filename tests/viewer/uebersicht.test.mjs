@@ -81,10 +81,11 @@ test('Übersicht: jede Zeile wählt, was sie nennt; ✕ schließt, der Kopfknopf
   const nachA1 = await gewaehlt();
   assert.equal(nachA1.leitung, 'A1');
   assert.match(nachA1.zeile, /BAB bei 2/);
-  if (await page.evaluate(() => typeof selectSchacht === 'function')) {
-    await page.click('#ueRang button:has-text("Schacht S1")');
-    assert.equal(await page.evaluate(() => selSchacht), 0);
-  }
+  await page.click('#ueRang button:has-text("Schacht S1")');
+  assert.equal(await page.evaluate(() => selSchacht), 0);
+  await page.click('#ueSofort button:has-text("Einsturz")');
+  assert.equal(await page.evaluate(() => selSchacht), 0);
+  assert.match(await page.textContent('#events button.evb.sel'), /DAC/);
 
   // Eine Wahl anderswo (hier in der Leitungsliste) macht den Feststellungen Platz.
   await page.click('#lines button:has-text("L3")');

@@ -169,20 +169,25 @@ function feststellungMarkieren(e, btn) {
   for (const b of document.querySelectorAll('#events button.evb')) b.classList.toggle('sel', b === btn);
 }
 
-// Die Zeile der Feststellung e in der gezeigten Liste, -1 ohne. Die neueste Inspektion steht zweimal im
-// Projekt (in der Leitung und als erste ihrer inspektionen): dann ist es die Zeile mit gleichem Ort,
-// Code und Text.
-function feststellungsIndex(e) {
-  const i = FL.liste.indexOf(e);
+// Der Index von e in `alle`, -1 ohne. Die neueste Inspektion steht zweimal im Projekt (in der Leitung
+// und als erste ihrer inspektionen): dann zählt die Feststellung mit gleichem Ort, Code und Text.
+function feststellungsIndex(alle, e) {
+  const i = alle.indexOf(e);
   if (i >= 0 || !e) return i;
-  return FL.liste.findIndex((f) => f && f.station === e.station && f.tiefe === e.tiefe && f.code === e.code && f.text === e.text);
+  return alle.findIndex((f) => f && f.station === e.station && f.tiefe === e.tiefe && f.code === e.code && f.text === e.text);
 }
 
-// Wählt die Feststellung e der gezeigten Liste wie ein Klick auf ihre Zeile, rollt sie in den Blick und
-// gibt ihr den Fokus; in einer langen Liste entsteht die Zeile erst, wenn ihr Ort im Blick liegt.
-function feststellungWaehlen(e) {
-  const i = feststellungsIndex(e);
-  if (!FL.l || i < 0) return;
+// Der Knopf der Zeile von e. In der Liste einer Leitung über FL: eine lange Liste legt die Zeile dafür
+// erst an, wenn ihr Ort im Blick liegt. Die Liste eines Schachts steht ganz im Dokument, data-i nennt
+// den Index in seiner gewählten Inspektion.
+function feststellungsKnopf(e) {
+  if (!FL.l) {
+    const insp = gewaehlteInspektion();
+    const i = feststellungsIndex(liste(insp && insp.feststellungen), e);
+    return i >= 0 ? $('#events .ev[data-i="' + i + '"] button.evb') : null;
+  }
+  const i = feststellungsIndex(FL.liste, e);
+  if (i < 0) return null;
   const ziel = $('#events');
   if (FL.liste.length > FL_GANZ_BIS) {
     feststellungenZeigen();   // misst die ersten Zeilen: erst dann schätzt flOben die übrigen
@@ -193,7 +198,13 @@ function feststellungWaehlen(e) {
     rahmen.scrollTop += ziel.getBoundingClientRect().top + flOben(i) - oben - rahmen.clientHeight / 3;
     feststellungenZeigen();
   }
-  const b = FL.zeilen.has(i) && FL.zeilen.get(i).querySelector('button.evb');
+  return FL.zeilen.has(i) ? FL.zeilen.get(i).querySelector('button.evb') : null;
+}
+
+// Wählt die Feststellung e der gezeigten Liste wie ein Klick auf ihre Zeile, rollt sie in den Blick und
+// gibt ihr den Fokus.
+function feststellungWaehlen(e) {
+  const b = feststellungsKnopf(e);
   if (!b) return;
   b.scrollIntoView({ block: 'nearest' });
   b.focus({ preventScroll: true });
