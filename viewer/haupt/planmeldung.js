@@ -54,3 +54,6 @@ function planMeldung(text, art, anteil) {
 function planMeldungSchliessen() {
   if (planMeldungEl) planMeldungEl.hidden = true;
 }
+
+// Eine Meldung gilt dem Projekt, zu dem sie kam: ein anderes gezeigtes Projekt nimmt sie weg.
+beitragen('zuruecksetzen', planMeldungSchliessen);
