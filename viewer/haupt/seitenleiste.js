@@ -136,6 +136,8 @@ function showEvent(l, e, btn) {
       lesefehlerZeigen(img, meldungImFoto);
       img.src = fotoUrl;
       img.alt = '';
+      // Der Eintrag für Module, die das Foto groß zeigen.
+      img.dataset.eintrag = e.foto;
       foto.appendChild(img);
       const name = document.createElement('div');
       name.className = 'muted';
