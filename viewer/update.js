@@ -114,7 +114,7 @@
   }
 
   // Das Menü „Einstellungen“ im Kopf der Seite: ein Schalter für die Frage nach dem Start und die Frage von Hand.
-  // Esc schließt es und gibt den Fokus an seinen Knopf zurück.
+  // Esc schließt es und gibt den Fokus an seinen Knopf zurück, ein Klick daneben schließt es.
   function einstellungenEinrichten() {
     const huelle = element('span');
     huelle.id = 'vlEinst';
@@ -153,6 +153,10 @@
       if (ev.key !== 'Escape' || menue.hidden) return;
       menueZeigen(false);
       oeffner.focus();
+    });
+    // Ein Klick daneben schließt es wie ein Menü.
+    document.addEventListener('pointerdown', (ev) => {
+      if (!menue.hidden && !huelle.contains(ev.target)) menueZeigen(false);
     });
     document.querySelector('header').appendChild(huelle);
   }

@@ -284,6 +284,11 @@ test('Einstellungen: automatische Suche abschaltbar (im Speicher), die Suche von
   assert.equal(await page.evaluate(() => localStorage.getItem('vl-update-automatisch')), 'aus');
   await page.keyboard.press('Escape');
   assert.deepEqual(await menue(), { offen: false, erweitert: 'false', fokus: 'vle-oeffner', an: false, stand: '' });
+  // Ein Klick daneben schließt es auch.
+  await page.keyboard.press('Enter');
+  assert.equal((await menue()).offen, true);
+  await page.mouse.click(400, 500);
+  assert.equal((await menue()).offen, false);
 
   await page.reload();
   await page.waitForTimeout(4600);  // die Frage nach dem Start käme jetzt

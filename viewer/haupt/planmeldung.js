@@ -4,7 +4,7 @@
 
 stileEinsetzen(`
 #planMeldung {
-  position: absolute; left: 50%; bottom: 16px; transform: translateX(-50%); max-width: min(640px, calc(100% - 32px));
+  position: absolute; left: 50%; bottom: 44px; transform: translateX(-50%); max-width: min(640px, calc(100% - 32px));
   display: flex; gap: 10px; align-items: flex-start; padding: 10px 12px; border-radius: 8px;
   background: #10243a; border: 1px solid #3a5a7a; box-shadow: 0 4px 16px #0008; z-index: 5;
 }
