@@ -1,6 +1,7 @@
 // ablegen.test.mjs – die echte Shell unter Xvfb: Dateien, echt (XDND) aus einer eigenen Ziehquelle auf das
 // Fenster gezogen. Austauschdateien, erkannt am Inhalt, importiert die Shell mit Fortschritt in der Seite und
-// öffnet das Ergebnis; eine Projektdatei öffnet wie bisher; eine Mischung oder fremdes XML bekommt eine Meldung.
+// öffnet das Ergebnis; eine Projektdatei öffnet wie ein Doppelklick; eine Mischung oder fremdes XML bekommt eine Meldung.
+// WebKit gibt der Seite bei einer Ablage aus einem anderen Programm keine Dateien: es zählt, was die Shell merkte.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -123,7 +124,7 @@ test('Abgelegte Austauschdateien: Import in der Shell mit Fortschritt über dem 
   });
 });
 
-test('Abgelegt: eine Projektdatei öffnet wie gewählt; eine Mischung und fremdes XML bekommen ihre Meldung', async () => {
+test('Abgelegt: eine Mischung und fremdes XML bekommen ihre Meldung, eine Projektdatei öffnet wie ein Doppelklick', async () => {
   mkdirSync(join(ordner, 'gemischt'));
   const demo = join(ordner, 'gemischt', 'demo.vl3d');
   copyFileSync(DEMO, demo);
@@ -150,10 +151,12 @@ test('Abgelegt: eine Projektdatei öffnet wie gewählt; eine Mischung und fremde
     assert.ok(!log.some((z) => /Import: wandle .*netz\.xml/.test(z)), log.join('\n'));
 
     // Eine Projektdatei öffnet die Shell wie ein Startargument.
+    const bisher = log.length;
     await ablegen([demo]);
     const offen = await bisDa(async () => (await geoeffnet(s)) ?? undefined, 'Projektdatei geöffnet');
     assert.equal(offen[0], 'App (Doppelklick / Öffnen mit)');
     await bisDa(() => (titel() === 'demo.vl3d – ' + TITEL ? true : undefined), 'Titel der Projektdatei');
-    assert.ok(!(await protokoll(s)).some((z) => /FEHLER/.test(z.replace(/.*FEHLER: .*(netz|fremd).*/, ''))));
+    const danach = (await protokoll(s)).slice(bisher);
+    assert.ok(!danach.some((z) => /FEHLER/.test(z)), danach.join('\n'));
   });
 });
