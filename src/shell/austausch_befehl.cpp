@@ -1,4 +1,4 @@
-// austausch_befehl.cpp – gewählte Austauschdateien im Hintergrund importieren, Zeilen des Fortschritts sammeln.
+// austausch_befehl.cpp – gewählte Austauschdateien und abgelegte Dateien im Hintergrund öffnen, Zeilen des Fortschritts sammeln.
 #include "austausch_befehl.hpp"
 
 #include <filesystem>
@@ -30,7 +30,7 @@ Ergebnis<std::vector<std::string>> namenAus(const nlohmann::json& argumente) {
 // Beginnt einen Import oder ein Öffnen: nur eines zur Zeit. `arbeit` läuft im Hintergrund, sammelt ihre Zeilen
 // in `stand` und liefert das JSON der Antwort; endet sie, auch mit einer Ausnahme, läuft nichts mehr.
 void alleinImHintergrund(const AustauschDienste& d, const std::shared_ptr<ImportStand>& stand, BefehlsAntworter antwort,
-                   std::function<Ergebnis<nlohmann::json>(const ImportZeile&)> arbeit) {
+                         std::function<Ergebnis<nlohmann::json>(const ImportZeile&)> arbeit) {
   {
     std::lock_guard lock(stand->sperre);
     if (stand->laeuft) return antwort(fehler(meldung::kImportLaeuft));
@@ -61,11 +61,11 @@ void oeffnen(const AustauschDienste& d, const std::shared_ptr<ImportStand>& stan
   auto pfade = d.wahl->pfadeZu(*namen);
   if (!pfade) return antwort(fehler(pfade.error()));
   alleinImHintergrund(d, stand, std::move(antwort),
-                [oeffner = d.oeffnen, pfade = std::move(*pfade)](const ImportZeile& zeile) -> Ergebnis<nlohmann::json> {
-                  auto name = oeffner(pfade, zeile);
-                  if (!name) return fehler(name.error());
-                  return nlohmann::json{{"name", *name}};
-                });
+                      [oeffner = d.oeffnen, pfade = std::move(*pfade)](const ImportZeile& zeile) -> Ergebnis<nlohmann::json> {
+                        auto name = oeffner(pfade, zeile);
+                        if (!name) return fehler(name.error());
+                        return nlohmann::json{{"name", *name}};
+                      });
 }
 
 std::string namenListe(const std::vector<std::string>& pfade) {

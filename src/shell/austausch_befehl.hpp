@@ -1,4 +1,5 @@
-// austausch_befehl.hpp – vl_austausch_oeffnen und vl_austausch_stand: in der Seite gewählte Austauschdateien importieren.
+// austausch_befehl.hpp – vl_austausch_oeffnen, vl_ablage_oeffnen und vl_austausch_stand: in der Seite gewählte
+// Austauschdateien importieren, abgelegte Dateien öffnen.
 #pragma once
 
 #include <functional>
