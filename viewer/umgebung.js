@@ -258,8 +258,8 @@ ANS.fotos = true;
   box.hidden = true;
   $('#overlay').before(box);
   box.innerHTML = '<img id="fgBild" alt=""><div id="fgText"></div><div class="fgKnoepfe">' +
-    '<button id="fgZurueck" title="Vorheriges Umgebungsfoto">‹</button>' +
-    '<button id="fgWeiter" title="Nächstes Umgebungsfoto">›</button><button id="fgZu">✕ Schließen</button></div>';
+    '<button id="fgZurueck" title="Vorheriges Foto">‹</button>' +
+    '<button id="fgWeiter" title="Nächstes Foto">›</button><button id="fgZu">✕ Schließen</button></div>';
   // Kann das Bild nicht gelesen werden, steht die Meldung des Lesedienstes unter ihm.
   lesefehlerZeigen($('#fgBild'), (text) => { $('#fgText').textContent = text; });
   $('#fgZurueck').addEventListener('click', () => fgBlaettern(-1));
@@ -271,6 +271,12 @@ ANS.fotos = true;
   });
 
   document.addEventListener('keydown', (ev) => {
+    // ← und → blättern, solange die Großansicht offen ist.
+    if (!box.hidden && (ev.key === 'ArrowLeft' || ev.key === 'ArrowRight')) {
+      ev.preventDefault();
+      fgBlaettern(ev.key === 'ArrowLeft' ? -1 : 1);
+      return;
+    }
     if (ev.key !== 'Escape') return;
     if (uZiel !== null) falls('uSetzenAbbrechen');
     if (!box.hidden) schliesseFotoGross();

@@ -1,5 +1,7 @@
 // update.js – Hinweis auf eine neue Fassung: kurz nach dem Start bei der Shell nachfragen, das Update
 // anbieten und auf Wunsch laden, prüfen, installieren und neu starten. Nur mit der Brücke der App.
+// Im Menü „Einstellungen“ lässt sich die Frage nach dem Start abschalten (Rechner, die nicht nach außen
+// rufen dürfen); „Jetzt nach Updates suchen“ fragt trotzdem.
 'use strict';
 
 (() => {
@@ -11,6 +13,9 @@
   const ERSTE_PRUEFUNG_MS = 4000;
   const STAND_MS = 400;
   const MB = 1048576;
+  // Im Speicher des Browsers „aus“: keine Frage nach dem Start.
+  const AUTOMATISCH_SCHLUESSEL = 'vl-update-automatisch';
+  const automatisch = () => speicherText(AUTOMATISCH_SCHLUESSEL) !== 'aus';
   const SPEICHERN_ZUERST = 'Bitte zuerst die Maßnahmen speichern („💾 Maßnahmen in Projektdatei speichern“), ' +
     'dann erneut auf „Jetzt installieren“ klicken.';
 
@@ -24,7 +29,14 @@
   #vlUpd .vlu-fehler[hidden] { display: none; }
   #vlUpd .vlu-knoepfe { display: flex; justify-content: flex-end; gap: 8px; margin-top: 10px; }
   #vlUpd button { font: inherit; border-radius: 8px; padding: 7px 12px; border: 1px solid #3a536b; background: #1b2e44; color: #eef5fa; min-height: 0; }
-  #vlUpd button.vlu-jetzt { background: #1f8f78; border-color: #4ce1c2; }`);
+  #vlUpd button.vlu-jetzt { background: #1f8f78; border-color: #4ce1c2; }
+  #vlEinst { position: relative; }
+  #vlEinst .vle-menue { position: absolute; right: 0; top: calc(100% + 6px); z-index: 8000; min-width: 290px; padding: 10px 12px;
+    display: flex; flex-direction: column; gap: 8px; background: #132232; border: 1px solid #3a536b; border-radius: 8px;
+    box-shadow: 0 10px 30px rgba(0,0,0,.45); }
+  #vlEinst .vle-menue[hidden] { display: none; }
+  #vlEinst label { display: flex; gap: 8px; align-items: center; cursor: pointer; }
+  #vlEinst .vle-stand { font-size: 12px; color: #a8c4da; }`);
 
   const aufrufen = (name) => bruecke.invoke(name, {});
 
@@ -87,18 +99,69 @@
     document.body.appendChild(box);
   }
 
-  // Offline, ohne Manifest oder ohne neuere Fassung bleibt alles still.
+  // Offline, ohne Manifest oder ohne neuere Fassung bleibt alles still; das Ergebnis in Worten für das Menü.
   async function pruefen() {
     try {
       const u = await aufrufen('vl_update_pruefen');
       window.__vlUpdateGefunden = u || false;
       if (u) zeigen(u);
+      return u ? 'Neue Fassung verfügbar: ' + u.version : 'Keine neuere Fassung verfügbar.';
     } catch (err) {
       window.__vlUpdateGefunden = false;
       window.__vlUpdateFehler = fehlerNachricht(err);
+      return window.__vlUpdateFehler;
     }
   }
 
+  // Das Menü „Einstellungen“ im Kopf der Seite: ein Schalter für die Frage nach dem Start und die Frage von Hand.
+  // Esc schließt es und gibt den Fokus an seinen Knopf zurück, ein Klick daneben schließt es.
+  function einstellungenEinrichten() {
+    const huelle = element('span');
+    huelle.id = 'vlEinst';
+    const menue = element('div', 'vle-menue');
+    menue.id = 'vlEinstMenue';
+    menue.hidden = true;
+    menue.setAttribute('role', 'group');
+    menue.setAttribute('aria-label', 'Einstellungen');
+    const menueZeigen = (offen) => {
+      menue.hidden = !offen;
+      oeffner.setAttribute('aria-expanded', String(offen));
+    };
+    const oeffner = knopf('⚙ Einstellungen', 'Einstellungen', () => {
+      menueZeigen(menue.hidden);
+      if (!menue.hidden) schalter.focus();
+    }, 'vle-oeffner');
+    oeffner.setAttribute('aria-controls', menue.id);
+    oeffner.setAttribute('aria-expanded', 'false');
+    const schalter = element('input');
+    schalter.type = 'checkbox';
+    schalter.checked = automatisch();
+    schalter.addEventListener('change', () => speicherSetzen(AUTOMATISCH_SCHLUESSEL, schalter.checked ? 'an' : 'aus'));
+    const zeile = element('label');
+    zeile.append(schalter, element('span', '', 'Beim Start automatisch nach Updates suchen'));
+    const stand = element('div', 'vle-stand');
+    stand.setAttribute('role', 'status');
+    const jetzt = knopf('Jetzt nach Updates suchen', '', async () => {
+      jetzt.disabled = true;
+      stand.textContent = 'Suche …';
+      stand.textContent = await pruefen();
+      jetzt.disabled = false;
+    }, 'vle-jetzt');
+    menue.append(zeile, jetzt, stand);
+    huelle.append(oeffner, menue);
+    huelle.addEventListener('keydown', (ev) => {
+      if (ev.key !== 'Escape' || menue.hidden) return;
+      menueZeigen(false);
+      oeffner.focus();
+    });
+    // Ein Klick daneben schließt es wie ein Menü.
+    document.addEventListener('pointerdown', (ev) => {
+      if (!menue.hidden && !huelle.contains(ev.target)) menueZeigen(false);
+    });
+    document.querySelector('header').appendChild(huelle);
+  }
+
   window.__vlUpdatePruefen = pruefen;
-  setTimeout(pruefen, ERSTE_PRUEFUNG_MS);
+  einstellungenEinrichten();
+  if (automatisch()) setTimeout(pruefen, ERSTE_PRUEFUNG_MS);
 })();

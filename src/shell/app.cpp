@@ -11,6 +11,7 @@
 
 #include "austausch_befehl.hpp"
 #include "dokument_befehl.hpp"
+#include "isybau_import.hpp"
 #include "isybau_oeffnen.hpp"
 #include "start_argument.hpp"
 #include "update_befehle.hpp"
@@ -33,24 +34,43 @@ App::App(Kontext kontext)
   for (auto& b : austauschBefehle({&wahl_, &imHintergrund,
                                    [this](const std::vector<std::string>& pfade, const ImportZeile& zeile) {
                                      return austauschAnDenPlatz(pfade, zeile);
+                                   },
+                                   [](const std::string& pfad) { return imp::istAustauschDatei(pfad); },
+                                   [this](const std::string& pfad, const ImportZeile& zeile) {
+                                     return dateiAnDenPlatz(pfad, zeile);
                                    }}))
     befehle_.hinzufuegen(std::move(b));
 }
 
-// In der Seite gewählte Austauschdateien: derselbe Import über den Cache wie beim Startargument; das
-// Ergebnis ersetzt das Projekt am Platz, und das Fenster trägt seinen Namen.
+// In der Seite gewählte oder abgelegte Austauschdateien: derselbe Import über den Cache wie beim Startargument.
 Ergebnis<std::string> App::austauschAnDenPlatz(const std::vector<std::string>& pfade, const ImportZeile& zeile) {
-  const auto beide = [&zeile](const std::string& z) {
+  return anDenPlatz(imp::austauschOeffnen(std::vector<std::filesystem::path>(pfade.begin(), pfade.end()),
+                                          mitStderr(zeile)),
+                    pfade);
+}
+
+// Eine andere abgelegte Datei öffnet wie ein Startargument: eine Projektdatei, sonst die Meldung des Öffners.
+Ergebnis<std::string> App::dateiAnDenPlatz(const std::string& pfad, const ImportZeile& zeile) {
+  return anDenPlatz(imp::oeffnerMitImport(mitStderr(zeile))(pfad), {pfad});
+}
+
+// Die Zeilen eines Imports auch auf stderr, für den, der das Programm aus dem Terminal startet.
+ImportZeile App::mitStderr(const ImportZeile& zeile) {
+  return [zeile](const std::string& z) {
     std::fprintf(stderr, "%s\n", z.c_str());
     zeile(z);
   };
-  auto verzeichnis = imp::austauschOeffnen(std::vector<std::filesystem::path>(pfade.begin(), pfade.end()), beide);
+}
+
+// Das Ergebnis ersetzt das Projekt am Platz, und das Fenster trägt seinen Namen.
+Ergebnis<std::string> App::anDenPlatz(Ergebnis<std::shared_ptr<Verzeichnis>> verzeichnis,
+                                      const std::vector<std::string>& pfade) {
   if (!verzeichnis) {
     std::fprintf(stderr, "%s: %s\n", kontext_.konfiguration.produkt.c_str(), verzeichnis.error().c_str());
     return fehler(verzeichnis.error());
   }
   auto projekt = std::make_shared<Projekt>();
-  // Eine neue Kennung je Import: die Seite sieht am Index, dass ein anderes Projekt übergeben wurde.
+  // Eine neue Kennung je Öffnen: die Seite sieht am Index, dass ein anderes Projekt übergeben wurde.
   projekt->kennung = "austausch:" + std::to_string(++importNr_);
   for (const auto& p : pfade) projekt->kennung += ":" + p;
   const std::string name = (*verzeichnis)->name;

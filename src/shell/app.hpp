@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "austausch_befehl.hpp"
 #include "austausch_wahl.hpp"
 #include "befehle.hpp"
 #include "ergebnis.hpp"
@@ -28,8 +29,10 @@ class App {
   explicit App(Kontext kontext);
   FensterAufbau fensterAufbau();
   void einrichten();
-  Ergebnis<std::string> austauschAnDenPlatz(const std::vector<std::string>& pfade,
-                                            const std::function<void(const std::string&)>& zeile);
+  Ergebnis<std::string> austauschAnDenPlatz(const std::vector<std::string>& pfade, const ImportZeile& zeile);
+  Ergebnis<std::string> dateiAnDenPlatz(const std::string& pfad, const ImportZeile& zeile);
+  static ImportZeile mitStderr(const ImportZeile& zeile);
+  Ergebnis<std::string> anDenPlatz(Ergebnis<std::shared_ptr<Verzeichnis>> verzeichnis, const std::vector<std::string>& pfade);
 
   Kontext kontext_;
   Projektplatz platz_;

@@ -10,6 +10,11 @@ void AustauschWahl::merken(std::vector<std::string> pfade) {
   pfade_ = std::move(pfade);
 }
 
+std::vector<std::string> AustauschWahl::alle() const {
+  std::lock_guard lock(sperre_);
+  return pfade_;
+}
+
 Ergebnis<std::vector<std::string>> AustauschWahl::pfadeZu(const std::vector<std::string>& namen) const {
   if (namen.empty()) return fehler(meldung::kKeineAustauschdatei);
   std::lock_guard lock(sperre_);

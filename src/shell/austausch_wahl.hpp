@@ -16,6 +16,9 @@ class AustauschWahl {
   // Ersetzt die vorige Wahl; eine leere (abgebrochener Dialog) lässt nichts mehr zu.
   void merken(std::vector<std::string> pfade);
 
+  // Alle gemerkten Pfade in der Reihenfolge der Wahl.
+  std::vector<std::string> alle() const;
+
   // Die Pfade zu diesen Dateinamen, jeder Pfad höchstens einmal.
   Ergebnis<std::vector<std::string>> pfadeZu(const std::vector<std::string>& namen) const;
 

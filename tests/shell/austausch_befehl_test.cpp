@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 
 #include "austausch_befehl.hpp"
 #include "austausch_wahl.hpp"
@@ -63,6 +64,13 @@ class AustauschBefehle : public ::testing::Test {
                                      geoeffnet_.push_back(pfade);
                                      for (const auto& z : zeilen_) zeile(z);
                                      return ausgang_;
+                                   },
+                                   // Am Inhalt erkannt; hier steht der Inhalt im Namen.
+                                   [](const std::string& pfad) { return pfad.find("austausch") != std::string::npos; },
+                                   [this](const std::string& pfad, const ImportZeile& zeile) -> Ergebnis<std::string> {
+                                     geoeffnet_.push_back({"Datei " + pfad});
+                                     zeile("Öffne " + pfad);
+                                     return std::filesystem::path(pfad).filename().string();
                                    }})) {}
 
   // Ruft den Befehl; die Antwort steht danach in `antwort`, sobald die Hintergrundarbeit lief.
@@ -139,7 +147,8 @@ TEST_F(AustauschBefehle, MeldungDesImportsUndAusnahmeBeendenDenImport) {
   const auto werfen = austauschBefehle({&wahl_, [](std::function<void()> f) { f(); },
                                         [](const std::vector<std::string>&, const ImportZeile&) -> Ergebnis<std::string> {
                                           throw std::runtime_error("Datenträger voll");
-                                        }});
+                                        },
+                                        {}, {}});
   const Befehle b(werfen);
   for (int i = 0; i < 2; ++i) {
     antwort.reset();
@@ -147,6 +156,47 @@ TEST_F(AustauschBefehle, MeldungDesImportsUndAusnahmeBeendenDenImport) {
                  [&antwort](Ergebnis<std::string> e) { antwort = std::move(e); });
     ASSERT_TRUE(antwort && !*antwort);
     EXPECT_EQ(antwort->error(), "Interner Fehler: Datenträger voll");
+  }
+}
+
+// Die Seite nennt bei einer Ablage nichts: geöffnet wird, was zuletzt abgelegt wurde, sortiert nach dem Inhalt.
+TEST_F(AustauschBefehle, AblageOeffnetDieZuletztAbgelegtenDateien) {
+  const std::string mischung = std::string(meldung::kMischung) + "„netz.vl3d“. Bitte „a_austausch.xml“, " +
+                               "„b_austausch.dat“ ohne die anderen Dateien öffnen.";
+  struct Fall {
+    std::vector<std::string> abgelegt;
+    std::vector<std::string> geoeffnet;  // leer: abgelehnt mit `meldung`
+    nlohmann::json antwort;
+    std::string meldung;
+  };
+  const Fall faelle[] = {
+      {{"/d/a_austausch.xml", "/d/b_austausch.dat"}, {"/d/a_austausch.xml", "/d/b_austausch.dat"},
+       {{"name", "Zustand.xml"}, {"art", "austausch"}}, ""},
+      {{"/d/netz.vl3d"}, {"Datei /d/netz.vl3d"}, {{"name", "netz.vl3d"}, {"art", "projekt"}}, ""},
+      // Mehrere andere Dateien: die erste, wie eine Wahl im Dateifeld.
+      {{"/d/netz.vl3d", "/d/alt.vl3d"}, {"Datei /d/netz.vl3d"}, {{"name", "netz.vl3d"}, {"art", "projekt"}}, ""},
+      {{"/d/a_austausch.xml", "/d/netz.vl3d", "/d/b_austausch.dat"}, {}, nullptr, mischung},
+      {{}, {}, nullptr, meldung::kNichtsAbgelegt},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(testing::PrintToString(f.abgelegt));
+    wahl_.merken(f.abgelegt);
+    geoeffnet_.clear();
+    std::optional<Ergebnis<std::string>> antwort;
+    rufen(R"({"name":"vl_ablage_oeffnen","args":{"namen":["/etc/passwd"]}})", antwort);
+    hintergrundAusfuehren();
+    ASSERT_TRUE(antwort);
+    if (f.geoeffnet.empty()) {
+      ASSERT_FALSE(*antwort);
+      EXPECT_EQ(antwort->error(), f.meldung);
+      EXPECT_TRUE(geoeffnet_.empty());
+    } else {
+      ASSERT_TRUE(*antwort) << antwort->error();
+      EXPECT_EQ(nlohmann::json::parse(**antwort), f.antwort);
+      EXPECT_EQ(geoeffnet_, std::vector<std::vector<std::string>>{f.geoeffnet});
+      EXPECT_EQ(stand(0)["laeuft"], false);
+      EXPECT_FALSE(stand(0)["zeilen"].empty());
+    }
   }
 }
 

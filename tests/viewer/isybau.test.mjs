@@ -274,7 +274,7 @@ test('Eine Austauschdatei in der Seite gewählt: der Hinweis, wie man sie öffne
   const page = await neueSeite(browser, { dialoge: meldungen });
   try {
     await page.goto(dienst.url);
-    // Nach der Endung wie nach dem Inhalt; eine Projektdatei unter dem Namen „.dat“ bleibt eine.
+    // Am Inhalt erkannt, unter jedem Namen; eine Projektdatei unter dem Namen „.dat“ bleibt eine.
     const faelle = [
       { name: 'Kanal Nord.xml', inhalt: Buffer.from(isybauXml({}), 'latin1') },
       { name: 'export.dat', inhalt: Buffer.from('\uFEFF  <?xml version="1.0"?><DATA/>') },
@@ -293,6 +293,44 @@ test('Eine Austauschdatei in der Seite gewählt: der Hinweis, wie man sie öffne
     writeFileSync(demo, readFileSync(join(BAU, 'beispiele', 'demo.vl3d')));
     await page.setInputFiles('#file', demo);
     await page.waitForFunction(() => window.__vl.state().P && window.__vl.state().VL.file.name === 'demo.dat');
+  } finally {
+    await page.close();
+    dienst.beenden();
+  }
+});
+
+// Die Art einer gewählten Datei sagt ihr Inhalt, nicht ihr Name: fremdes XML unter „.xml“ ist keine
+// Austauschdatei, eine Projektdatei unter „.xml“ bleibt eine; Austauschdateien nur unter sich.
+test('Gewählte Dateien nach dem Inhalt: fremdes XML und eine Mischung mit ihrer Meldung, Projektdatei unter .xml', async () => {
+  const o = join(ordner, 'inhalt');
+  mkdirSync(o, { recursive: true });
+  const dienst = await vlServe(join(BAU, 'beispiele', 'demo.vl3d'), { zeilen: [] });
+  const meldungen = [];
+  const page = await neueSeite(browser, { dialoge: meldungen });
+  const datei = (name, inhalt) => {
+    writeFileSync(join(o, name), inhalt);
+    return join(o, name);
+  };
+  try {
+    await page.goto(dienst.url);
+    const faelle = [
+      { dateien: [datei('fremd.xml', '<?xml version="1.0"?>\n<!-- Kanalnetz -->\n<Identifikation xmlns="urn:anders"/>')],
+        meldung: 'Projektdatei kann nicht geöffnet werden:\nfremd.xml ist eine XML-Datei, aber weder ISYBAU-XML noch ' +
+          'DWA-M 150 und keine Projektdatei (.vl3d).' },
+      { dateien: [datei('Kanal.xml', Buffer.from(isybauXml({}), 'latin1')), join(BAU, 'beispiele', 'demo.vl3d')],
+        meldung: 'Dateien können nicht geöffnet werden:\nAustauschdateien (ISYBAU-XML, DWA-M 150) lassen sich nur unter ' +
+          'sich zusammen importieren, nicht mit „demo.vl3d“. Bitte „Kanal.xml“ ohne die anderen Dateien öffnen.' },
+    ];
+    for (const [i, f] of faelle.entries()) {
+      meldungen.length = 0;
+      await page.setInputFiles('#file', f.dateien);
+      await page.waitForFunction((n) => window.__vl.state().log.filter((z) => z.includes('FEHLER: ')).length === n, i + 1);
+      assert.deepEqual(meldungen, [f.meldung]);
+      assert.ok((await page.evaluate(() => window.__vl.state().log)).at(-1).endsWith('FEHLER: ' + f.meldung.split('\n')[1]));
+      assert.equal(await page.evaluate(() => window.__vl.state().P), null);
+    }
+    await page.setInputFiles('#file', datei('projekt.xml', readFileSync(join(BAU, 'beispiele', 'demo.vl3d'))));
+    await page.waitForFunction(() => window.__vl.state().P && window.__vl.state().VL.file.name === 'projekt.xml');
   } finally {
     await page.close();
     dienst.beenden();

@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
+import { basename } from 'node:path';
 import { vlServe, packen, warteAufLog, DEMO, neueSeite } from './hilfe.mjs';
 import { seitenUmgebung } from './ausstattung.mjs';
 
@@ -381,5 +382,43 @@ test('Datei prüfen im App- und im Dateimodus: Block 2 beschädigt, Balken beim 
     }
   } finally {
     eigenerDienst.beenden();
+  }
+});
+
+// Das Ergebnis der Prüfung steht über dem Plan, nicht nur im Protokoll unten in der Seitenleiste.
+test('Datei prüfen: das Ergebnis als Meldung über dem Plan, schließbar, weg beim nächsten Projekt', async () => {
+  const faelle = [
+    { datei: DEMO, art: 'ok', text: /^Alle \d+ Dateien unversehrt \(\d+\.\d s\)$/ },
+    { datei: beschaedigtesProjekt('ueber_plan'), art: 'err', text: /^BESCHÄDIGT: video\/L1\.mp4: Block 2 beschädigt$/ },
+  ];
+  const seite = await neueSeite(browser, { fehler: meldungen, dialoge: meldungen });
+  try {
+    await seite.goto(dienst.url);
+    for (const f of faelle) {
+      await seite.setInputFiles('#file', f.datei);
+      await seite.waitForFunction((n) => window.__vl.state().VL?.file.name === n, basename(f.datei));
+      // Das Öffnen nimmt die Meldung der vorigen Prüfung weg.
+      assert.equal(await seite.evaluate(() => document.querySelector('#planMeldung')?.hidden ?? true), true, f.datei);
+      await seite.click('#check');
+      // Während der Prüfung ohne Farbe, danach ok oder err.
+      await seite.waitForFunction(() => document.querySelector('#planMeldung').className !== '', null, { timeout: 60000 });
+      const m = await seite.evaluate(() => {
+        const el = document.querySelector('#planMeldung');
+        const r = el.getBoundingClientRect(), buehne = document.querySelector('#stage').getBoundingClientRect();
+        const mitte = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+        return { text: el.querySelector('.pmZeile').textContent, art: el.className, rolle: el.getAttribute('role'),
+          sichtbar: !el.hidden && r.width > 0 && el.contains(mitte),
+          ueberPlan: r.left >= buehne.left && r.right <= buehne.right && r.top >= buehne.top && r.bottom <= buehne.bottom };
+      });
+      assert.match(m.text, f.text);
+      assert.deepEqual([m.art, m.rolle, m.sichtbar, m.ueberPlan], [f.art, 'status', true, true], f.datei);
+    }
+    // Esc auf dem Knopf der Meldung schließt sie.
+    await seite.focus('#planMeldung .pmZu');
+    await seite.keyboard.press('Escape');
+    assert.equal(await seite.evaluate(() => document.querySelector('#planMeldung').hidden), true);
+    assert.deepEqual(meldungen, []);
+  } finally {
+    await seite.close();
   }
 });

@@ -266,3 +266,53 @@ test('Gescheiterte Installation: Meldung, Knöpfe frei, „Nochmal versuchen“ 
   assert.deepEqual(fehler, []);
   await page.close();
 });
+
+// Der Schalter im Menü „Einstellungen“, nur mit der Tastatur bedient: aus, so fragt die neu geladene Seite nach
+// dem Start nicht; „Jetzt nach Updates suchen“ fragt trotzdem und sagt das Ergebnis; wieder an, so fragt sie wieder.
+test('Einstellungen: automatische Suche abschaltbar (im Speicher), die Suche von Hand fragt trotzdem', async () => {
+  const { page, fehler } = await seite({ antworten: 'window.__antworten.vl_update_pruefen = () => Promise.resolve(null);' });
+  const menue = () => page.evaluate(() => {
+    const m = document.getElementById('vlEinstMenue'), k = document.querySelector('#vlEinst .vle-oeffner');
+    return { offen: !m.hidden, erweitert: k.getAttribute('aria-expanded'), fokus: document.activeElement.className || document.activeElement.type,
+      an: m.querySelector('input[type=checkbox]').checked, stand: m.querySelector('.vle-stand').textContent };
+  });
+  await page.focus('#vlEinst .vle-oeffner');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), '⚙ Einstellungen');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await menue(), { offen: true, erweitert: 'true', fokus: 'checkbox', an: true, stand: '' });
+  await page.keyboard.press('Space');
+  assert.equal(await page.evaluate(() => localStorage.getItem('vl-update-automatisch')), 'aus');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await menue(), { offen: false, erweitert: 'false', fokus: 'vle-oeffner', an: false, stand: '' });
+  // Ein Klick daneben schließt es auch.
+  await page.keyboard.press('Enter');
+  assert.equal((await menue()).offen, true);
+  await page.mouse.click(400, 500);
+  assert.equal((await menue()).offen, false);
+
+  await page.reload();
+  await page.waitForTimeout(4600);  // die Frage nach dem Start käme jetzt
+  assert.deepEqual(await aufrufe(page, 'vl_update_pruefen'), []);
+  assert.equal((await menue()).an, false);
+  // Von Hand: Menü auf, zum Knopf, Enter.
+  await page.focus('#vlEinst .vle-oeffner');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Jetzt nach Updates suchen');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('#vlEinst .vle-stand').textContent === 'Keine neuere Fassung verfügbar.');
+  await page.evaluate((g) => { window.__antworten.vl_update_pruefen = () => Promise.resolve(g); }, GEFUNDEN);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !!document.getElementById('vlUpd'));
+  assert.equal(await page.evaluate(() => document.querySelector('#vlEinst .vle-stand').textContent),
+    'Neue Fassung verfügbar: ' + GEFUNDEN.version);
+  assert.equal((await aufrufe(page, 'vl_update_pruefen')).length, 2);
+  // Wieder an: nach dem nächsten Laden fragt die Seite nach dem Start.
+  await page.focus('#vlEinst input[type=checkbox]');
+  await page.keyboard.press('Space');
+  assert.equal(await page.evaluate(() => localStorage.getItem('vl-update-automatisch')), 'an');
+  await page.reload();
+  await page.waitForFunction(() => window.__aufrufe.some((a) => a.name === 'vl_update_pruefen'), null, { timeout: 20000 });
+  assert.deepEqual(fehler, []);
+  await page.close();
+});

@@ -423,16 +423,29 @@ async function dateiPruefen() {
   const prog = $('#prog');
   prog.hidden = false;
   prog.value = 0;
+  // Das Ergebnis steht auch über dem Plan, wo der Nutzer hinsieht, solange dieses Projekt offen ist.
+  const melden = (text, art, anteil) => {
+    if (VL === handle) planMeldung(text, art, anteil);
+  };
   log('Prüfe alle Dateien gegen Prüfsummen …');
+  melden('Prüfe alle Dateien gegen Prüfsummen …', '', 0);
   const t0 = performance.now();
   let fehler;
   try {
-    fehler = await verify(handle, (anteil) => { prog.value = anteil; });
+    fehler = await verify(handle, (anteil) => {
+      prog.value = anteil;
+      melden('Prüfe alle Dateien gegen Prüfsummen …', '', anteil);
+    });
   } catch (err) {
     // Der Balken bleibt stehen, wo die Prüfung abbrach.
-    log('Prüfung abgebrochen: ' + fehlerNachricht(err), 'err');
+    const text = 'Prüfung abgebrochen: ' + fehlerNachricht(err);
+    log(text, 'err');
+    melden(text, 'err');
     return;
   }
-  if (fehler.length) log('BESCHÄDIGT: ' + fehler.join('; '), 'err');
-  else log('Alle ' + handle.manifest.dateien.length + ' Dateien unversehrt (' + ((performance.now() - t0) / 1000).toFixed(1) + ' s)', 'ok');
+  const text = fehler.length ? 'BESCHÄDIGT: ' + fehler.join('; ')
+    : 'Alle ' + handle.manifest.dateien.length + ' Dateien unversehrt (' + ((performance.now() - t0) / 1000).toFixed(1) + ' s)';
+  const art = fehler.length ? 'err' : 'ok';
+  log(text, art);
+  melden(text, art);
 }

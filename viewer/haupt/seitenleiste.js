@@ -166,6 +166,8 @@ function feststellungsFoto(e) {
       lesefehlerZeigen(img, meldungImFoto);
       img.src = fotoUrl;
       img.alt = '';
+      // Der Eintrag für Module, die das Foto groß zeigen.
+      img.dataset.eintrag = e.foto;
       foto.appendChild(img);
       const name = document.createElement('div');
       name.className = 'muted';

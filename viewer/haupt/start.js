@@ -11,7 +11,8 @@ function falls(name, ...args) {
   return typeof f === 'function' ? f(...args) : undefined;
 }
 
-async function open(file) {
+// `art` ist die schon bestimmte Art der Datei (dateiArt), sonst wird sie hier bestimmt.
+async function open(file, art) {
   const nr = ++oeffnenNr;
   const t0 = performance.now();
   let vorher = null;
@@ -22,7 +23,9 @@ async function open(file) {
       handle = await openFromApp();
     } else {
       log('Öffne ' + file.name + ' (' + fmtMB(file.size) + ') …');
-      if (await istAustauschdatei(file)) throw new Error(austauschHinweis(file.name));
+      // Austauschdateien liest die Seite nicht selbst: sie wandeln das Programm und vl-serve um.
+      const ablehnung = seiteOeffnetNicht(file.name, art || await dateiArt(file));
+      if (ablehnung) throw new Error(ablehnung);
       handle = await openVl3d(file);
     }
     // Ein später begonnenes Öffnen hat Vorrang, auch wenn dieses zuerst fertig wird.
@@ -38,60 +41,6 @@ async function open(file) {
     log('FEHLER: ' + meldung, 'err');
     alert('Projektdatei kann nicht geöffnet werden:\n' + meldung);
   }
-}
-
-// Austauschdateien (ISYBAU-XML, DWA-M 150) liest die Seite nicht selbst, sie wandeln das Programm und
-// vl-serve um. Erkannt wie dort: Name auf „.xml“ oder ein Anfang wie XML (nach Byte-Order-Mark und Leerraum „<“).
-async function istAustauschdatei(file) {
-  if (/\.xml$/i.test(file.name)) return true;
-  const b = new Uint8Array(await file.slice(0, 256).arrayBuffer());
-  if (b[0] === 0x50 && b[1] === 0x4b) return false;  // „PK“: eine Projektdatei unter anderem Namen
-  let i = b[0] === 0xef && b[1] === 0xbb && b[2] === 0xbf ? 3 : 0;
-  while (i < b.length && (b[i] === 0x20 || b[i] === 0x09 || b[i] === 0x0d || b[i] === 0x0a)) ++i;
-  return b[i] === 0x3c;
-}
-
-// In der App wandelt die Shell Austauschdateien um, die der Nutzer hier gewählt oder hineingezogen hat
-// (nur diese kann sie nennen); sonst öffnet die Seite die erste Datei selbst.
-async function dateienOeffnen(dateien) {
-  if (!dateien.length) return;
-  if (BRUECKE) {
-    const austausch = [];
-    for (const f of dateien) if (await istAustauschdatei(f)) austausch.push(f);
-    if (austausch.length) return austauschImportieren(austausch.map((f) => f.name));
-  }
-  return open(dateien[0]);
-}
-
-// Der Import läuft in der Shell; ihre Zeilen kommen ins Protokoll, solange er läuft. Danach übergibt
-// die App das Ergebnis wie ein Startargument.
-async function austauschImportieren(namen) {
-  const nr = ++oeffnenNr;
-  log('Importiere ' + namen.join(', ') + ' …');
-  let ausgang = null;
-  const auftrag = BRUECKE.invoke('vl_austausch_oeffnen', { namen })
-    .then(() => { ausgang = { ok: true }; }, (err) => { ausgang = { err }; });
-  for (let ab = 0; ;) {
-    const fertig = ausgang !== null;
-    const stand = await BRUECKE.invoke('vl_austausch_stand', { ab }).catch(() => ({ zeilen: [], bis: ab }));
-    for (const z of stand.zeilen) log(z);
-    ab = stand.bis;
-    if (fertig) break;
-    await Promise.race([auftrag, new Promise((r) => setTimeout(r, 250))]);
-  }
-  if (ausgang.err) {
-    const meldung = fehlerNachricht(ausgang.err);
-    log('FEHLER: ' + meldung, 'err');
-    if (nr === oeffnenNr) alert('Austauschdatei kann nicht importiert werden:\n' + meldung);
-    return;
-  }
-  if (nr === oeffnenNr) return open('app');
-}
-
-function austauschHinweis(name) {
-  return name + ' ist eine Austauschdatei (ISYBAU-XML oder DWA-M 150), keine Projektdatei. Austauschdateien ' +
-    'öffnet das Programm: ein Doppelklick auf die Datei oder „velorin-viewer ' + name + '“; für einen Browser „vl-serve ' +
-    name + '“ und dessen Adresse mit #app. Hier lassen sich Projektdateien (.vl3d) öffnen.';
 }
 
 // Macht den Handle zum aktuellen Projekt und baut Leiste, Plan und Seitenleiste dafür auf.
@@ -165,7 +114,10 @@ function dateiWaehlenEinrichten() {
   stage.addEventListener('dragover', (ev) => ev.preventDefault());
   stage.addEventListener('drop', (ev) => {
     ev.preventDefault();
-    dateienOeffnen(Array.from((ev.dataTransfer && ev.dataTransfer.files) || []));
+    const dateien = Array.from((ev.dataTransfer && ev.dataTransfer.files) || []);
+    // Ohne Dateien, aber mit einer Liste von Adressen: eine Ablage aus einem anderen Programm, die nur die Shell kennt.
+    if (!dateien.length && BRUECKE && ev.dataTransfer && [...ev.dataTransfer.types].includes('text/uri-list')) ablageOeffnen();
+    else dateienOeffnen(dateien);
   });
   $('#check').addEventListener('click', dateiPruefen);
 }
