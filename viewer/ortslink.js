@@ -41,14 +41,10 @@ function ortIndex(liste, feld, name) {
   return liste.findIndex((o) => o && norm(o[feld]) === norm(name));
 }
 
-let ortMeldungUhr = 0;
-
-function ortMeldung(text) {
-  const m = $('#ortMeldung');
-  m.textContent = text;
-  m.hidden = !text;
-  clearTimeout(ortMeldungUhr);
-  if (text) ortMeldungUhr = setTimeout(() => { m.hidden = true; }, 12000);
+// Meldungen des Links über dem Plan; ein leerer Text nimmt sie weg.
+function ortMeldung(text, art = 'err') {
+  if (text) planMeldung(text, art);
+  else planMeldungSchliessen();
 }
 
 // Wählt die Feststellung an `station` in der gezeigten Liste, wie ein Klick auf ihre Zeile.
@@ -125,23 +121,13 @@ async function ortKopieren() {
   if (!link) return ortMeldung(grund);
   try {
     await navigator.clipboard.writeText(link);
-    ortMeldung('Link kopiert: ' + link);
+    ortMeldung('Link kopiert: ' + link, 'ok');
   } catch (_) {
     ortMeldung('Link (Zwischenablage nicht verfügbar, bitte von Hand kopieren): ' + link);
   }
 }
 
 function ortslinkEinrichten() {
-  stileEinsetzen(`
-  #ortMeldung { position: absolute; left: 8px; right: 8px; bottom: 36px; z-index: 20; background: #111e2d; border: 1px solid #2b4057;
-    border-radius: 6px; padding: 8px 10px; font-size: 13px; color: #d7e6f3; overflow-wrap: anywhere; }
-  #ortMeldung[hidden] { display: none; }
-  `);
-  const meldung = element('div');
-  meldung.id = 'ortMeldung';
-  meldung.hidden = true;
-  meldung.setAttribute('role', 'status');
-  $('#stage').appendChild(meldung);
   leisteEintragen(['knopf', 'linkBtn', '🔗 Link kopieren', 'Link auf die gewählte Leitung, den Schacht und die Feststellung kopieren'],
     { mitProjekt: true }).addEventListener('click', ortKopieren);
   // Nur ein Projekt der App hat eine Adresse; eine im Browser gewählte Datei öffnet wie immer am Anfang.

@@ -56,7 +56,7 @@ test('Ordovan-Link mit Ort: die Shell öffnet an Leitung und Feststellung, und d
     assert.deepEqual(gezeigt[2], { link: basis + '&leitung=S4-S3&station=14.2' });
     // Der Knopf nennt den Link auch dann, wenn die Web-Ansicht keine Zwischenablage freigibt.
     await s.ausfuehren("document.querySelector('#linkBtn').click()");
-    const meldung = await bisDa(async () => (await s.ausfuehren("return document.querySelector('#ortMeldung').textContent")) || undefined,
+    const meldung = await bisDa(async () => (await s.ausfuehren("return document.querySelector('#planMeldung .pmZeile').textContent")) || undefined,
       'Meldung des Knopfs');
     assert.ok(meldung.endsWith(': ' + gezeigt[2].link), meldung);
   });

@@ -43,12 +43,12 @@ async function seiteBei(adresse) {
 const gezeigt = (page) => page.evaluate(() => {
   const o = auswahlObjekt();
   const zeile = document.querySelector('#events button.evb.sel');
-  const m = document.querySelector('#ortMeldung');
+  const m = document.querySelector('#planMeldung');
   return {
     auswahl: selSchacht >= 0 ? 'Schacht ' + o.name : o.id,
     feststellung: FL.gewaehlt >= 0 ? FL.liste[FL.gewaehlt].station : null,
     zeile: zeile ? zeile.textContent : null,
-    meldung: m.hidden ? '' : m.textContent,
+    meldung: !m || m.hidden ? '' : m.querySelector('.pmZeile').textContent,
   };
 });
 
@@ -108,7 +108,7 @@ test('Link kopieren in vl-serve: die Adresse des Gezeigten, und sie öffnet wied
   await page.click('#linkBtn');
   const link = await page.evaluate(() => navigator.clipboard.readText());
   assert.equal(link, u.dienst.url + '#app&leitung=H%202%2F%C3%A4%26x&station=12.5');
-  assert.equal(await page.textContent('#ortMeldung'), 'Link kopiert: ' + link);
+  assert.equal(await page.textContent('#planMeldung .pmZeile'), 'Link kopiert: ' + link);
   // Ohne gewählte Feststellung nennt der Link nur die Leitung.
   await page.evaluate(() => selectLine(2));
   await page.click('#linkBtn');
@@ -128,7 +128,7 @@ test('Link kopieren mit einer im Browser gewählten Datei: kein Link, die Seite 
   await projektOeffnen(page, u.ordner, { ...PROJEKT, leitungen: PROJEKT.leitungen.slice(1) });
   assert.equal((await gezeigt(page)).auswahl, 'H 2/ä&x');
   await page.click('#linkBtn');
-  assert.equal(await page.textContent('#ortMeldung'), 'Kein Link: diese Projektdatei wurde im Browser gewählt und liegt nur auf ' +
+  assert.equal(await page.textContent('#planMeldung .pmZeile'), 'Kein Link: diese Projektdatei wurde im Browser gewählt und liegt nur auf ' +
     'diesem Gerät. Links gibt es für Projekte aus vl-serve und aus dem Ordovan.');
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'vorher');
   assert.deepEqual(fehler, []);
