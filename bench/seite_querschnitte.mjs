@@ -118,7 +118,7 @@ await seitenMessung(datei, async ({ planSeite, neueSeite }) => {
   };
   const genau = await zaehlen(true), ist = await zaehlen(false);
   zeile('Vertexindizes je Bild, genaue Regel', zahlText(genau));
-  zeile('Vertexindizes je Bild, ein Querschnitt an kleinen Knicken', zahlText(ist));
+  zeile('Vertexindizes je Bild, Regel der Seite', zahlText(ist));
   ergebnis('Großes Projekt: Vertexindizes je Bild (Ziel ≤ 0,2)', zahlText(ist), zahlText(genau) + ' (genaue Regel)', ist / genau);
 
   // Der längste Hausanschluss nah im Plan und innen; die Verschiebung der Wand gegen die Größe eines
@@ -146,7 +146,7 @@ await seitenMessung(datei, async ({ planSeite, neueSeite }) => {
   }, [ha.i, abstand]);
   const bildpunkt = await page.evaluate((d) => (2 * d * Math.tan(0.4)) / gl.drawingBufferHeight, abstand);
   // Die Wand liegt an einem Knick mit einem Querschnitt höchstens ρ/2 neben der genauen; sonst 1 mm.
-  zeile('Verschiebung der Wand höchstens / Bildpunkt in ' + abstand + ' m', (Math.max(ha.rho / 2, 0.001) * 1000).toFixed(1) + ' mm / ' + (bildpunkt * 1000).toFixed(1) + ' mm');
+  zeile('Wand verschoben höchstens / Bildpunkt in ' + abstand + ' m', (Math.max(ha.rho / 2, 0.001) * 1000).toFixed(1) + ' mm / ' + (bildpunkt * 1000).toFixed(1) + ' mm');
   for (const f of await beideRegeln(page, 'hausanschluss', [['nah', nah], ['innen', innenBei(page, ha.i, 0.37), '#igl']])) {
     const ae = verschieden(f.genau, f.ist), unscharf = verschieden(f.genau, f.ist, '5%');
     const alle = Number(spawnSync('identify', ['-format', '%[fx:w*h]', f.ist], { encoding: 'utf8' }).stdout);

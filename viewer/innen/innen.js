@@ -206,7 +206,7 @@ function wechselIn(wechselListe, a, b) {
 function baueNetz(l) {
   const zustand = zustandStufen(l);
   // Die Bahn des Rohrkörpers im Plan: dieselben Querschnitte an den inneren Punkten.
-  const b = ringBahn(rohrBahn(l), (s) => zustand(s).dn / 2000);
+  const b = ringBahn(rohrBahn(l), (s) => innenRadius(zustand(s).dn));
   const L = b.L, N = INNEN_SEKTOREN;
   const ds = Math.max(0.04, L / 1400);
   const n = Math.max(1, Math.ceil(L / ds - 1e-6));
