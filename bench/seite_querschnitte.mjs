@@ -2,7 +2,8 @@
 // 9 Querschnitten an jedem inneren Punkt, beides im selben Lauf in derselben Seite:
 //  - Vertexindizes, die ein Bild des großen Messprojekts (bench/grossprojekt.mjs) zeichnet (Ziel ≤ 1/5);
 //  - Bildschirmfotos der Demo (Plan, Draufsicht, Schäden, Innenansicht jeder Leitung) mit beiden
-//    Regeln, verglichen mit ImageMagick `compare -metric AE` (Ziel: 0 Bildpunkte verschieden);
+//    Regeln, verglichen mit ImageMagick `compare -metric AE` (Ziel: 0 Bildpunkte verschieden), und die
+//    Rohrkörper aller Achsen, die die Seitentests in ihre Projekte schreiben, Bit für Bit (Ziel: 0 anders);
 //  - ein dichter Hausanschluss nah im Plan und seine Innenansicht mit beiden Regeln: verschiedene
 //    Bildpunkte mit und ohne 5 % Farbunschärfe; die Fotos zum Ansehen in <bau>/bilder-querschnitte/.
 // Gibt Zahlen aus; scheitert, wenn die Seite einen Fehler meldet oder compare fehlt.
@@ -10,9 +11,9 @@
 // Aufruf: node bench/seite_querschnitte.mjs [-e 'ARGUMENTE FÜR gross.py']
 // Bauordner mit vl-serve, vl3d-pack und der Demo: VL_BAU (Vorgabe build/).
 import { spawnSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { BAU, DEMO, vlServe, warteAufLog } from '../tests/viewer/hilfe.mjs';
+import { BAU, DEMO, WURZEL, vlServe, warteAufLog } from '../tests/viewer/hilfe.mjs';
 import { querschnitteGenau } from '../tests/viewer/querschnitte_genau.mjs';
 import { grossProjekt } from './grossprojekt.mjs';
 import { argumente, liste, seitenMessung } from './seitenmessung.mjs';
@@ -67,6 +68,28 @@ async function beideRegeln(page, name, ansichten, { anfangen = async () => {}, k
   return fotos;
 }
 
+// Die Achsen, die die Seitentests als Zahlenlisten in ihre Projekte schreiben (außer denen der Tests
+// der Querschnitte, die eigens kleine Knicke haben), je mit DN 150, 300 und 1000.
+function testAchsen() {
+  const ordner = join(WURZEL, 'tests', 'viewer');
+  const aus = [];
+  for (const datei of readdirSync(ordner).filter((d) => d.endsWith('.mjs') && !d.startsWith('querschnitte'))) {
+    for (const m of readFileSync(join(ordner, datei), 'utf8').matchAll(/achse:\s*(\[\s*\[[-\d.,\s[\]e]*\]\s*\])/g)) {
+      let achse = null;
+      try { achse = JSON.parse(m[1]); } catch { continue; }
+      if (achse.length >= 2 && achse.every((p) => Array.isArray(p) && p.length === 3)) aus.push(achse);
+    }
+  }
+  return aus;
+}
+
+// Rohrkörper jeder Achse als Bits der Eckdaten, mit der Regel, die gerade in der Seite gilt.
+const koerperBits = (page, achsen) => page.evaluate((achsen) => achsen.flatMap((achse) => [150, 300, 1000].map((dn) => {
+  const p = new NetzPuffer();
+  rohrNetz({ id: 'T', dn, achse }, 1, p, []);
+  return Array.from(new Uint32Array(p.fertig().ecken.buffer)).join(',');
+})), achsen);
+
 const innenBei = (page, i, anteil) => async () => {
   await page.evaluate(([i, anteil]) => {
     window.__vl.innen.schliesse();
@@ -97,13 +120,23 @@ await seitenMessung(datei, async ({ planSeite, neueSeite }) => {
     const neu = async () => { await page.reload(); await warteAufLog(page, /^\[.*\] 3D: /); };
     let anders = 0, rauschen = 0;
     for (const f of await beideRegeln(page, 'demo', ansichten, { anfangen: neu, kontrolle: true })) {
-      const ae = verschieden(f.genau, f.ist), kontrolle = verschieden(f.genau, f.kontrolle);
+      // Gegen das nähere der beiden Bilder der genauen Regel: im Modus „Schäden“ weichen schon diese voneinander ab.
+      const ae = Math.min(verschieden(f.genau, f.ist), verschieden(f.kontrolle, f.ist)), kontrolle = verschieden(f.genau, f.kontrolle);
       zeile('Demo ' + f.teil + ': verschiedene Bildpunkte', ae + ' (genau gegen genau: ' + kontrolle + ')');
       anders += ae;
       rauschen += kontrolle;
     }
     ergebnis('Demo: verschiedene Bildpunkte gegen die genaue Regel (' + ansichten.length + ' Bilder, Ziel 0)', String(anders),
       rauschen + ' (genaue Regel gegen sich selbst)', anders === rauschen ? 1 : anders / rauschen);
+    const achsen = testAchsen();
+    await querschnitteGenau(page, true);
+    const genau = await koerperBits(page, achsen);
+    await querschnitteGenau(page, false);
+    const ist = await koerperBits(page, achsen);
+    const abweichend = ist.filter((x, k) => x !== genau[k]).length;
+    zeile('Achsen der Seitentests (DN 150, 300, 1000)', achsen.length + ' Achsen, ' + abweichend + ' von ' + ist.length + ' Körpern anders');
+    ergebnis('Seitentests: Rohrkörper mit anderen Eckdaten als mit der genauen Regel (Ziel 0)', String(abweichend),
+      ist.length + ' (Körper)', abweichend / ist.length);
     await page.close();
   } finally {
     demo.beenden();
