@@ -13,7 +13,7 @@
 //
 // Aufruf: node bench/seite_netz.mjs [-n WIEDERHOLUNGEN] [-l LANGE_ACHSEN]
 // -l: so viele Hausanschlüsse mit 2.000–5.000 Achspunkten statt der 20 des Erzeugers (jede Achse
-// hat 9 Querschnitte je Punkt; auf SwiftShader kostet dann schon ein Bild Sekunden).
+// hat einen Querschnitt je vermessenem Knick; auf SwiftShader kostet ein Bild dann Sekunden).
 // Bauordner mit vl-serve und vl3d-pack: VL_BAU (Vorgabe build/).
 import { grossProjekt } from './grossprojekt.mjs';
 import { argumente, seitenMessung, zahl } from './seitenmessung.mjs';

@@ -27,6 +27,8 @@ SCHACHT_RADIUS = 0.5
 MATERIALIEN = ['STZ', 'B', 'PVC', 'PP', 'GFK', 'Steinzeug', 'Beton']
 NENNWEITEN = [200, 250, 300, 300, 400, 500]
 FOTO_GROESSE = '96x72'
+# So weit liegen zwei Anschlüsse (BCA) einer Leitung mindestens auseinander: ihre Öffnungen überlappen nicht.
+ABZWEIG_ABSTAND = 0.5
 
 # (Code, Text, Klassen, Uhr: None, 'punkt' oder 'bereich')
 BEFUNDE = [
@@ -51,6 +53,20 @@ def _laenge(achse):
 
 def _r(x, n=3):
     return round(x, n) + 0.0
+
+
+def anschluesse_auseinander(liste):
+    """Ein Anschluss näher als ABZWEIG_ABSTAND am vorigen derselben Leitung wird zur Krümmung: echte
+    Anschlüsse liegen nicht übereinander. Ohne Zufall, damit alles Übrige gleich bleibt."""
+    voriger = None
+    for k, e in enumerate(liste):
+        if e['code'] != 'BCA':
+            continue
+        if voriger is not None and e['station'] - voriger < ABZWEIG_ABSTAND:
+            liste[k] = {'station': e['station'], 'code': 'BCC', 'text': 'Krümmung der Leitung, nach rechts'}
+        else:
+            voriger = e['station']
+    return liste
 
 
 class Gross:
@@ -169,7 +185,7 @@ class Gross:
         for i, l in enumerate(leitungen):
             laenge = l['inspektionslaenge']
             stationen = sorted(self.rng.uniform(0, laenge) for _ in range(zahl[i]))
-            liste = [self.feststellung(laenge, s) for s in stationen]
+            liste = anschluesse_auseinander([self.feststellung(laenge, s) for s in stationen])
             if i % 97 == 5 and liste:
                 # Revisionsöffnung am Anfang mancher Leitungen, damit Revisionsbeschriftungen vorkommen
                 liste[0] = {'station': 0.0, 'code': 'BDB', 'text': 'Revisionsöffnung im Kellerboden'}

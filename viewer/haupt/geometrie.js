@@ -110,6 +110,48 @@ function bogenRadius(b, i) {
   return Math.min(0.32, 0.28 * b.len[i - 1], 0.28 * b.len[i]);
 }
 
+// Abstand des Punkts p von der Strecke a–e.
+function abstandZurStrecke(p, a, e) {
+  const d = sub(e, a), q = sub(p, a);
+  const dd = dot(d, d);
+  const k = dd > 0 ? clamp(dot(q, d) / dd, 0, 1) : 0;
+  return abstand(p, add(a, mul(d, k)));
+}
+
+// Querschnitte des Rohrkörpers an den inneren Punkten einer Bahn (Rohrkörper und Innenansicht):
+//  - 0 an einem Punkt, ohne den die Achse (seit dem letzten behaltenen Punkt) um weniger als
+//    ACHSE_TOLERANZ wandert: dicht vermessene Punkte einer Geraden;
+//  - 1 an der Station des Punkts, wenn sein Bogen (ρ unter einem Viertel des Innenradius) ganz in der
+//    Wand liegt und nicht zu sehen ist;
+//  - sonst die 9 des geglätteten Bogens, (cum(i) + ρ · k / 4) / G · L für k = −4 … 4.
+// `radius(s)` gibt den Innenradius an der Station s. Rückgabe: die Zahl je Punkt (Enden 0) und alle
+// Stationen aufsteigend. Stationen selbst bleiben, wo sie waren; nur Ringe entfallen.
+const ACHSE_TOLERANZ = 0.001;
+// Länger wird ein Lauf entfallender Punkte nicht geprüft: jeder Punkt prüft seinen Lauf neu.
+const ACHSE_LAUF_HOECHSTENS = 256;
+function rohrQuerschnitte(b, radius) {
+  const { pts, cum, G, L } = b;
+  const n = pts.length;
+  const zahl = new Uint8Array(n);
+  const stationen = [];
+  let behalten = 0;
+  for (let i = 1; i < n - 1; i++) {
+    let weg = i - behalten <= ACHSE_LAUF_HOECHSTENS;
+    for (let m = behalten + 1; weg && m <= i; m++) weg = abstandZurStrecke(pts[m], pts[behalten], pts[i + 1]) < ACHSE_TOLERANZ;
+    if (weg) continue;
+    behalten = i;
+    const rho = bogenRadius(b, i);
+    if (rho < radius((cum[i] / G) * L) / 4) {
+      zahl[i] = 1;
+      stationen.push((cum[i] / G) * L);
+      continue;
+    }
+    zahl[i] = 9;
+    for (let k = -4; k <= 4; k++) stationen.push(((cum[i] + (rho * k) / 4) / G) * L);
+  }
+  return { zahl, stationen };
+}
+
 // Erster Index j in [1, n − 1] mit cum[j] ≥ t (n − 1, wenn keiner): binäre Suche statt Lauf über
 // alle Punkte, sonst kostete jeder Querschnitt einer langen Achse so viel wie die ganze Achse.
 function bahnIndex(cum, t) {
@@ -157,9 +199,52 @@ function bahnPunkt(b, s) {
   return lerp(pts[j - 1], pts[j], len[j - 1] > 0 ? clamp((t - cum[j - 1]) / len[j - 1], 0, 1) : 0);
 }
 
+// Die Bahn, wie der Rohrkörper sie zeigt (Innenansicht): zwischen zwei Stützen gerade, wo an einem
+// Punkt dazwischen oder an einer der beiden weniger als 9 Querschnitte stehen, sonst die geglättete Bahn
+// selbst. Stützen sind Anfang und Ende, die Enden jedes Bogens mit 9 Querschnitten und die Punkte mit
+// einem; jede liegt auf der geglätteten Bahn. Die Stationen bleiben dieselben.
+function ringBahn(b, radius) {
+  const { pts, cum, G, L } = b;
+  const { zahl } = rohrQuerschnitte(b, radius);
+  const t = [0], genau = [];
+  let ohneRing = false, vorEiner = false;
+  const stuetze = (x, einer) => {
+    genau.push(!ohneRing && !vorEiner && !einer);
+    t.push(x);
+    ohneRing = false;
+    vorEiner = einer;
+  };
+  for (let i = 1; i < pts.length - 1; i++) {
+    if (zahl[i] === 0) ohneRing = true;
+    else if (zahl[i] === 1) stuetze(cum[i], true);
+    else {
+      const rho = bogenRadius(b, i);
+      stuetze(cum[i] - rho, false);
+      // Im Bogen selbst gilt die geglättete Bahn.
+      genau.push(true);
+      t.push(cum[i] + rho);
+    }
+  }
+  stuetze(G, false);
+  const p = t.map((x) => bahnPunkt(b, (x / G) * L));
+  return { ...b, stuetzen: { t, p, genau } };
+}
+
+// Punkt der Station s auf einer ringBahn; eine schlichte rohrBahn ist ihre eigene.
+function ringBahnPunkt(b, s) {
+  const st = b.stuetzen;
+  const t = clamp(s / b.L, 0, 1) * b.G;
+  if (!st || !(t >= 0 && isFinite(b.G))) return bahnPunkt(b, s);
+  const k = Math.max(0, bahnIndex(st.t, t) - 1);
+  if (st.genau[k]) return bahnPunkt(b, s);
+  const d = st.t[k + 1] - st.t[k];
+  return lerp(st.p[k], st.p[k + 1], d > 0 ? clamp((t - st.t[k]) / d, 0, 1) : 0);
+}
+
 // Rahmen an einer Station; bei fast senkrechten Stücken trägt das vorige „oben“ die Lage weiter.
-function bahnAchsen(b, s, vorherOben) {
-  const f = unit(sub(bahnPunkt(b, Math.min(b.L, s + 0.03)), bahnPunkt(b, Math.max(0, s - 0.03))));
+// `punkt` legt die Bahn fest: die geglättete (Vorgabe) oder ringBahnPunkt.
+function bahnAchsen(b, s, vorherOben, punkt = bahnPunkt) {
+  const f = unit(sub(punkt(b, Math.min(b.L, s + 0.03)), punkt(b, Math.max(0, s - 0.03))));
   let oben = sub([0, 0, 1], mul(f, f[2]));
   if (Math.hypot(oben[0], oben[1], oben[2]) > 0.08) oben = unit(oben);
   else if (vorherOben) oben = unit(sub(vorherOben, mul(f, dot(vorherOben, f))));

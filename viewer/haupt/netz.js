@@ -6,7 +6,7 @@ const innenRadius = (dn) => dn / 2000;
 const aussenRadius = (r) => r + Math.max(0.008, 0.13 * r);
 
 // Hohler Rohrkörper, abschnittsweise nach den wirksamen Wechseln, mit Querschnitten nur
-// an Abschnittsgrenzen und in den geglätteten Bögen.
+// an Abschnittsgrenzen und an den inneren Punkten, wie rohrQuerschnitte sie gibt.
 function rohrNetz(l, hell, v, wirksam = wirksameWechsel(l)) {
   const { viereck, senke } = bausteine(v);
   const b = rohrBahn(l);
@@ -23,15 +23,18 @@ function rohrNetz(l, hell, v, wirksam = wirksameWechsel(l)) {
   const L = b.L;
   const grenzen = [...new Set([0, ...wirksam.map((c) => Number(c.station)).filter((s) => s > 0 && s < L), L])]
     .sort((x, y) => x - y);
-  const bogen = [];
-  for (let i = 1; i < b.pts.length - 1; i++) {
-    const rho = bogenRadius(b, i);
-    for (let k = -4; k <= 4; k++) bogen.push(((b.cum[i] + (rho * k) / 4) / b.G) * L);
-  }
+  const zustaende = grenzen.slice(1).map((e, g) => rohrZustand(l, (grenzen[g] + e) / 2, wirksam));
+  // Innenradius des Abschnitts, in dem die Station liegt (an einer Grenze der des folgenden).
+  const radiusBei = (s) => {
+    let g = 1;
+    while (g < grenzen.length - 1 && grenzen[g] <= s) g++;
+    return innenRadius(zustaende[g - 1].dn);
+  };
+  const bogen = rohrQuerschnitte(b, radiusBei).stationen;
   let oben = null;
   for (let g = 1; g < grenzen.length; g++) {
     const a = grenzen[g - 1], e = grenzen[g];
-    const zustand = rohrZustand(l, (a + e) / 2, wirksam);
+    const zustand = zustaende[g - 1];
     const r = innenRadius(zustand.dn), ra = aussenRadius(r);
     const [aussen, innen] = rohrFarben(zustand.material).map((c) => mul(c, hell));
     const stationen = [a, ...bogen.filter((s) => s > a && s < e), e].sort((x, y) => x - y);

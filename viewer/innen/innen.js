@@ -204,11 +204,12 @@ function wechselIn(wechselListe, a, b) {
 }
 
 function baueNetz(l) {
-  const b = rohrBahn(l);
+  const zustand = zustandStufen(l);
+  // Die Bahn des Rohrkörpers im Plan: dieselben Querschnitte an den inneren Punkten.
+  const b = ringBahn(rohrBahn(l), (s) => innenRadius(zustand(s).dn));
   const L = b.L, N = INNEN_SEKTOREN;
   const ds = Math.max(0.04, L / 1400);
   const n = Math.max(1, Math.ceil(L / ds - 1e-6));
-  const zustand = zustandStufen(l);
   const mk = marken(l);
   const gezeigt = gezeigteMassnahmen(l);
   const spannen = massnSpannen(gezeigt);
@@ -220,9 +221,9 @@ function baueNetz(l) {
   let oben = null;
   for (let j = 0; j <= n; j++) {
     const s = j === n ? L : j * ds;
-    const fr = bahnAchsen(b, s, oben);
+    const fr = bahnAchsen(b, s, oben, ringBahnPunkt);
     oben = fr.oben;
-    const mitte = bahnPunkt(b, s);
+    const mitte = ringBahnPunkt(b, s);
     const r = zustand(s).dn / 2000;
     const pkt = [];
     for (let k = 0; k <= N; k++) {
@@ -348,11 +349,11 @@ function innenPufferZeichnen(name) {
   ig.drawArrays(ig.TRIANGLES, 0, q.ecken);
 }
 
-// Kamera an Station m mit Umsehwinkeln: Auge auf der Achse, Blick entlang der Fahrtrichtung.
+// Kamera an Station m mit Umsehwinkeln: Auge auf der Achse (der ringBahn b), Blick entlang der Fahrtrichtung.
 function innenKamera(b, m, yaw, pitch, seitenverhaeltnis) {
   const s = Math.max(0.03, Math.min(m, b.L - 0.03));
-  const auge = bahnPunkt(b, s);
-  const fr = bahnAchsen(b, s);
+  const auge = ringBahnPunkt(b, s);
+  const fr = bahnAchsen(b, s, undefined, ringBahnPunkt);
   const cp = Math.cos(pitch);
   const blick = add(add(mul(fr.f, cp * Math.cos(yaw)), mul(fr.rechts, cp * Math.sin(yaw))), mul(fr.oben, Math.sin(pitch)));
   return mm(persp(1.35, seitenverhaeltnis, 0.008, 60), look(auge, add(auge, blick), fr.oben));
