@@ -1,10 +1,10 @@
-// beschriftung.js – die HTML-Beschriftungen über dem Plan, je Bild neu gesetzt und ohne Überlappung.
+// beschriftung.js – die HTML-Beschriftungen über dem Plan, je Bild nachgeführt und ohne Überlappung.
 'use strict';
 
 // Eine Beschriftung ist ein Eintrag: `anker` (Stelle im Layer in CSS-Pixeln), `klasse`, `text`, `rang`
-// beim Entzerren, wo nötig `titel` (Tooltip) und `nr` (data-nr). Ein Schlüssel dessen, was sie
-// beschriftet, hätte hier ebenfalls Platz. Erzeuger geben Listen solcher Einträge; als Text gelesen
-// ist eine Liste ihr HTML.
+// beim Entzerren, wo nötig `titel` (Tooltip) und `nr` (data-nr), und `schluessel`: was sie beschriftet
+// (über die Bilder gleich, solange sie dasselbe beschriftet). Erzeuger geben Listen solcher Einträge;
+// als Text gelesen ist eine Liste ihr HTML.
 class BeschriftungsListe extends Array {
   toString() {
     return beschriftungenHtml(this);
@@ -17,12 +17,13 @@ function beschriftungBei(q, k, klasse, text, mehr) {
 }
 
 // Eine Beschriftung an einem Weltpunkt, oder null hinter der Kamera.
-function beschriftung(punkt, klasse, text, k) {
+function beschriftung(punkt, klasse, text, k, schluessel) {
   const q = project(punkt);
-  return q[2] <= 0 ? null : beschriftungBei(q, k, klasse, text);
+  return q[2] <= 0 ? null : beschriftungBei(q, k, klasse, text, { schluessel });
 }
 
-const ortText = (b) => 'left:' + b.anker[0].toFixed(1) + 'px;top:' + b.anker[1].toFixed(1) + 'px';
+const pxText = (v) => v.toFixed(1) + 'px';
+const ortText = (b) => 'left:' + pxText(b.anker[0]) + ';top:' + pxText(b.anker[1]);
 
 // Das HTML einer Beschriftung; Texte und Titel werden hier geschützt.
 function beschriftungHtml(b) {
@@ -43,34 +44,34 @@ function planBeschriftungsListe(k) {
   const gewaehlt = alle[sel];
   if (ANS.schrift) {
     alle.forEach((l, i) => {
-      for (const e of reviListe(l)) {
+      reviListe(l).forEach((e, j) => {
         const p = pointAt(l, e.station);
         teile.push(beschriftung([p[0], p[1], p[2] + 0.2], i === sel ? 'revi' : 'revi fern',
-          'Revisionsöffnung' + (i === sel ? ' ' + meterText(e.station) : ''), k));
-      }
+          'Revisionsöffnung' + (i === sel ? ' ' + meterText(e.station) : ''), k, 'revi ' + i + ' ' + j));
+      });
     });
     alle.forEach((l, i) => {
       teile.push(beschriftung(pointAt(l, (Number(l.inspektionslaenge) || 0) / 2), i === sel ? 'sel' : '',
-        textVon(l.id) + ' · ' + dnText(l), k));
+        textVon(l.id) + ' · ' + dnText(l), k, 'leitung ' + i));
     });
   }
   if (gewaehlt) {
     // Ohne Inspektionslänge steht das Ende am Achsende und zeigt 0 m.
     const laenge = Number(gewaehlt.inspektionslaenge) || 0;
-    teile.push(beschriftung(pointAt(gewaehlt, 0), 'w ende', 'Start 0 m', k));
-    teile.push(beschriftung(pointAt(gewaehlt, stationsLaenge(gewaehlt, geomLen(gewaehlt.achse))), 'w ende',
-      'Ende ' + meterText(laenge), k));
+    teile.push(beschriftung(pointAt(gewaehlt, 0), 'w ende', 'Start 0 m', k, 'start'));
+    teile.push(beschriftung(pointAt(gewaehlt, stationsLaenge(gewaehlt, achsMass(gewaehlt.achse).cum.at(-1))), 'w ende',
+      'Ende ' + meterText(laenge), k, 'ende'));
   }
-  for (const s of liste(P.schaechte)) {
-    if (s && Array.isArray(s.mitte)) teile.push(beschriftung(s.mitte, 'schacht', 'Schacht ' + textVon(s.name), k));
-  }
+  liste(P.schaechte).forEach((s, j) => {
+    if (s && Array.isArray(s.mitte)) teile.push(beschriftung(s.mitte, 'schacht', 'Schacht ' + textVon(s.name), k, 'schacht ' + j));
+  });
   alle.forEach((l, i) => {
-    for (const c of alleWechsel(l)) {
+    alleWechsel(l).forEach((c, j) => {
       const station = Number(c.station);
       teile.push(beschriftung(pointAt(l, station),
         'w ' + (c.status === 'vorschlag' ? 'frage' : 'ok') + (i === sel ? '' : ' fern'),
-        wechselText(c) + ' ab ' + meterText(station), k));
-    }
+        wechselText(c) + ' ab ' + meterText(station), k, 'wechsel ' + i + ' ' + j));
+    });
   });
   return teile.filter(Boolean);
 }
@@ -185,15 +186,84 @@ function entzerren(layer, raenge = null) {
   });
 }
 
-// Die Einträge im Layer, wie zuletzt gesetzt; null, wenn der Layer anderes HTML trägt.
+// Der Stand des Layers #labels: seine Spans in Reihenfolge und je Schlüssel Span und Eintrag, wie
+// zuletzt gesetzt; null, wenn der Layer anderes trägt (HTML eines Erzeugers, geleert).
 let labelsGesetzt = null;
 
-const gleicheBeschriftung = (a, b) => a.klasse === b.klasse && a.text === b.text && a.titel === b.titel && a.nr === b.nr;
+// Höchstens so viele CSS-Pixel je Zeichen nimmt eine Beschriftung ein (12 px fett, Zeichen bis 0,75 em),
+// dazu Rand, Verschiebung der Klasse und Höhe: so weit kann ein Kasten über seinen Anker hinausragen.
+const LABEL_PX_JE_ZEICHEN = 9;
+const LABEL_RAND_ZUSATZ = 64;
+
+// Text so, wie ihn der HTML-Parser aus esc(x) liest: dieselben Zeichen wie beim Neuaufbau.
+const geparst = (x) => (x === undefined || x === null ? '' : String(x).replace(/\r\n?/g, '\n').replace(/\0/g, '\uFFFD'));
+
+// Ein Span wie aus beschriftungHtml, mit den Attributen in derselben Reihenfolge.
+function beschriftungsSpan(b) {
+  const el = document.createElement('span');
+  if (b.klasse) el.setAttribute('class', b.klasse);
+  if (b.nr !== undefined) el.setAttribute('data-nr', String(b.nr));
+  if (b.titel !== undefined) el.setAttribute('title', geparst(b.titel));
+  el.setAttribute('style', ortText(b));
+  el.textContent = geparst(b.text);
+  return el;
+}
+
+// Welche Attribute ein Span trägt; wechselt das, entsteht er neu (die Reihenfolge bliebe sonst nicht).
+const attributArt = (b) => (b.klasse ? 1 : 0) + (b.nr !== undefined ? 2 : 0) + (b.titel !== undefined ? 4 : 0);
+
+// Bringt den Span el von Eintrag a auf Eintrag b: nur was sich geändert hat. Gibt den Span zurück
+// (einen neuen, wenn sich die Art der Attribute geändert hat).
+function spanNachfuehren(el, a, b) {
+  if (attributArt(a) !== attributArt(b)) {
+    const neu = beschriftungsSpan(b);
+    el.replaceWith(neu);
+    return neu;
+  }
+  if (a.klasse !== b.klasse) el.setAttribute('class', b.klasse);
+  if (a.text !== b.text) el.textContent = geparst(b.text);
+  if (a.titel !== b.titel) el.setAttribute('title', geparst(b.titel));
+  if (a.nr !== b.nr) el.setAttribute('data-nr', String(b.nr));
+  const x = pxText(b.anker[0]), y = pxText(b.anker[1]);
+  if (x !== pxText(a.anker[0])) el.style.left = x;
+  if (y !== pxText(a.anker[1])) el.style.top = y;
+  return el;
+}
+
+// Die Einträge der Beiträge in Reihenfolge, je mit einem eindeutigen Schlüssel (fehlt er, steht der
+// Platz in der Liste des Erzeugers dafür), ohne die, deren Anker weiter außerhalb des Layers liegt,
+// als die längste Beschriftung der Liste über ihren Anker hinausragen kann: sie wären nicht zu sehen.
+function labelEintraege(layer, beitraege) {
+  let zeichen = 0;
+  for (const t of beitraege) if (t) for (const b of t) if (b) zeichen = Math.max(zeichen, geparst(b.text).length);
+  const rand = zeichen * LABEL_PX_JE_ZEICHEN + LABEL_RAND_ZUSATZ;
+  const x0 = -rand, y0 = -rand, x1 = layer.clientWidth + rand, y1 = layer.clientHeight + rand;
+  const eintraege = [], schluessel = [], gesehen = new Set();
+  beitraege.forEach((t, n) => {
+    if (!t) return;
+    for (let j = 0; j < t.length; j++) {
+      const b = t[j];
+      if (!b || !(b.anker[0] > x0 && b.anker[0] < x1 && b.anker[1] > y0 && b.anker[1] < y1)) continue;
+      let s = n + ' ' + (b.schluessel === undefined ? '#' + j : b.schluessel);
+      while (gesehen.has(s)) s += "'";
+      gesehen.add(s);
+      eintraege.push(b);
+      schluessel.push(s);
+    }
+  });
+  return { eintraege, schluessel };
+}
+
+// Trägt der Layer noch genau die zuletzt gesetzten Spans?
+function labelsUnberuehrt(layer) {
+  const g = labelsGesetzt;
+  return !!g && layer.children.length === g.spans.length &&
+    (g.spans.length === 0 || (layer.firstElementChild === g.spans[0] && layer.lastElementChild === g.spans[g.spans.length - 1]));
+}
 
 // Setzt die Beiträge in den Layer: Listen von Einträgen, oder HTML-Text, den ein Erzeuger selbst
-// schreibt. Gleichen die Einträge den zuletzt gesetzten bis auf die Stellen (die Kamera hat sich
-// bewegt), behalten die Spans ihre Knoten und bekommen nur die neuen Stellen: dann muss der Browser
-// bei Tausenden Beschriftungen keinen Text neu setzen. Das Ergebnis gleicht dem Neuaufbau.
+// schreibt. Einträge werden nachgeführt: Spans mit neuem Schlüssel entstehen, die verschwundener
+// gehen, die übrigen ändern nur, was anders ist. Das Ergebnis gleicht dem Neuaufbau aus HTML.
 // Gibt die Ränge je Kind zurück, oder null, wenn sie aus den Klassen kommen.
 function labelsSetzen(layer, beitraege) {
   if (beitraege.some((t) => typeof t === 'string' && t)) {
@@ -201,20 +271,33 @@ function labelsSetzen(layer, beitraege) {
     labelsGesetzt = null;
     return null;
   }
-  const eintraege = [];
-  for (const t of beitraege) if (t) for (const b of t) if (b) eintraege.push(b);
-  const kinder = layer.children, alt = labelsGesetzt;
-  if (!alt || alt.length !== eintraege.length || kinder.length !== eintraege.length ||
-      !eintraege.every((b, i) => gleicheBeschriftung(b, alt[i]))) {
+  const { eintraege, schluessel } = labelEintraege(layer, beitraege);
+  const nachSchluessel = new Map();
+  let spans;
+  if (!labelsUnberuehrt(layer)) {
     layer.innerHTML = beschriftungenHtml(eintraege);
+    spans = [...layer.children];
   } else {
-    for (let i = 0; i < kinder.length; i++) {
-      const stil = kinder[i].style;
-      stil.left = eintraege[i].anker[0].toFixed(1) + 'px';
-      stil.top = eintraege[i].anker[1].toFixed(1) + 'px';
+    const alt = labelsGesetzt.nachSchluessel;
+    const bleibt = new Set(schluessel);
+    for (const [s, { el }] of alt) if (!bleibt.has(s)) el.remove();
+    spans = new Array(eintraege.length);
+    let stelle = layer.firstElementChild;
+    for (let i = 0; i < eintraege.length; i++) {
+      const vorher = alt.get(schluessel[i]);
+      if (!vorher) {
+        spans[i] = layer.insertBefore(beschriftungsSpan(eintraege[i]), stelle);
+        continue;
+      }
+      const el = spanNachfuehren(vorher.el, vorher.b, eintraege[i]);
+      if (el === stelle) stelle = el.nextElementSibling;
+      else if (vorher.el === stelle) stelle = el.nextElementSibling;
+      else layer.insertBefore(el, stelle);
+      spans[i] = el;
     }
   }
-  labelsGesetzt = eintraege;
+  for (let i = 0; i < eintraege.length; i++) nachSchluessel.set(schluessel[i], { el: spans[i], b: eintraege[i] });
+  labelsGesetzt = { spans, nachSchluessel };
   return eintraege.map((b) => b.rang);
 }
 
