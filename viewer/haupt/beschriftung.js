@@ -165,9 +165,12 @@ function entzerrenKaesten(eintraege, hindernisse = []) {
 
 // Blendet Beschriftungen aus, die mit schon gesetzten überlappen. Alle Kästen werden vor dem
 // ersten Ausblenden gemessen, so rechnet der Browser das Layout nur einmal. `raenge` je Kind, wo
-// sie die Einträge schon tragen; sonst aus den Klassen.
-function entzerren(layer, raenge = null) {
-  const eintraege = [...layer.children].map((el, i) => ({ el, i, rang: raenge ? raenge[i] : labelRang(el), box: el.getBoundingClientRect() }));
+// sie die Einträge schon tragen; sonst aus den Klassen. `bekannt` je Kind ein Kasten aus dem letzten
+// Bild, wo der Span seitdem gleich geblieben ist (sonst wird gemessen). Gibt die Kästen je Kind zurück.
+function entzerren(layer, raenge = null, bekannt = null) {
+  const eintraege = [...layer.children].map((el, i) => ({ el, i, rang: raenge ? raenge[i] : labelRang(el),
+    box: (bekannt && bekannt[i]) || el.getBoundingClientRect() }));
+  const kaesten = eintraege.map((e) => e.box);
   // Start und Ende der gewählten Leitung zeigen sich immer; nur wenn das Ende auf dem Start läge (die
   // Leitung ist im Bild nur wenige Pixel lang), weicht es, statt beide unlesbar zu machen.
   const enden = eintraege.filter((e) => e.el.classList.contains('ende'));
@@ -184,6 +187,7 @@ function entzerren(layer, raenge = null) {
     const sicht = gesetzt[i] ? '' : 'hidden';
     if (el.style.visibility !== sicht) el.style.visibility = sicht;
   });
+  return kaesten;
 }
 
 // Der Stand des Layers #labels: seine Spans in Reihenfolge und je Schlüssel Span und Eintrag, wie
@@ -211,6 +215,11 @@ function beschriftungsSpan(b) {
 
 // Welche Attribute ein Span trägt; wechselt das, entsteht er neu (die Reihenfolge bliebe sonst nicht).
 const attributArt = (b) => (b.klasse ? 1 : 0) + (b.nr !== undefined ? 2 : 0) + (b.titel !== undefined ? 4 : 0);
+
+// Zeigt der Span von Eintrag a schon Eintrag b, bis in die Stelle?
+const gleichGezeigt = (a, b) => a.klasse === b.klasse && a.text === b.text && a.titel === b.titel && a.nr === b.nr &&
+  (a.anker[0] === b.anker[0] || pxText(a.anker[0]) === pxText(b.anker[0])) &&
+  (a.anker[1] === b.anker[1] || pxText(a.anker[1]) === pxText(b.anker[1]));
 
 // Bringt den Span el von Eintrag a auf Eintrag b: nur was sich geändert hat. Gibt den Span zurück
 // (einen neuen, wenn sich die Art der Attribute geändert hat).
@@ -264,21 +273,24 @@ function labelsUnberuehrt(layer) {
 // Setzt die Beiträge in den Layer: Listen von Einträgen, oder HTML-Text, den ein Erzeuger selbst
 // schreibt. Einträge werden nachgeführt: Spans mit neuem Schlüssel entstehen, die verschwundener
 // gehen, die übrigen ändern nur, was anders ist. Das Ergebnis gleicht dem Neuaufbau aus HTML.
-// Gibt die Ränge je Kind zurück, oder null, wenn sie aus den Klassen kommen.
+// Gibt die Ränge je Kind zurück (oder null, wenn sie aus den Klassen kommen) und je Kind den Kasten
+// aus dem letzten Bild, wo der Span gleich geblieben ist und der Layer am selben Platz liegt.
 function labelsSetzen(layer, beitraege) {
   if (beitraege.some((t) => typeof t === 'string' && t)) {
     layer.innerHTML = beitraege.map((t) => (typeof t === 'string' ? t : beschriftungenHtml(t || []))).join('');
     labelsGesetzt = null;
-    return null;
+    return { raenge: null, bekannt: null };
   }
   const { eintraege, schluessel } = labelEintraege(layer, beitraege);
-  const nachSchluessel = new Map();
+  const nachSchluessel = new Map(), bekannt = new Array(eintraege.length);
+  const r = layer.getBoundingClientRect(), rahmen = [r.left, r.top, r.width, r.height].join(' ');
   let spans;
   if (!labelsUnberuehrt(layer)) {
     layer.innerHTML = beschriftungenHtml(eintraege);
     spans = [...layer.children];
   } else {
-    const alt = labelsGesetzt.nachSchluessel;
+    const { nachSchluessel: alt, kaesten } = labelsGesetzt;
+    const kastenGilt = labelsGesetzt.rahmen === rahmen;
     const bleibt = new Set(schluessel);
     for (const [s, { el }] of alt) if (!bleibt.has(s)) el.remove();
     spans = new Array(eintraege.length);
@@ -289,16 +301,21 @@ function labelsSetzen(layer, beitraege) {
         spans[i] = layer.insertBefore(beschriftungsSpan(eintraege[i]), stelle);
         continue;
       }
-      const el = spanNachfuehren(vorher.el, vorher.b, eintraege[i]);
+      let el = vorher.el;
+      if (gleichGezeigt(vorher.b, eintraege[i])) {
+        if (kastenGilt) bekannt[i] = kaesten[vorher.i];
+      } else {
+        el = spanNachfuehren(el, vorher.b, eintraege[i]);
+      }
       if (el === stelle) stelle = el.nextElementSibling;
       else if (vorher.el === stelle) stelle = el.nextElementSibling;
       else layer.insertBefore(el, stelle);
       spans[i] = el;
     }
   }
-  for (let i = 0; i < eintraege.length; i++) nachSchluessel.set(schluessel[i], { el: spans[i], b: eintraege[i] });
-  labelsGesetzt = { spans, nachSchluessel };
-  return eintraege.map((b) => b.rang);
+  for (let i = 0; i < eintraege.length; i++) nachSchluessel.set(schluessel[i], { el: spans[i], b: eintraege[i], i });
+  labelsGesetzt = { spans, nachSchluessel, rahmen, kaesten: [] };
+  return { raenge: eintraege.map((b) => b.rang), bekannt };
 }
 
 // Der Beschriftungsdurchgang am Ende jedes Bildes (draw ruft ihn): zuerst die Beschriftungen der
@@ -311,6 +328,8 @@ function labelsZeichnen() {
     return;
   }
   const k = canvas.clientWidth / canvas.width;
-  entzerren(layer, labelsSetzen(layer, [...beitraegeSammeln('beschriftungen', k), planBeschriftungsListe(k)]));
+  const { raenge, bekannt } = labelsSetzen(layer, [...beitraegeSammeln('beschriftungen', k), planBeschriftungsListe(k)]);
+  const kaesten = entzerren(layer, raenge, bekannt);
+  if (labelsGesetzt) labelsGesetzt.kaesten = kaesten;
   beitraegeRufen('schichten', k);
 }
