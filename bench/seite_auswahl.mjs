@@ -5,8 +5,8 @@
 //  - Modus wechseln, Beschriftung schalten, Klassenfilter klicken, je mit dem Bild danach; Ziel: je
 //    höchstens 50 ms auf dem großen Projekt.
 // Die GPU wartet außerhalb der Zeitnahme (gl.finish), so zählt nur, was die Seite selbst rechnet.
-// Mit -p schreibt Chromiums Profiler mit (über CDP), und die Ausgabe nennt je Projekt die Funktionen
-// mit der meisten Eigenzeit während der Auswahlen.
+// Mit -p schreibt Chromiums Profiler je gemessenem Schritt mit (console.profile, über CDP), und die
+// Ausgabe nennt je Projekt die Funktionen mit der meisten Eigenzeit in den gemessenen Schritten.
 //
 // Aufruf: node bench/seite_auswahl.mjs [-n WIEDERHOLUNGEN] [-p] [-e 'ARGUMENTE FÜR gross.py']
 // Bauordner mit vl-serve, vl3d-pack und beispiele/demo.vl3d: VL_BAU (Vorgabe build/).
@@ -22,7 +22,7 @@ const arg = argumente("node bench/seite_auswahl.mjs [-n WIEDERHOLUNGEN] [-p] [-e
 // wartet die GPU ungemessen. Gewählt werden Leitungen mit gewöhnlich vielen Feststellungen (die eine
 // mit 100.000 misst seite_gross.mjs).
 // `teile`: Namen globaler Funktionen, deren Zeit je Schritt eigens gezählt wird (Aufschlüsselung).
-async function schritteMessen({ n, teile }) {
+async function schritteMessen({ n, teile, profil }) {
   const { obererMedian, dauer, zweiBilder } = window.__bench;
   const echt = {}, zeit = {};
   for (const f of teile) {
@@ -39,10 +39,12 @@ async function schritteMessen({ n, teile }) {
     for (let k = 0; k < n; k++) {
       await zweiBilder();
       for (const f of teile) zeit[f] = 0;
+      if (profil) console.profile('schritt');
       zeiten.push(dauer(() => {
         schritt(k);
         draw();
       }));
+      if (profil) console.profileEnd('schritt');
       for (const f of teile) anteile[f].push(zeit[f]);
       gl.finish();
     }
@@ -63,31 +65,33 @@ async function schritteMessen({ n, teile }) {
   return aus;
 }
 
-// Eigenzeit je Funktion aus einem CDP-Profil, die größten zuerst.
-function eigenzeiten(profil, wieviele = 12) {
-  const { nodes, samples, timeDeltas } = profil;
-  const nachId = new Map(nodes.map((k) => [k.id, k]));
+// Eigenzeit je Funktion aus CDP-Profilen (eines je gemessenem Schritt), die größten zuerst.
+function eigenzeiten(profile, wieviele = 12) {
   const summe = new Map();
-  samples.forEach((id, i) => {
-    const f = nachId.get(id).callFrame;
-    const name = (f.functionName || '(anonym)') + (f.url ? ' ' + f.url.split('/').pop() + ':' + (f.lineNumber + 1) : '');
-    summe.set(name, (summe.get(name) || 0) + (timeDeltas[i] || 0) / 1000);
-  });
+  for (const { nodes, samples, timeDeltas } of profile) {
+    const nachId = new Map(nodes.map((k) => [k.id, k]));
+    samples.forEach((id, i) => {
+      const f = nachId.get(id).callFrame;
+      const name = (f.functionName || '(anonym)') + (f.url ? ' ' + f.url.split('/').pop() + ':' + (f.lineNumber + 1) : '');
+      summe.set(name, (summe.get(name) || 0) + (timeDeltas[i] || 0) / 1000);
+    });
+  }
   const gesamt = [...summe.values()].reduce((a, b) => a + b, 0);
   return { gesamt, oben: [...summe].sort((a, b) => b[1] - a[1]).slice(0, wieviele) };
 }
 
 async function projektMessen(page, name) {
-  let cdp = null;
+  const profile = [];
   if (arg.profil) {
-    cdp = await page.context().newCDPSession(page);
+    const cdp = await page.context().newCDPSession(page);
+    cdp.on('Profiler.consoleProfileFinished', ({ profile: p }) => profile.push(p));
     await cdp.send('Profiler.enable');
     await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
-    await cdp.send('Profiler.start');
   }
-  const r = await page.evaluate(schritteMessen, { n: arg.n, teile: TEILE });
-  if (cdp) {
-    const { profile } = await cdp.send('Profiler.stop');
+  const r = await page.evaluate(schritteMessen, { n: arg.n, teile: TEILE, profil: arg.profil });
+  if (arg.profil) {
+    // Die Profile kommen als Ereignisse nach; eines je Schritt und Wiederholung.
+    for (let w = 0; profile.length < SCHRITTE.length * arg.n && w < 100; w++) await new Promise((r) => setTimeout(r, 100));
     const { gesamt, oben } = eigenzeiten(profile);
     zeile(name + ': Profil, Eigenzeit gesamt', msText(gesamt));
     for (const [f, ms] of oben) zeile('  ' + f.slice(0, 46), msText(ms) + ' (' + (100 * ms / gesamt).toFixed(0) + ' %)');
@@ -120,11 +124,12 @@ await seitenMessung(datei, async ({ planSeite, neueSeite }) => {
     demoDienst.beenden();
   }
   for (const [k, name] of SCHRITTE) {
-    zeile(name + ' + Bild: Anteile, groß / Demo', gross[k].anteile.map(([f, ms], i) =>
+    zeile(name + ', Anteile groß/Demo:', '');
+    zeile('', gross[k].anteile.map(([f, ms], i) =>
       f + ' ' + ms.toFixed(1) + '/' + demo[k].anteile[i][1].toFixed(1)).join(', '));
   }
   for (const [k, name] of SCHRITTE) {
-    zeile(name + ' + Bild, groß / Demo, Median aus ' + arg.n, msText(gross[k].median) + ' / ' + msText(demo[k].median) +
+    zeile(name + ' + Bild, groß / Demo (' + arg.n + ')', msText(gross[k].median) + ' / ' + msText(demo[k].median) +
       ' (längster groß ' + msText(gross[k].max) + ')');
   }
   ergebnis('Großes Projekt: Leitung wählen und Bild, Skriptzeit (Median, Ziel ≤ 10 × Demo)', msText(gross.waehlen.median),
