@@ -155,10 +155,10 @@ test('Beschriftungen nachgeführt statt neu gebaut: nach Auswahl, Modi, Filtern,
   await demoNeu();
   await page.evaluate(() => {
     const layer = document.querySelector('#labels');
-    // Jeder Span mit Attributen in ihrer Reihenfolge, Text, Stelle, Sichtbarkeit und Kasten.
+    // Jeder Span mit Attributen (auch dem Stil als Text) in ihrer Reihenfolge, Text, Stelle, Sichtbarkeit und Kasten.
     window.__spans = () => [...layer.children].map((e) => {
       const r = e.getBoundingClientRect();
-      return [e.tagName, [...e.attributes].map((a) => (a.name === 'style' ? 'style' : a.name + '=' + a.value)), e.textContent,
+      return [e.tagName, [...e.attributes].map((a) => a.name + '=' + a.value), e.textContent,
         e.style.left, e.style.top, e.style.visibility, [r.left, r.top, r.width, r.height].map((v) => v.toFixed(1)).join(' ')];
     });
     // Was im Plan zu sehen ist: Text, Klasse und Kasten der gezeigten Spans, die den Layer schneiden.
@@ -176,6 +176,7 @@ test('Beschriftungen nachgeführt statt neu gebaut: nach Auswahl, Modi, Filtern,
       const vorher = new Set(layer.children);
       draw();
       const ist = window.__spans(), weiter = [...layer.children].filter((e) => vorher.has(e)).length;
+      const draussen = [...layer.children].filter((e) => e.style.display === 'none').length;
       const sichtbar = window.__sichtbar();
       layer.textContent = '';
       draw();
@@ -188,7 +189,7 @@ test('Beschriftungen nachgeführt statt neu gebaut: nach Auswahl, Modi, Filtern,
       const ohneAuslassen = window.__sichtbar();
       layer.textContent = '';
       draw();
-      return { ist, soll, weiter, sichtbar, ohneAuslassen, alle: alle.length };
+      return { ist, soll, weiter, draussen, sichtbar, ohneAuslassen, alle: alle.length };
     };
   });
   const FAHRTEN = ['', 'cam.dist /= 3', 'cam.dist /= 6; cam.yaw += 0.3', 'cam.dist *= 40', 'cam.dist /= 2.2; cam.yaw -= 0.3; cam.pitch -= 0.1'];
@@ -199,12 +200,13 @@ test('Beschriftungen nachgeführt statt neu gebaut: nach Auswahl, Modi, Filtern,
       const wo = name + (fahrt ? ', ' + fahrt : '');
       assert.deepEqual(r.ist, r.soll, wo);
       assert.deepEqual(r.sichtbar, r.ohneAuslassen, wo + ': gezeigt wie ohne Auslassen');
+      assert.equal(r.ist.length, r.alle, wo + ': jede Beschriftung steht im Layer');
       weiter += r.weiter;
-      ausgelassen += r.alle - r.ist.length;
+      ausgelassen += r.draussen;
       gezeigt += r.sichtbar.length;
     }
   }
-  // Die Spans blieben wirklich stehen, Anker weit außerhalb fielen wirklich weg, und es war etwas zu sehen.
+  // Die Spans blieben wirklich stehen, Anker weit außerhalb wurden wirklich nicht gesetzt, und es war etwas zu sehen.
   assert.ok(weiter > 500 && ausgelassen > 50 && gezeigt > 200, JSON.stringify({ weiter, ausgelassen, gezeigt }));
   assert.deepEqual(fehler, []);
 });

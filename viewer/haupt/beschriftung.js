@@ -25,10 +25,10 @@ function beschriftung(punkt, klasse, text, k, schluessel) {
 const pxText = (v) => v.toFixed(1) + 'px';
 const ortText = (b) => 'left:' + pxText(b.anker[0]) + ';top:' + pxText(b.anker[1]);
 
-// Das HTML einer Beschriftung; Texte und Titel werden hier geschützt.
-function beschriftungHtml(b) {
+// Das HTML einer Beschriftung; Texte und Titel werden hier geschützt. `ort`: der Stil, Vorgabe ihre Stelle.
+function beschriftungHtml(b, ort = ortText(b)) {
   return '<span' + (b.klasse ? ' class="' + b.klasse + '"' : '') + (b.nr !== undefined ? ' data-nr="' + b.nr + '"' : '') +
-    (b.titel !== undefined ? ' title="' + esc(b.titel) + '"' : '') + ' style="' + ortText(b) + '">' + esc(b.text) + '</span>';
+    (b.titel !== undefined ? ' title="' + esc(b.titel) + '"' : '') + ' style="' + ort + '">' + esc(b.text) + '</span>';
 }
 
 function beschriftungenHtml(liste) {
@@ -165,15 +165,23 @@ function entzerrenKaesten(eintraege, hindernisse = []) {
 
 // Blendet Beschriftungen aus, die mit schon gesetzten überlappen. Alle Kästen werden vor dem
 // ersten Ausblenden gemessen, so rechnet der Browser das Layout nur einmal. `raenge` je Kind, wo
-// sie die Einträge schon tragen; sonst aus den Klassen. `bekannt` je Kind ein Kasten aus dem letzten
-// Bild, wo der Span seitdem gleich geblieben ist (sonst wird gemessen). Gibt die Kästen je Kind zurück.
+// sie die Einträge schon tragen; sonst aus den Klassen. `bekannt`, wo der Aufrufer seine Spans schon
+// kennt: { spans, kaesten, ende, sicht, orte } je Kind – der Kasten aus dem letzten Bild, wo der Span
+// seitdem gleich geblieben ist (sonst wird gemessen), ob er ein Ende ist, welche Sichtbarkeit er
+// trägt und sein Stil ohne sie (null: nicht gesetzt, er nimmt nicht teil); so fragt ein Bild bei
+// Tausenden Beschriftungen nur die geänderten im Dokument nach. Gibt Kästen und Sichtbarkeit je Kind zurück.
 function entzerren(layer, raenge = null, bekannt = null) {
-  const eintraege = [...layer.children].map((el, i) => ({ el, i, rang: raenge ? raenge[i] : labelRang(el),
-    box: (bekannt && bekannt[i]) || el.getBoundingClientRect() }));
-  const kaesten = eintraege.map((e) => e.box);
+  const spans = bekannt ? bekannt.spans : [...layer.children];
+  const eintraege = [];
+  const kaesten = new Array(spans.length).fill(null), sichtbarkeit = new Array(spans.length).fill('');
+  spans.forEach((el, i) => {
+    if (bekannt && bekannt.orte[i] === null) return;
+    kaesten[i] = (bekannt && bekannt.kaesten[i]) || el.getBoundingClientRect();
+    eintraege.push({ el, i, rang: raenge ? raenge[i] : labelRang(el), box: kaesten[i] });
+  });
   // Start und Ende der gewählten Leitung zeigen sich immer; nur wenn das Ende auf dem Start läge (die
   // Leitung ist im Bild nur wenige Pixel lang), weicht es, statt beide unlesbar zu machen.
-  const enden = eintraege.filter((e) => e.el.classList.contains('ende'));
+  const enden = eintraege.filter((e) => (bekannt ? bekannt.ende[e.i] : e.el.classList.contains('ende')));
   if (enden.length === 2 && kastenUeberlappt(enden[1].box, enden[0].box)) enden[1].weicht = true;
   eintraege.sort((a, b) => a.rang - b.rang || a.i - b.i);
   // Die Knöpfe der Werkzeugleiste liegen über dem Plan: darunter wäre eine Beschriftung nur in den
@@ -182,12 +190,16 @@ function entzerren(layer, raenge = null, bekannt = null) {
   const hindernisse = leiste && !leiste.hidden
     ? [...leiste.children].map((k) => k.getBoundingClientRect()).filter((r) => r.width > 0 && r.height > 0) : [];
   const gesetzt = entzerrenKaesten(eintraege, hindernisse);
-  // Weiterbenutzte Spans tragen noch die Sichtbarkeit des letzten Bildes.
-  eintraege.forEach(({ el }, i) => {
+  // Weiterbenutzte Spans tragen noch die Sichtbarkeit des letzten Bildes. Wird ein bekannter wieder
+  // sichtbar, bekommt er seinen Stil als Text zurück, wie ihn der Neuaufbau aus HTML trägt.
+  eintraege.forEach(({ el, i: kind }, i) => {
     const sicht = gesetzt[i] ? '' : 'hidden';
-    if (el.style.visibility !== sicht) el.style.visibility = sicht;
+    sichtbarkeit[kind] = sicht;
+    if ((bekannt ? bekannt.sicht[kind] : el.style.visibility) === sicht) return;
+    if (bekannt && !sicht) el.setAttribute('style', bekannt.orte[kind]);
+    else el.style.visibility = sicht;
   });
-  return kaesten;
+  return { kaesten, sicht: sichtbarkeit };
 }
 
 // Der Stand des Layers #labels: seine Spans in Reihenfolge und je Schlüssel Span und Eintrag, wie
@@ -203,12 +215,12 @@ const LABEL_RAND_ZUSATZ = 64;
 const geparst = (x) => (x === undefined || x === null ? '' : String(x).replace(/\r\n?/g, '\n').replace(/\0/g, '\uFFFD'));
 
 // Ein Span wie aus beschriftungHtml, mit den Attributen in derselben Reihenfolge.
-function beschriftungsSpan(b) {
+function beschriftungsSpan(b, ort) {
   const el = document.createElement('span');
   if (b.klasse) el.setAttribute('class', b.klasse);
   if (b.nr !== undefined) el.setAttribute('data-nr', String(b.nr));
   if (b.titel !== undefined) el.setAttribute('title', geparst(b.titel));
-  el.setAttribute('style', ortText(b));
+  el.setAttribute('style', ort);
   el.textContent = geparst(b.text);
   return el;
 }
@@ -216,16 +228,16 @@ function beschriftungsSpan(b) {
 // Welche Attribute ein Span trägt; wechselt das, entsteht er neu (die Reihenfolge bliebe sonst nicht).
 const attributArt = (b) => (b.klasse ? 1 : 0) + (b.nr !== undefined ? 2 : 0) + (b.titel !== undefined ? 4 : 0);
 
-// Zeigt der Span von Eintrag a schon Eintrag b, bis in die Stelle?
-const gleichGezeigt = (a, b) => a.klasse === b.klasse && a.text === b.text && a.titel === b.titel && a.nr === b.nr &&
-  (a.anker[0] === b.anker[0] || pxText(a.anker[0]) === pxText(b.anker[0])) &&
-  (a.anker[1] === b.anker[1] || pxText(a.anker[1]) === pxText(b.anker[1]));
+// Zeigt der Span von Eintrag a (mit Stil altOrt) schon Eintrag b mit Stil ort?
+const gleichGezeigt = (a, altOrt, b, ort) => a.klasse === b.klasse && a.text === b.text && a.titel === b.titel &&
+  a.nr === b.nr && altOrt === ort;
 
-// Bringt den Span el von Eintrag a auf Eintrag b: nur was sich geändert hat. Gibt den Span zurück
-// (einen neuen, wenn sich die Art der Attribute geändert hat).
-function spanNachfuehren(el, a, b) {
+// Bringt den Span el von Eintrag a auf Eintrag b: nur was sich geändert hat. Ein neuer Stil wird als
+// Text gesetzt, wie ihn der Neuaufbau trägt (die Sichtbarkeit setzt danach das Entzerren). Gibt den
+// Span zurück (einen neuen, wenn sich die Art der Attribute geändert hat).
+function spanNachfuehren(el, a, altOrt, b, ort) {
   if (attributArt(a) !== attributArt(b)) {
-    const neu = beschriftungsSpan(b);
+    const neu = beschriftungsSpan(b, ort);
     el.replaceWith(neu);
     return neu;
   }
@@ -233,34 +245,38 @@ function spanNachfuehren(el, a, b) {
   if (a.text !== b.text) el.textContent = geparst(b.text);
   if (a.titel !== b.titel) el.setAttribute('title', geparst(b.titel));
   if (a.nr !== b.nr) el.setAttribute('data-nr', String(b.nr));
-  const x = pxText(b.anker[0]), y = pxText(b.anker[1]);
-  if (x !== pxText(a.anker[0])) el.style.left = x;
-  if (y !== pxText(a.anker[1])) el.style.top = y;
+  if (altOrt !== ort) el.setAttribute('style', ort);
   return el;
 }
 
+// Stil einer Beschriftung, deren Anker zu weit außerhalb liegt: sie steht im Layer, wird aber weder
+// gesetzt noch gemessen noch entzerrt.
+const STIL_DRAUSSEN = 'display:none';
+
 // Die Einträge der Beiträge in Reihenfolge, je mit einem eindeutigen Schlüssel (fehlt er, steht der
-// Platz in der Liste des Erzeugers dafür), ohne die, deren Anker weiter außerhalb des Layers liegt,
-// als die längste Beschriftung der Liste über ihren Anker hinausragen kann: sie wären nicht zu sehen.
+// Platz in der Liste des Erzeugers dafür) und ihrem Stil: die Stelle, oder STIL_DRAUSSEN, wenn der
+// Anker weiter außerhalb des Layers liegt, als die längste Beschriftung der Liste über ihren Anker
+// hinausragen kann (sie wäre nicht zu sehen).
 function labelEintraege(layer, beitraege) {
   let zeichen = 0;
   for (const t of beitraege) if (t) for (const b of t) if (b) zeichen = Math.max(zeichen, geparst(b.text).length);
   const rand = zeichen * LABEL_PX_JE_ZEICHEN + LABEL_RAND_ZUSATZ;
   const x0 = -rand, y0 = -rand, x1 = layer.clientWidth + rand, y1 = layer.clientHeight + rand;
-  const eintraege = [], schluessel = [], gesehen = new Set();
+  const eintraege = [], schluessel = [], orte = [], gesehen = new Set();
   beitraege.forEach((t, n) => {
     if (!t) return;
     for (let j = 0; j < t.length; j++) {
       const b = t[j];
-      if (!b || !(b.anker[0] > x0 && b.anker[0] < x1 && b.anker[1] > y0 && b.anker[1] < y1)) continue;
+      if (!b) continue;
       let s = n + ' ' + (b.schluessel === undefined ? '#' + j : b.schluessel);
       while (gesehen.has(s)) s += "'";
       gesehen.add(s);
       eintraege.push(b);
       schluessel.push(s);
+      orte.push(b.anker[0] > x0 && b.anker[0] < x1 && b.anker[1] > y0 && b.anker[1] < y1 ? ortText(b) : STIL_DRAUSSEN);
     }
   });
-  return { eintraege, schluessel };
+  return { eintraege, schluessel, orte };
 }
 
 // Trägt der Layer noch genau die zuletzt gesetzten Spans?
@@ -281,15 +297,17 @@ function labelsSetzen(layer, beitraege) {
     labelsGesetzt = null;
     return { raenge: null, bekannt: null };
   }
-  const { eintraege, schluessel } = labelEintraege(layer, beitraege);
-  const nachSchluessel = new Map(), bekannt = new Array(eintraege.length);
+  const { eintraege, schluessel, orte } = labelEintraege(layer, beitraege);
+  const nachSchluessel = new Map(), kaesten = new Array(eintraege.length), sicht = new Array(eintraege.length).fill('');
   const r = layer.getBoundingClientRect(), rahmen = [r.left, r.top, r.width, r.height].join(' ');
   let spans;
   if (!labelsUnberuehrt(layer)) {
-    layer.innerHTML = beschriftungenHtml(eintraege);
+    let html = '';
+    for (let i = 0; i < eintraege.length; i++) html += beschriftungHtml(eintraege[i], orte[i]);
+    layer.innerHTML = html;
     spans = [...layer.children];
   } else {
-    const { nachSchluessel: alt, kaesten } = labelsGesetzt;
+    const { nachSchluessel: alt, kaesten: altKaesten, sicht: altSicht, orte: altOrte } = labelsGesetzt;
     const kastenGilt = labelsGesetzt.rahmen === rahmen;
     const bleibt = new Set(schluessel);
     for (const [s, { el }] of alt) if (!bleibt.has(s)) el.remove();
@@ -298,14 +316,18 @@ function labelsSetzen(layer, beitraege) {
     for (let i = 0; i < eintraege.length; i++) {
       const vorher = alt.get(schluessel[i]);
       if (!vorher) {
-        spans[i] = layer.insertBefore(beschriftungsSpan(eintraege[i]), stelle);
+        spans[i] = layer.insertBefore(beschriftungsSpan(eintraege[i], orte[i]), stelle);
         continue;
       }
       let el = vorher.el;
-      if (gleichGezeigt(vorher.b, eintraege[i])) {
-        if (kastenGilt) bekannt[i] = kaesten[vorher.i];
+      const altOrt = altOrte[vorher.i];
+      if (gleichGezeigt(vorher.b, altOrt, eintraege[i], orte[i])) {
+        if (kastenGilt) kaesten[i] = altKaesten[vorher.i];
+        sicht[i] = altSicht[vorher.i];
       } else {
-        el = spanNachfuehren(el, vorher.b, eintraege[i]);
+        el = spanNachfuehren(el, vorher.b, altOrt, eintraege[i], orte[i]);
+        // Ein neuer Stil hat die Sichtbarkeit abgelegt.
+        if (el === vorher.el && altOrt === orte[i]) sicht[i] = altSicht[vorher.i];
       }
       if (el === stelle) stelle = el.nextElementSibling;
       else if (vorher.el === stelle) stelle = el.nextElementSibling;
@@ -314,8 +336,10 @@ function labelsSetzen(layer, beitraege) {
     }
   }
   for (let i = 0; i < eintraege.length; i++) nachSchluessel.set(schluessel[i], { el: spans[i], b: eintraege[i], i });
-  labelsGesetzt = { spans, nachSchluessel, rahmen, kaesten: [] };
-  return { raenge: eintraege.map((b) => b.rang), bekannt };
+  labelsGesetzt = { spans, nachSchluessel, rahmen, orte, kaesten: [], sicht: [] };
+  const ende = eintraege.map((b) => typeof b.klasse === 'string' && (' ' + b.klasse + ' ').includes(' ende '));
+  const stile = orte.map((o) => (o === STIL_DRAUSSEN ? null : o));
+  return { raenge: eintraege.map((b) => b.rang), bekannt: { spans, kaesten, ende, sicht, orte: stile } };
 }
 
 // Der Beschriftungsdurchgang am Ende jedes Bildes (draw ruft ihn): zuerst die Beschriftungen der
@@ -329,7 +353,7 @@ function labelsZeichnen() {
   }
   const k = canvas.clientWidth / canvas.width;
   const { raenge, bekannt } = labelsSetzen(layer, [...beitraegeSammeln('beschriftungen', k), planBeschriftungsListe(k)]);
-  const kaesten = entzerren(layer, raenge, bekannt);
-  if (labelsGesetzt) labelsGesetzt.kaesten = kaesten;
+  const stand = entzerren(layer, raenge, bekannt);
+  if (labelsGesetzt) Object.assign(labelsGesetzt, stand);
   beitraegeRufen('schichten', k);
 }
