@@ -51,15 +51,7 @@ async function schritteMessen({ n, teile, profil }) {
     return { median: obererMedian(zeiten), max: Math.max(...zeiten),
       anteile: teile.map((f) => [f, obererMedian(anteile[f])]) };
   }
-  const aus = { leitungen: alle.length, beschriftungen: 0 };
-  modusWaehlen('schaden');
-  aus.waehlen = await messen((k) => selectLine(normale[(k * 97 + 13) % normale.length]));
-  aus.modus = await messen((k) => modusWaehlen(k % 2 ? 'schaden' : 'bestand'));
-  modusWaehlen('schaden');
-  aus.schrift = await messen(() => schalte('schrift'));
-  if (!ANS.schrift) schalte('schrift');
-  aus.filter = await messen((k) => skKlick(k % 2 ? null : 'B'));
-  skKlick(null);
+  const aus = { ...(await window.__bench.bedienschritte(messen, normale)), leitungen: alle.length };
   aus.beschriftungen = document.querySelector('#labels').children.length;
   for (const f of teile) window[f] = echt[f];
   return aus;
