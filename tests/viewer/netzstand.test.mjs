@@ -383,6 +383,46 @@ test('Wechsel, Texte und Revisionsöffnungen je Leitung folgen geänderten Daten
   ]);
 });
 
+test('Auswahl und Bild leiten Wechsel und Öffnungen nicht neu ab; nur die Leitung, deren Daten sich ändern', async () => {
+  await demoNeu();
+  const r = await page.evaluate(() => {
+    // Gezählt wird, für welche Leitungen die Kandidaten und die Öffnungen aus den Feststellungen entstehen.
+    const echt = { wechselVorschlaege, istRevi }, gerufen = [];
+    let revi = 0;
+    wechselVorschlaege = (l) => { gerufen.push(l.id); return echt.wechselVorschlaege(l); };
+    istRevi = (e) => { revi++; return echt.istRevi(e); };
+    try {
+      const n = leitungen().length;
+      selectLine(0);
+      draw();
+      gerufen.length = 0;
+      revi = 0;
+      for (let i = 0; i < 2 * n; i++) {
+        selectLine(i % n);
+        draw();
+      }
+      modusWaehlen('schaden');
+      draw();
+      modusWaehlen('bestand');
+      draw();
+      const ruhig = { wechsel: gerufen.length, revi };
+      // Eine neue Feststellung an Leitung 1: nur sie wird neu abgeleitet.
+      const l = leitungen()[1];
+      l.feststellungen = [...l.feststellungen, { station: 0.5, code: 'AEC', wert1: 999, text: 'Profil' }];
+      selectLine(0);
+      draw();
+      return { n, ruhig, geaendert: [...new Set(gerufen)], reviNachher: revi, feststellungen: l.feststellungen.length };
+    } finally {
+      ({ wechselVorschlaege, istRevi } = echt);
+    }
+  });
+  assert.deepEqual(r.ruhig, { wechsel: 0, revi: 0 }, JSON.stringify(r));
+  assert.ok(r.n >= 3, JSON.stringify(r));
+  assert.deepEqual(r.geaendert, [await page.evaluate(() => leitungen()[1].id)]);
+  assert.equal(r.reviNachher, r.feststellungen);
+  assert.deepEqual(fehler, []);
+});
+
 test('Zylinder komponentenweise gleich der Vektorrechnung; weiterbenutzte Puffer geben dieselben Stücke wie frische', async () => {
   await demoNeu();
   const r = await page.evaluate(() => {
