@@ -92,10 +92,12 @@ async function projektMessen(page, name) {
   return r;
 }
 
-// Was in einem Schritt samt Bild Zeit kostet: Nachführen des Netzes, Zeichnen der Rohre, die
-// Beschriftungen (Einträge bauen, in den Layer setzen, entzerren), Leitungs- und Feststellungsliste.
-const TEILE = ['netzAktualisieren', 'netzZeichnen', 'labelsZeichnen', 'planBeschriftungsListe', 'labelsSetzen', 'entzerren',
-  'leitungsListe', 'feststellungsListe'];
+// Was in einem Schritt samt Bild Zeit kostet: Nachführen des Netzes, Größe der Zeichenfläche (liest
+// das Layout: hier zahlt das Bild, was der Schritt im Dokument geändert hat), Zeichnen der Rohre, die
+// Beschriftungen (Einträge bauen, in den Layer setzen, entzerren, die Fotos der Schäden danach),
+// Leitungs- und Feststellungsliste.
+const TEILE = ['netzAktualisieren', 'zeichenflaecheAnpassen', 'netzZeichnen', 'labelsZeichnen', 'planBeschriftungsListe',
+  'labelsSetzen', 'entzerren', 'schadenBilder', 'leitungsListe', 'feststellungsListe'];
 
 const SCHRITTE = [['waehlen', 'Leitung wählen'], ['modus', 'Modus Bestand/Schäden'], ['schrift', 'Beschriftung schalten'],
   ['filter', 'Klassenfilter klicken']];
