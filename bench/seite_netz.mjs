@@ -49,16 +49,8 @@ await seitenMessung(datei, async ({ planSeite }) => {
         }
         return { skript: obererMedian(skript), netz: obererMedian(netz), zeichnen: obererMedian(zeichnen), max: Math.max(...skript) };
       }
-      const aus = {};
       ANS.modus = 'schaden';
-      modusWaehlen('schaden');
-      aus.waehlen = await messen((k) => selectLine(normale[(k * 97 + 13) % normale.length]));
-      aus.modus = await messen((k) => modusWaehlen(k % 2 ? 'schaden' : 'bestand'));
-      modusWaehlen('schaden');
-      aus.schrift = await messen(() => schalte('schrift'));
-      if (!ANS.schrift) schalte('schrift');
-      aus.filter = await messen((k) => skKlick(k % 2 ? null : 'B'));
-      skKlick(null);
+      const aus = await window.__bench.bedienschritte(messen, normale);
       netzAktualisieren = echt;
 
       // Kamera drehen: die Skriptzeit eines Bildes (draw), dessen Beschriftungen ihre Knoten

@@ -78,6 +78,21 @@ function hilfenDerSeite() {
     },
     // Zwei Animationsframes: das Bild samt Beschriftungen steht.
     zweiBilder: () => new Promise((fertig) => requestAnimationFrame(() => requestAnimationFrame(fertig))),
+    // Die Bedienschritte der Planmessungen im Modus „Schäden“, jeder mit messen(schritt), wo schritt(k)
+    // den k-ten Schritt tut: eine der Leitungen (Indizes) wählen, Bestand/Schäden wechseln, die
+    // Beschriftung schalten, den Klassenfilter B und wieder alle klicken.
+    bedienschritte: async (messen, gewaehlte) => {
+      const aus = {};
+      modusWaehlen('schaden');
+      aus.waehlen = await messen((k) => selectLine(gewaehlte[(k * 97 + 13) % gewaehlte.length]));
+      aus.modus = await messen((k) => modusWaehlen(k % 2 ? 'schaden' : 'bestand'));
+      modusWaehlen('schaden');
+      aus.schrift = await messen(() => schalte('schrift'));
+      if (!ANS.schrift) schalte('schrift');
+      aus.filter = await messen((k) => skKlick(k % 2 ? null : 'B'));
+      skKlick(null);
+      return aus;
+    },
   };
 }
 

@@ -69,8 +69,8 @@ function umgebungLabels(k) {
     const q = project([p[0], p[1], p[2] + 0.35]);
     if (!(q[2] > 0)) return;
     const ziel = uZiel !== null && u.id === uZiel ? ' ziel' : '';
-    teile.push(beschriftungBei(q, k, 'ufoto' + ziel, '📷', { nr: n, titel: textVon(u.titel) }));
-    if (ANS.schrift) teile.push(beschriftungBei(q, k, 'utitel', u.titel));
+    teile.push(beschriftungBei(q, k, 'ufoto' + ziel, '📷', { nr: n, titel: textVon(u.titel), schluessel: 'foto ' + n }));
+    if (ANS.schrift) teile.push(beschriftungBei(q, k, 'utitel', u.titel, { schluessel: 'titel ' + n }));
   });
   return teile;
 }

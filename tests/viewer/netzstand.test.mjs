@@ -151,6 +151,66 @@ test('Beschriftungen: bei Kamerafahrten weiterbenutzte Spans gleich dem frischen
   assert.deepEqual(fehler, []);
 });
 
+test('Beschriftungen nachgeführt statt neu gebaut: nach Auswahl, Modi, Filtern, Kamera und neuem Projekt gleich dem Neuaufbau', async () => {
+  await demoNeu();
+  await page.evaluate(() => {
+    const layer = document.querySelector('#labels');
+    // Jeder Span mit Attributen (auch dem Stil als Text) in ihrer Reihenfolge, Text, Stelle, Sichtbarkeit und Kasten.
+    window.__spans = () => [...layer.children].map((e) => {
+      const r = e.getBoundingClientRect();
+      return [e.tagName, [...e.attributes].map((a) => a.name + '=' + a.value), e.textContent,
+        e.style.left, e.style.top, e.style.visibility, [r.left, r.top, r.width, r.height].map((v) => v.toFixed(1)).join(' ')];
+    });
+    // Was im Plan zu sehen ist: Text, Klasse und Kasten der gezeigten Spans, die den Layer schneiden.
+    window.__sichtbar = () => {
+      const rl = layer.getBoundingClientRect();
+      return [...layer.children].filter((e) => {
+        const r = e.getBoundingClientRect();
+        return e.style.visibility !== 'hidden' && r.right > rl.left && r.left < rl.right && r.bottom > rl.top && r.top < rl.bottom;
+      }).map((e) => {
+        const r = e.getBoundingClientRect();
+        return [e.className, e.textContent, [r.left, r.top, r.width, r.height].map((v) => v.toFixed(1)).join(' ')];
+      });
+    };
+    window.__vergleich = () => {
+      const vorher = new Set(layer.children);
+      draw();
+      const ist = window.__spans(), weiter = [...layer.children].filter((e) => vorher.has(e)).length;
+      const draussen = [...layer.children].filter((e) => e.style.display === 'none').length;
+      const sichtbar = window.__sichtbar();
+      layer.textContent = '';
+      draw();
+      const soll = window.__spans();
+      // Dazu der Neuaufbau aus allen Einträgen, auch den weit außerhalb: dasselbe im Bild.
+      const k = canvas.clientWidth / canvas.width;
+      const alle = [...beitraegeSammeln('beschriftungen', k), planBeschriftungsListe(k)].flat().filter(Boolean);
+      layer.innerHTML = beschriftungenHtml(alle);
+      entzerren(layer, alle.map((b) => b.rang));
+      const ohneAuslassen = window.__sichtbar();
+      layer.textContent = '';
+      draw();
+      return { ist, soll, weiter, draussen, sichtbar, ohneAuslassen, alle: alle.length };
+    };
+  });
+  const FAHRTEN = ['', 'cam.dist /= 3', 'cam.dist /= 6; cam.yaw += 0.3', 'cam.dist *= 40', 'cam.dist /= 2.2; cam.yaw -= 0.3; cam.pitch -= 0.1'];
+  let weiter = 0, ausgelassen = 0, gezeigt = 0;
+  for (const [name, schritt] of SCHRITTE) {
+    for (const fahrt of FAHRTEN) {
+      const r = await page.evaluate(([s, f]) => { (0, eval)(s + ';' + f); return window.__vergleich(); }, [fahrt ? '' : schritt, fahrt]);
+      const wo = name + (fahrt ? ', ' + fahrt : '');
+      assert.deepEqual(r.ist, r.soll, wo);
+      assert.deepEqual(r.sichtbar, r.ohneAuslassen, wo + ': gezeigt wie ohne Auslassen');
+      assert.equal(r.ist.length, r.alle, wo + ': jede Beschriftung steht im Layer');
+      weiter += r.weiter;
+      ausgelassen += r.draussen;
+      gezeigt += r.sichtbar.length;
+    }
+  }
+  // Die Spans blieben wirklich stehen, Anker weit außerhalb wurden wirklich nicht gesetzt, und es war etwas zu sehen.
+  assert.ok(weiter > 500 && ausgelassen > 50 && gezeigt > 200, JSON.stringify({ weiter, ausgelassen, gezeigt }));
+  assert.deepEqual(fehler, []);
+});
+
 test('Ohne die Erweiterungen: schlichte Eckenliste, dasselbe Bild wie mit Indizes und Instanzen', async () => {
   await demoNeu();
   // Bestand und Schäden der gewählten Leitung, je einmal auf beiden Wegen gezeichnet.
@@ -321,6 +381,46 @@ test('Wechsel, Texte und Revisionsöffnungen je Leitung folgen geänderten Daten
     ['DN 250', 'Steinzeug → PVC', 1, 1, 1],
     ['DN 250', 'Steinzeug → PVC', 1, 1, 2],
   ]);
+});
+
+test('Auswahl und Bild leiten Wechsel und Öffnungen nicht neu ab; nur die Leitung, deren Daten sich ändern', async () => {
+  await demoNeu();
+  const r = await page.evaluate(() => {
+    // Gezählt wird, für welche Leitungen die Kandidaten und die Öffnungen aus den Feststellungen entstehen.
+    const echt = { wechselVorschlaege, istRevi }, gerufen = [];
+    let revi = 0;
+    wechselVorschlaege = (l) => { gerufen.push(l.id); return echt.wechselVorschlaege(l); };
+    istRevi = (e) => { revi++; return echt.istRevi(e); };
+    try {
+      const n = leitungen().length;
+      selectLine(0);
+      draw();
+      gerufen.length = 0;
+      revi = 0;
+      for (let i = 0; i < 2 * n; i++) {
+        selectLine(i % n);
+        draw();
+      }
+      modusWaehlen('schaden');
+      draw();
+      modusWaehlen('bestand');
+      draw();
+      const ruhig = { wechsel: gerufen.length, revi };
+      // Eine neue Feststellung an Leitung 1: nur sie wird neu abgeleitet.
+      const l = leitungen()[1];
+      l.feststellungen = [...l.feststellungen, { station: 0.5, code: 'AEC', wert1: 999, text: 'Profil' }];
+      selectLine(0);
+      draw();
+      return { n, ruhig, geaendert: [...new Set(gerufen)], reviNachher: revi, feststellungen: l.feststellungen.length };
+    } finally {
+      ({ wechselVorschlaege, istRevi } = echt);
+    }
+  });
+  assert.deepEqual(r.ruhig, { wechsel: 0, revi: 0 }, JSON.stringify(r));
+  assert.ok(r.n >= 3, JSON.stringify(r));
+  assert.deepEqual(r.geaendert, [await page.evaluate(() => leitungen()[1].id)]);
+  assert.equal(r.reviNachher, r.feststellungen);
+  assert.deepEqual(fehler, []);
 });
 
 test('Zylinder komponentenweise gleich der Vektorrechnung; weiterbenutzte Puffer geben dieselben Stücke wie frische', async () => {

@@ -41,6 +41,26 @@ test('Reine Helfer: esc, meterText, fmtMB, Vektoren', async () => {
   await page.close();
 });
 
+test('Protokoll: Zeilen ohne Layout je Zeile, ein Bild später steht die letzte unten im Blick', async () => {
+  const { page, fehler } = await seite();
+  const r = await page.evaluate(async () => {
+    const panel = document.querySelector('#log');
+    // Jedes Lesen der Höhe nach einer neuen Zeile zwingt den Browser zum Layout: gezählt wird es hier.
+    let gelesen = 0;
+    const hoehe = Object.getOwnPropertyDescriptor(Element.prototype, 'scrollHeight');
+    Object.defineProperty(panel, 'scrollHeight', { configurable: true, get() { gelesen++; return hoehe.get.call(this); } });
+    for (let i = 0; i < 200; i++) log('Zeile ' + i);
+    const sofort = gelesen;
+    await new Promise((fertig) => requestAnimationFrame(() => requestAnimationFrame(fertig)));
+    const letzte = panel.lastElementChild.getBoundingClientRect(), rahmen = panel.getBoundingClientRect();
+    delete panel.scrollHeight;
+    return { sofort, danach: gelesen, unten: letzte.bottom <= rahmen.bottom + 1 && letzte.bottom > rahmen.top,
+      gerollt: panel.scrollTop > 0, text: panel.lastElementChild.textContent.replace(/^\[[\d.]+s\] /, '') };
+  });
+  assert.deepEqual(r, { sofort: 0, danach: 1, unten: true, gerollt: true, text: 'Zeile 199' });
+  assert.deepEqual(fehler, []);
+});
+
 test('Im Browser ohne #app: Startzeile, Starthinweis, Module in ihrer Reihenfolge', async () => {
   const { page, fehler } = await seite();
   const zeile = await warteAufLog(page, /gestartet/);

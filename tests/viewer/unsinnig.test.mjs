@@ -185,10 +185,28 @@ test('100.000 Feststellungen auf einer Leitung: Seite antwortet und meldet, was 
   assert.equal(r.fotos, 200);
   assert.deepEqual(r.log, ['Leitung V: nur die ersten 2000 von 100000 Feststellungen als Symbol im Plan',
     'Leitung V: nur die ersten 200 von 10000 Fotos im Plan']);
-  // Die Innenansicht öffnet mit der Leiste aller Feststellungen und schließt wieder.
+  // Die Innenansicht öffnet mit der Leiste aller Feststellungen und schließt wieder. Die Leiste legt
+  // nur die Knöpfe im sichtbaren Bereich an; ans Ende gescrollt zeigt sie die letzte Feststellung.
   await page.click('#innenBtn', { timeout: 120000 });
   await page.waitForSelector('#innen:not([hidden])', { timeout: 120000 });
-  assert.equal(await page.evaluate(() => document.querySelectorAll('#ievents button').length), 100000);
+  const leiste = await page.evaluate(async () => {
+    const bar = document.querySelector('#ievents');
+    const knoepfe = () => [...bar.querySelectorAll('button')];
+    const anfang = knoepfe().length;
+    for (let k = 0; k < 3; k++) {
+      bar.scrollLeft = bar.scrollWidth;
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    }
+    const rl = bar.getBoundingClientRect();
+    const sichtbar = knoepfe().filter((b) => { const r = b.getBoundingClientRect(); return r.right > rl.left && r.left < rl.right; });
+    return { anfang, ende: knoepfe().length, erster: sichtbar[0] && sichtbar[0].dataset.i,
+      letzter: knoepfe().at(-1).dataset.i, text: knoepfe().at(-1).textContent, breite: bar.scrollWidth };
+  });
+  assert.ok(leiste.anfang > 0 && leiste.anfang < 100 && leiste.ende < 100, JSON.stringify(leiste));
+  assert.equal(leiste.letzter, '99999');
+  assert.ok(leiste.text.endsWith('9,99 m · Befund 99999'), leiste.text);
+  // Die Lücken stehen für alle übrigen Knöpfe: am Ende sichtbar ist, was ganz hinten in der Leiste liegt.
+  assert.ok(Number(leiste.erster) > 99900 && leiste.breite > 100000 * 190, JSON.stringify(leiste));
   await page.click('#izu', { timeout: 120000 });
   // Wählen und Zurückwählen geht weiter; die Meldungen kommen nicht bei jedem Neuaufbau wieder.
   await page.click('#lines button:nth-child(2)', { timeout: 120000 });

@@ -1,10 +1,10 @@
-// beschriftung.js – die HTML-Beschriftungen über dem Plan, je Bild neu gesetzt und ohne Überlappung.
+// beschriftung.js – die HTML-Beschriftungen über dem Plan, je Bild nachgeführt und ohne Überlappung.
 'use strict';
 
 // Eine Beschriftung ist ein Eintrag: `anker` (Stelle im Layer in CSS-Pixeln), `klasse`, `text`, `rang`
-// beim Entzerren, wo nötig `titel` (Tooltip) und `nr` (data-nr). Ein Schlüssel dessen, was sie
-// beschriftet, hätte hier ebenfalls Platz. Erzeuger geben Listen solcher Einträge; als Text gelesen
-// ist eine Liste ihr HTML.
+// beim Entzerren, wo nötig `titel` (Tooltip) und `nr` (data-nr), und `schluessel`: was sie beschriftet
+// (über die Bilder gleich, solange sie dasselbe beschriftet). Erzeuger geben Listen solcher Einträge;
+// als Text gelesen ist eine Liste ihr HTML.
 class BeschriftungsListe extends Array {
   toString() {
     return beschriftungenHtml(this);
@@ -17,17 +17,18 @@ function beschriftungBei(q, k, klasse, text, mehr) {
 }
 
 // Eine Beschriftung an einem Weltpunkt, oder null hinter der Kamera.
-function beschriftung(punkt, klasse, text, k) {
+function beschriftung(punkt, klasse, text, k, schluessel) {
   const q = project(punkt);
-  return q[2] <= 0 ? null : beschriftungBei(q, k, klasse, text);
+  return q[2] <= 0 ? null : beschriftungBei(q, k, klasse, text, { schluessel });
 }
 
-const ortText = (b) => 'left:' + b.anker[0].toFixed(1) + 'px;top:' + b.anker[1].toFixed(1) + 'px';
+const pxText = (v) => v.toFixed(1) + 'px';
+const ortText = (b) => 'left:' + pxText(b.anker[0]) + ';top:' + pxText(b.anker[1]);
 
-// Das HTML einer Beschriftung; Texte und Titel werden hier geschützt.
-function beschriftungHtml(b) {
+// Das HTML einer Beschriftung; Texte und Titel werden hier geschützt. `ort`: der Stil, Vorgabe ihre Stelle.
+function beschriftungHtml(b, ort = ortText(b)) {
   return '<span' + (b.klasse ? ' class="' + b.klasse + '"' : '') + (b.nr !== undefined ? ' data-nr="' + b.nr + '"' : '') +
-    (b.titel !== undefined ? ' title="' + esc(b.titel) + '"' : '') + ' style="' + ortText(b) + '">' + esc(b.text) + '</span>';
+    (b.titel !== undefined ? ' title="' + esc(b.titel) + '"' : '') + ' style="' + ort + '">' + esc(b.text) + '</span>';
 }
 
 function beschriftungenHtml(liste) {
@@ -45,37 +46,37 @@ function planBeschriftungsListe(k) {
   const gewaehlt = alle[s];
   if (ANS.schrift) {
     alle.forEach((l, i) => {
-      for (const e of reviListe(l)) {
+      reviListe(l).forEach((e, j) => {
         const p = pointAt(l, e.station);
         teile.push(beschriftung([p[0], p[1], p[2] + 0.2], i === s ? 'revi' : 'revi fern',
-          'Revisionsöffnung' + (i === s ? ' ' + meterText(e.station) : ''), k));
-      }
+          'Revisionsöffnung' + (i === s ? ' ' + meterText(e.station) : ''), k, 'revi ' + i + ' ' + j));
+      });
     });
     // Anschlussleitungen tragen ihre Art als Klasse: ihre Namen weichen denen der Haltungen.
     alle.forEach((l, i) => {
       const klasse = [i === s ? 'sel' : '', l.art === 'anschluss' ? 'anschluss' : ''].filter(Boolean).join(' ');
-      teile.push(beschriftung(pointAt(l, (Number(l.inspektionslaenge) || 0) / 2), klasse, textVon(l.id) + ' · ' + dnText(l), k));
+      teile.push(beschriftung(pointAt(l, (Number(l.inspektionslaenge) || 0) / 2), klasse, textVon(l.id) + ' · ' + dnText(l), k, 'leitung ' + i));
     });
   }
   if (gewaehlt) {
     // Ohne Inspektionslänge steht das Ende am Achsende und zeigt 0 m.
     const laenge = Number(gewaehlt.inspektionslaenge) || 0;
-    teile.push(beschriftung(pointAt(gewaehlt, 0), 'w ende', 'Start 0 m', k));
-    teile.push(beschriftung(pointAt(gewaehlt, stationsLaenge(gewaehlt, geomLen(gewaehlt.achse))), 'w ende',
-      'Ende ' + meterText(laenge), k));
+    teile.push(beschriftung(pointAt(gewaehlt, 0), 'w ende', 'Start 0 m', k, 'start'));
+    teile.push(beschriftung(pointAt(gewaehlt, stationsLaenge(gewaehlt, achsMass(gewaehlt.achse).cum.at(-1))), 'w ende',
+      'Ende ' + meterText(laenge), k, 'ende'));
   }
-  liste(P.schaechte).forEach((sch, i) => {
+  liste(P.schaechte).forEach((sch, j) => {
     if (sch && Array.isArray(sch.mitte)) {
-      teile.push(beschriftung(sch.mitte, i === selSchacht ? 'schacht sel' : 'schacht', 'Schacht ' + textVon(sch.name), k));
+      teile.push(beschriftung(sch.mitte, j === selSchacht ? 'schacht sel' : 'schacht', 'Schacht ' + textVon(sch.name), k, 'schacht ' + j));
     }
   });
   alle.forEach((l, i) => {
-    for (const c of alleWechsel(l)) {
+    alleWechsel(l).forEach((c, j) => {
       const station = Number(c.station);
       teile.push(beschriftung(pointAt(l, station),
         'w ' + (c.status === 'vorschlag' ? 'frage' : 'ok') + (i === s ? '' : ' fern'),
-        wechselText(c) + ' ab ' + meterText(station), k));
-    }
+        wechselText(c) + ' ab ' + meterText(station), k, 'wechsel ' + i + ' ' + j));
+    });
   });
   return teile.filter(Boolean);
 }
@@ -169,12 +170,23 @@ function entzerrenKaesten(eintraege, hindernisse = []) {
 
 // Blendet Beschriftungen aus, die mit schon gesetzten überlappen. Alle Kästen werden vor dem
 // ersten Ausblenden gemessen, so rechnet der Browser das Layout nur einmal. `raenge` je Kind, wo
-// sie die Einträge schon tragen; sonst aus den Klassen.
-function entzerren(layer, raenge = null) {
-  const eintraege = [...layer.children].map((el, i) => ({ el, i, rang: raenge ? raenge[i] : labelRang(el), box: el.getBoundingClientRect() }));
+// sie die Einträge schon tragen; sonst aus den Klassen. `bekannt`, wo der Aufrufer seine Spans schon
+// kennt: { spans, kaesten, ende, sicht, orte } je Kind – der Kasten aus dem letzten Bild, wo der Span
+// seitdem gleich geblieben ist (sonst wird gemessen), ob er ein Ende ist, welche Sichtbarkeit er
+// trägt und sein Stil ohne sie (null: nicht gesetzt, er nimmt nicht teil); so fragt ein Bild bei
+// Tausenden Beschriftungen nur die geänderten im Dokument nach. Gibt Kästen und Sichtbarkeit je Kind zurück.
+function entzerren(layer, raenge = null, bekannt = null) {
+  const spans = bekannt ? bekannt.spans : [...layer.children];
+  const eintraege = [];
+  const kaesten = new Array(spans.length).fill(null), sichtbarkeit = new Array(spans.length).fill('');
+  spans.forEach((el, i) => {
+    if (bekannt && bekannt.orte[i] === null) return;
+    kaesten[i] = (bekannt && bekannt.kaesten[i]) || el.getBoundingClientRect();
+    eintraege.push({ el, i, rang: raenge ? raenge[i] : labelRang(el), box: kaesten[i] });
+  });
   // Start und Ende der gewählten Leitung zeigen sich immer; nur wenn das Ende auf dem Start läge (die
   // Leitung ist im Bild nur wenige Pixel lang), weicht es, statt beide unlesbar zu machen.
-  const enden = eintraege.filter((e) => e.el.classList.contains('ende'));
+  const enden = eintraege.filter((e) => (bekannt ? bekannt.ende[e.i] : e.el.classList.contains('ende')));
   if (enden.length === 2 && kastenUeberlappt(enden[1].box, enden[0].box)) enden[1].weicht = true;
   eintraege.sort((a, b) => a.rang - b.rang || a.i - b.i);
   // Die Knöpfe der Werkzeugleiste liegen über dem Plan: darunter wäre eine Beschriftung nur in den
@@ -183,44 +195,156 @@ function entzerren(layer, raenge = null) {
   const hindernisse = leiste && !leiste.hidden
     ? [...leiste.children].map((k) => k.getBoundingClientRect()).filter((r) => r.width > 0 && r.height > 0) : [];
   const gesetzt = entzerrenKaesten(eintraege, hindernisse);
-  // Weiterbenutzte Spans tragen noch die Sichtbarkeit des letzten Bildes.
-  eintraege.forEach(({ el }, i) => {
+  // Weiterbenutzte Spans tragen noch die Sichtbarkeit des letzten Bildes. Wird ein bekannter wieder
+  // sichtbar, bekommt er seinen Stil als Text zurück, wie ihn der Neuaufbau aus HTML trägt.
+  eintraege.forEach(({ el, i: kind }, i) => {
     const sicht = gesetzt[i] ? '' : 'hidden';
-    if (el.style.visibility !== sicht) el.style.visibility = sicht;
+    sichtbarkeit[kind] = sicht;
+    if ((bekannt ? bekannt.sicht[kind] : el.style.visibility) === sicht) return;
+    if (bekannt && !sicht) el.setAttribute('style', bekannt.orte[kind]);
+    else el.style.visibility = sicht;
   });
+  return { kaesten, sicht: sichtbarkeit };
 }
 
-// Die Einträge im Layer, wie zuletzt gesetzt; null, wenn der Layer anderes HTML trägt.
+// Der Stand des Layers #labels: seine Spans in Reihenfolge und je Schlüssel Span und Eintrag, wie
+// zuletzt gesetzt; null, wenn der Layer anderes trägt (HTML eines Erzeugers, geleert).
 let labelsGesetzt = null;
 
-const gleicheBeschriftung = (a, b) => a.klasse === b.klasse && a.text === b.text && a.titel === b.titel && a.nr === b.nr;
+// Höchstens so viele CSS-Pixel je Zeichen nimmt eine Beschriftung ein (12 px fett, Zeichen bis 0,75 em),
+// dazu Rand, Verschiebung der Klasse und Höhe: so weit kann ein Kasten über seinen Anker hinausragen.
+const LABEL_PX_JE_ZEICHEN = 9;
+const LABEL_RAND_ZUSATZ = 64;
+
+// Text so, wie ihn der HTML-Parser aus esc(x) liest: dieselben Zeichen wie beim Neuaufbau.
+const geparst = (x) => (x === undefined || x === null ? '' : String(x).replace(/\r\n?/g, '\n').replace(/\0/g, '\uFFFD'));
+
+// Ein Span wie aus beschriftungHtml, mit den Attributen in derselben Reihenfolge.
+function beschriftungsSpan(b, ort) {
+  const el = document.createElement('span');
+  if (b.klasse) el.setAttribute('class', b.klasse);
+  if (b.nr !== undefined) el.setAttribute('data-nr', String(b.nr));
+  if (b.titel !== undefined) el.setAttribute('title', geparst(b.titel));
+  el.setAttribute('style', ort);
+  el.textContent = geparst(b.text);
+  return el;
+}
+
+// Welche Attribute ein Span trägt; wechselt das, entsteht er neu (die Reihenfolge bliebe sonst nicht).
+const attributArt = (b) => (b.klasse ? 1 : 0) + (b.nr !== undefined ? 2 : 0) + (b.titel !== undefined ? 4 : 0);
+
+// Zeigt der Span von Eintrag a (mit Stil altOrt) schon Eintrag b mit Stil ort?
+const gleichGezeigt = (a, altOrt, b, ort) => a.klasse === b.klasse && a.text === b.text && a.titel === b.titel &&
+  a.nr === b.nr && altOrt === ort;
+
+// Bringt den Span el von Eintrag a auf Eintrag b: nur was sich geändert hat. Ein neuer Stil wird als
+// Text gesetzt, wie ihn der Neuaufbau trägt (die Sichtbarkeit setzt danach das Entzerren). Gibt den
+// Span zurück (einen neuen, wenn sich die Art der Attribute geändert hat).
+function spanNachfuehren(el, a, altOrt, b, ort) {
+  if (attributArt(a) !== attributArt(b)) {
+    const neu = beschriftungsSpan(b, ort);
+    el.replaceWith(neu);
+    return neu;
+  }
+  if (a.klasse !== b.klasse) el.setAttribute('class', b.klasse);
+  if (a.text !== b.text) el.textContent = geparst(b.text);
+  if (a.titel !== b.titel) el.setAttribute('title', geparst(b.titel));
+  if (a.nr !== b.nr) el.setAttribute('data-nr', String(b.nr));
+  if (altOrt !== ort) el.setAttribute('style', ort);
+  return el;
+}
+
+// Stil einer Beschriftung, deren Anker zu weit außerhalb liegt: sie steht im Layer, wird aber weder
+// gesetzt noch gemessen noch entzerrt.
+const STIL_DRAUSSEN = 'display:none';
+
+// Die Einträge der Beiträge in Reihenfolge, je mit einem eindeutigen Schlüssel (fehlt er, steht der
+// Platz in der Liste des Erzeugers dafür) und ihrem Stil: die Stelle, oder STIL_DRAUSSEN, wenn der
+// Anker weiter außerhalb des Layers liegt, als die längste Beschriftung der Liste über ihren Anker
+// hinausragen kann (sie wäre nicht zu sehen).
+function labelEintraege(layer, beitraege) {
+  let zeichen = 0;
+  for (const t of beitraege) if (t) for (const b of t) if (b) zeichen = Math.max(zeichen, geparst(b.text).length);
+  const rand = zeichen * LABEL_PX_JE_ZEICHEN + LABEL_RAND_ZUSATZ;
+  const x0 = -rand, y0 = -rand, x1 = layer.clientWidth + rand, y1 = layer.clientHeight + rand;
+  const eintraege = [], schluessel = [], orte = [], gesehen = new Set();
+  beitraege.forEach((t, n) => {
+    if (!t) return;
+    for (let j = 0; j < t.length; j++) {
+      const b = t[j];
+      if (!b) continue;
+      let s = n + ' ' + (b.schluessel === undefined ? '#' + j : b.schluessel);
+      while (gesehen.has(s)) s += "'";
+      gesehen.add(s);
+      eintraege.push(b);
+      schluessel.push(s);
+      orte.push(b.anker[0] > x0 && b.anker[0] < x1 && b.anker[1] > y0 && b.anker[1] < y1 ? ortText(b) : STIL_DRAUSSEN);
+    }
+  });
+  return { eintraege, schluessel, orte };
+}
+
+// Trägt der Layer noch genau die zuletzt gesetzten Spans?
+function labelsUnberuehrt(layer) {
+  const g = labelsGesetzt;
+  return !!g && layer.children.length === g.spans.length &&
+    (g.spans.length === 0 || (layer.firstElementChild === g.spans[0] && layer.lastElementChild === g.spans[g.spans.length - 1]));
+}
 
 // Setzt die Beiträge in den Layer: Listen von Einträgen, oder HTML-Text, den ein Erzeuger selbst
-// schreibt. Gleichen die Einträge den zuletzt gesetzten bis auf die Stellen (die Kamera hat sich
-// bewegt), behalten die Spans ihre Knoten und bekommen nur die neuen Stellen: dann muss der Browser
-// bei Tausenden Beschriftungen keinen Text neu setzen. Das Ergebnis gleicht dem Neuaufbau.
-// Gibt die Ränge je Kind zurück, oder null, wenn sie aus den Klassen kommen.
+// schreibt. Einträge werden nachgeführt: Spans mit neuem Schlüssel entstehen, die verschwundener
+// gehen, die übrigen ändern nur, was anders ist. Das Ergebnis gleicht dem Neuaufbau aus HTML.
+// Gibt die Ränge je Kind zurück (oder null, wenn sie aus den Klassen kommen) und je Kind den Kasten
+// aus dem letzten Bild, wo der Span gleich geblieben ist und der Layer am selben Platz liegt.
 function labelsSetzen(layer, beitraege) {
   if (beitraege.some((t) => typeof t === 'string' && t)) {
     layer.innerHTML = beitraege.map((t) => (typeof t === 'string' ? t : beschriftungenHtml(t || []))).join('');
     labelsGesetzt = null;
-    return null;
+    return { raenge: null, bekannt: null };
   }
-  const eintraege = [];
-  for (const t of beitraege) if (t) for (const b of t) if (b) eintraege.push(b);
-  const kinder = layer.children, alt = labelsGesetzt;
-  if (!alt || alt.length !== eintraege.length || kinder.length !== eintraege.length ||
-      !eintraege.every((b, i) => gleicheBeschriftung(b, alt[i]))) {
-    layer.innerHTML = beschriftungenHtml(eintraege);
+  const { eintraege, schluessel, orte } = labelEintraege(layer, beitraege);
+  const nachSchluessel = new Map(), kaesten = new Array(eintraege.length), sicht = new Array(eintraege.length).fill('');
+  const r = layer.getBoundingClientRect(), rahmen = [r.left, r.top, r.width, r.height].join(' ');
+  let spans;
+  if (!labelsUnberuehrt(layer)) {
+    let html = '';
+    for (let i = 0; i < eintraege.length; i++) html += beschriftungHtml(eintraege[i], orte[i]);
+    layer.innerHTML = html;
+    spans = [...layer.children];
   } else {
-    for (let i = 0; i < kinder.length; i++) {
-      const stil = kinder[i].style;
-      stil.left = eintraege[i].anker[0].toFixed(1) + 'px';
-      stil.top = eintraege[i].anker[1].toFixed(1) + 'px';
+    const { nachSchluessel: alt, kaesten: altKaesten, sicht: altSicht, orte: altOrte } = labelsGesetzt;
+    const kastenGilt = labelsGesetzt.rahmen === rahmen;
+    const bleibt = new Set(schluessel);
+    for (const [s, { el }] of alt) if (!bleibt.has(s)) el.remove();
+    spans = new Array(eintraege.length);
+    let stelle = layer.firstElementChild;
+    for (let i = 0; i < eintraege.length; i++) {
+      const vorher = alt.get(schluessel[i]);
+      if (!vorher) {
+        spans[i] = layer.insertBefore(beschriftungsSpan(eintraege[i], orte[i]), stelle);
+        continue;
+      }
+      let el = vorher.el;
+      const altOrt = altOrte[vorher.i];
+      if (gleichGezeigt(vorher.b, altOrt, eintraege[i], orte[i])) {
+        if (kastenGilt) kaesten[i] = altKaesten[vorher.i];
+        sicht[i] = altSicht[vorher.i];
+      } else {
+        el = spanNachfuehren(el, vorher.b, altOrt, eintraege[i], orte[i]);
+        // Ein neuer Stil hat die Sichtbarkeit abgelegt.
+        if (el === vorher.el && altOrt === orte[i]) sicht[i] = altSicht[vorher.i];
+      }
+      if (el === stelle) stelle = el.nextElementSibling;
+      else if (vorher.el === stelle) stelle = el.nextElementSibling;
+      else layer.insertBefore(el, stelle);
+      spans[i] = el;
     }
   }
-  labelsGesetzt = eintraege;
-  return eintraege.map((b) => b.rang);
+  for (let i = 0; i < eintraege.length; i++) nachSchluessel.set(schluessel[i], { el: spans[i], b: eintraege[i], i });
+  labelsGesetzt = { spans, nachSchluessel, rahmen, orte, kaesten: [], sicht: [] };
+  const ende = eintraege.map((b) => typeof b.klasse === 'string' && (' ' + b.klasse + ' ').includes(' ende '));
+  const stile = orte.map((o) => (o === STIL_DRAUSSEN ? null : o));
+  return { raenge: eintraege.map((b) => b.rang), bekannt: { spans, kaesten, ende, sicht, orte: stile } };
 }
 
 // Der Beschriftungsdurchgang am Ende jedes Bildes (draw ruft ihn): zuerst die Beschriftungen der
@@ -233,6 +357,8 @@ function labelsZeichnen() {
     return;
   }
   const k = canvas.clientWidth / canvas.width;
-  entzerren(layer, labelsSetzen(layer, [...beitraegeSammeln('beschriftungen', k), planBeschriftungsListe(k)]));
+  const { raenge, bekannt } = labelsSetzen(layer, [...beitraegeSammeln('beschriftungen', k), planBeschriftungsListe(k)]);
+  const stand = entzerren(layer, raenge, bekannt);
+  if (labelsGesetzt) Object.assign(labelsGesetzt, stand);
   beitraegeRufen('schichten', k);
 }

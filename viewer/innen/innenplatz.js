@@ -53,6 +53,7 @@ const INNEN_STILE = `
 #ievents button { flex: 0 0 auto; width: 190px; min-width: 160px; max-width: 220px; text-align: left; white-space: normal;
   border-left: 4px solid; font-size: 12px; }
 #ievents button.sel { border-color: #4ce1c2; background: #16473f; }
+#ievents .iluecke { flex: 0 0 auto; }
 #idetail { display: flex; gap: 10px; align-items: flex-start; font-size: 13px; }
 #idetail img { max-height: 110px; border-radius: 6px; }
 @media (max-width: 760px) {
@@ -100,6 +101,7 @@ function innenBauen() {
   document.body.appendChild(box);
 
   $('#izu').addEventListener('click', schliesse);
+  $('#ievents').addEventListener('scroll', leisteFuellen);
   $('#ileitung').addEventListener('change', (ev) => {
     selectLine(Number(ev.target.value));
     uebernimmLeitung();
@@ -243,21 +245,73 @@ function zeigeHud(l) {
 
 // ---- Feststellungen
 
+// Die Leiste legt bei langen Listen nur die Knöpfe im sichtbaren Bereich an und einige daneben;
+// Lücken am Anfang und Ende stehen für die übrigen. Alle Knöpfe sind gleich breit (Stil oben).
+const IL_GANZ_BIS = 200;   // so kurze Leisten stehen ganz im Dokument
+const IL_VORRAT = 12;      // Knöpfe links und rechts des sichtbaren Bereichs
+const IL_ABSTAND = 6;      // gap von #ievents
+const IL = { l: null, liste: [], schritt: 190 + IL_ABSTAND, von: 0, bis: 0 };
+
+function leistenKnopf(e, i) {
+  const b = document.createElement('button');
+  b.dataset.i = String(i);
+  const text = e.text === undefined || e.text === null ? '' : String(e.text);
+  b.textContent = meterText(e.station) + ' · ' + text.slice(0, 55) + (e.foto ? ' 📷' : '');
+  b.title = String(e.code) + ' · XML-Zeit ' + (e.xmlZeit || 'unbekannt');
+  b.style.borderLeftColor = farbeCss(markenFarbe(e.code));
+  if (I.gewaehlt === i) b.classList.add('sel');
+  b.addEventListener('click', () => waehle(i));
+  return b;
+}
+
+// Eine Lücke für `anzahl` Knöpfe samt ihren Abständen (der Abstand nach der Lücke zählt mit).
+function leistenLuecke(anzahl) {
+  const d = document.createElement('div');
+  d.className = 'iluecke';
+  d.style.width = anzahl * IL.schritt - IL_ABSTAND + 'px';
+  return d;
+}
+
 function feststellungsLeiste(l) {
   const bar = $('#ievents');
   bar.textContent = '';
-  feststellungen(l).forEach((e, i) => {
-    if (!innenGezeigt(e)) return;
-    const b = document.createElement('button');
-    b.dataset.i = String(i);
-    const text = e.text === undefined || e.text === null ? '' : String(e.text);
-    b.textContent = meterText(e.station) + ' · ' + text.slice(0, 55) + (e.foto ? ' 📷' : '');
-    b.title = String(e.code) + ' · XML-Zeit ' + (e.xmlZeit || 'unbekannt');
-    b.style.borderLeftColor = farbeCss(markenFarbe(e.code));
-    b.addEventListener('click', () => waehle(i));
-    bar.appendChild(b);
-  });
-  if (!bar.children.length) bar.innerHTML = '<div class="muted">Keine Feststellungen</div>';
+  bar.scrollLeft = 0;
+  IL.l = l;
+  IL.liste = [];
+  feststellungen(l).forEach((e, i) => { if (innenGezeigt(e)) IL.liste.push(i); });
+  IL.von = IL.bis = -1;
+  if (!IL.liste.length) bar.innerHTML = '<div class="muted">Keine Feststellungen</div>';
+  else leisteFuellen();
+}
+
+// Legt die Knöpfe an, die im sichtbaren Bereich der Leiste liegen, wenn sich dieser Bereich geändert hat.
+function leisteFuellen() {
+  const bar = $('#ievents'), n = IL.liste.length;
+  if (!n || !IL.l) return;
+  let von = 0, bis = n;
+  if (n > IL_GANZ_BIS) {
+    // Die Breite eines Knopfs steht erst fest, wenn die Leiste zu sehen ist.
+    const knopf = bar.querySelector('button');
+    const breit = knopf ? knopf.getBoundingClientRect().width : 0;
+    if (breit && breit + IL_ABSTAND !== IL.schritt) {
+      IL.schritt = breit + IL_ABSTAND;
+      IL.von = -1;
+    }
+    const breite = bar.clientWidth || window.innerWidth;
+    von = clamp(Math.floor(bar.scrollLeft / IL.schritt) - IL_VORRAT, 0, n);
+    bis = clamp(Math.ceil((bar.scrollLeft + breite) / IL.schritt) + IL_VORRAT, von, n);
+  }
+  if (von === IL.von && bis === IL.bis) return;
+  IL.von = von;
+  IL.bis = bis;
+  const alle = feststellungen(IL.l), teile = [];
+  if (von > 0) teile.push(leistenLuecke(von));
+  for (let k = von; k < bis; k++) teile.push(leistenKnopf(alle[IL.liste[k]], IL.liste[k]));
+  if (bis < n) teile.push(leistenLuecke(n - bis));
+  bar.replaceChildren(...teile);
+  const knopf = n > IL_GANZ_BIS ? bar.querySelector('button') : null;
+  const breit = knopf ? knopf.getBoundingClientRect().width : 0;
+  if (breit && breit + IL_ABSTAND !== IL.schritt) leisteFuellen();
 }
 
 function innenMeldung(text) {
