@@ -219,7 +219,8 @@ test('Werkzeugleiste: Reihenfolge, Texte, Modi und Schalter', async () => {
   const vorher = await leiste();
   assert.deepEqual(vorher.map((e) => e.trenner ? '|' : e.text), ['Bestand', 'Schäden', 'Sanierung', '📄 Berichte', '|',
     'Ansicht zurücksetzen', 'Draufsicht', '3D-Rohre: AN', 'Material: technisch', 'Schnitt: AUS', '🎥 Innenansicht',
-    'Schadenssymbole: AN', 'Beschriftungen: AN', 'Stockwerke: AN', '🏠 Gebäude: halbtransparent', '📷 Umgebungsfotos: AN']);
+    'Schadenssymbole: AN', 'Beschriftungen: AN', 'Stockwerke: AN', '🏠 Gebäude: halbtransparent', '📷 Umgebungsfotos: AN',
+    '📋 Tabelle exportieren', '🔗 Link kopieren']);
   assert.deepEqual(vorher.filter((e) => e.modus).map((e) => [e.modus, e.aktiv]), [['bestand', true], ['schaden', false], ['sanierung', false]]);
   assert.deepEqual(vorher.filter((e) => e.schalter).map((e) => [e.schalter, e.aktiv]),
     [['rohre', true], ['real', false], ['schnitt', false], ['symbole', true], ['schrift', true], ['geschosse', true], ['fotos', true]]);
