@@ -118,7 +118,7 @@ function skKlick(k) {
 // Klassenmarken in der Feststellungsliste (in jedem Modus), Abdunkeln nur im Modus „Schäden“.
 function skListe() {
   if (!P) return;
-  const liste = feststellungen(leitungen()[sel]);
+  const liste = FL.liste;
   const abdunkeln = ANS.modus === 'schaden';
   // Die Liste legt nur sichtbare Zeilen an; jede nennt den Index ihrer Feststellung.
   document.querySelectorAll('#events button.evb').forEach((b) => {
@@ -168,7 +168,7 @@ function skFotos() {
 
 function skFotoText(e) {
   const k = skKlasse(e);
-  return meterText(e.station) + ' · ' + textVon(e.code) + ' · ' + textVon(e.text) +
+  return stationText(e) + ' · ' + textVon(e.code) + ' · ' + textVon(e.text) +
     (k ? ' · Schadensklasse ' + k + ' (' + SK[k].name + ')' : '');
 }
 
@@ -210,7 +210,7 @@ function skBilderBauen(layer) {
 function schadenBilder(k) {
   const layer = $('#sfotos');
   const zeigen = !!P && ANS.modus === 'schaden' && !!ANS.symbole;
-  const schluessel = zeigen ? [VL && VL.kennung, P.name, sel, JSON.stringify(ANS.sk)].map(textVon).join('|') : '';
+  const schluessel = zeigen ? [VL && VL.kennung, P.name, sel, selInspektion, JSON.stringify(ANS.sk)].map(textVon).join('|') : '';
   if (schluessel !== skSchluessel) {
     layer.textContent = '';
     skElemente = [];

@@ -46,7 +46,7 @@ function planBeschriftungsListe(k) {
       for (const e of reviListe(l)) {
         const p = pointAt(l, e.station);
         teile.push(beschriftung([p[0], p[1], p[2] + 0.2], i === sel ? 'revi' : 'revi fern',
-          'Revisionsöffnung' + (i === sel ? ' ' + meterText(e.station) : ''), k));
+          'Revisionsöffnung' + (i === sel ? ' ' + stationText(e) : ''), k));
       }
     });
     alle.forEach((l, i) => {

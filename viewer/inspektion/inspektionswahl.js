@@ -1,0 +1,82 @@
+// inspektionswahl.js – die Inspektionen der Auswahl (Leitung oder Schacht) in der Seitenleiste: ein
+// Eintrag je Inspektion, neueste zuerst; die gewählte bestimmt Liste, Foto, Film und Plan.
+'use strict';
+
+// "2013-04-30" → "30.04.2013"; anderes bleibt, wie es steht.
+function datumDeutsch(d) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(textVon(d));
+  return m ? m[3] + '.' + m[2] + '.' + m[1] : textVon(d);
+}
+
+function anzahlFeststellungen(n) {
+  return n + (n === 1 ? ' Feststellung' : ' Feststellungen');
+}
+
+// „30.04.2013 · 25 Feststellungen · Kanal-TV Master“; zusammengesetzte Einträge nennen sich selbst.
+function inspektionsText(i) {
+  if (i.eintragText) return i.eintragText;
+  return [datumDeutsch(i.datum) || 'ohne Datum', anzahlFeststellungen(liste(i.feststellungen).length), textVon(i.firma)]
+    .filter(Boolean).join(' · ');
+}
+
+// Wie die gezeigte Inspektion aufgenommen ist, für die Kopfzeile der Feststellungsliste.
+function inspektionsRichtung(i) {
+  if (!i || i.teile) return '';
+  return i.gegenAchse
+    ? 'Aufgenommen gegen die Achsrichtung: Station 0 am Achsende, Stationen wie aufgenommen'
+    : 'Aufgenommen in Achsrichtung: Station 0 am Achsanfang';
+}
+
+function inspektionswahlZeigen() {
+  const o = auswahlObjekt();
+  const eintraege = inspektionsEintraege(o);
+  const box = $('#inspektionBox'), ziel = $('#inspektionen');
+  ziel.textContent = '';
+  box.hidden = !eintraege.length;
+  const gewaehlt = gewaehlteInspektion();
+  eintraege.forEach((i, k) => {
+    const b = knopf(inspektionsText(i), textVon(i.quelle) || inspektionsText(i), () => waehleInspektion(k));
+    b.dataset.k = String(k);
+    if (i === gewaehlt) b.className = 'sel';
+    ziel.appendChild(b);
+  });
+  const kopf = $('#inspektionsKopf');
+  kopf.textContent = eintraege.length ? inspektionsRichtung(gewaehlt) : '';
+  kopf.hidden = !kopf.textContent;
+  beitraegeRufen('inspektionGewaehlt', o);
+}
+
+// Wählt Eintrag k der Inspektionswahl der Auswahl: Liste, Foto, Film und Plan zeigen ihn.
+function waehleInspektion(k) {
+  const o = auswahlObjekt();
+  const n = inspektionsEintraege(o).length;
+  if (!Number.isInteger(k) || k < 0 || k >= n) return;
+  selInspektion = k;
+  vergleichBeenden();
+  inspektionZeigen(o);
+}
+
+// Zeigt die gewählte Inspektion der Auswahl o; Schächte zeigt ihr eigener Beitrag.
+function inspektionZeigen(o) {
+  if (selSchacht < 0 && o) {
+    netzAktualisieren();
+    redraw();
+    feststellungsListe(o);
+    fotoLeeren();
+    loadVideo(o);
+  }
+  inspektionswahlZeigen();
+  if (selSchacht < 0 && o) beitraegeRufen('feststellungen');
+}
+
+{
+  const box = seitenAbschnitt('inspektion', 'Inspektionen', { id: 'inspektionBox', inhalt: 'inspektionen', vor: 'feststellungen', verborgen: true });
+  box.querySelector('#inspektionen').className = 'inspektionsliste';
+  const kopf = document.createElement('div');
+  kopf.id = 'inspektionsKopf';
+  kopf.className = 'muted';
+  kopf.hidden = true;
+  $('#events').before(kopf);
+  beitragen('auswahl', () => { vergleichBeenden(); inspektionswahlZeigen(); });
+  beitragen('leeren', () => inspektionswahlZeigen());
+}
