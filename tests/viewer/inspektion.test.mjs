@@ -99,3 +99,122 @@ test('Gegen die Achse: Orte bei Länge − Station, Stationen wie aufgenommen, d
   assert.match(await page.textContent('#inspektionsKopf'), /in Achsrichtung/);
   assert.deepEqual(fehler, []);
 });
+
+test('Beide Richtungen: eine Liste entlang der Achse, Station und Richtung wie aufgenommen, Sprünge in den Film des Teils', async () => {
+  await oeffnen();
+  await page.click('#inspektionen button[data-k="3"]');
+  const richtung = await page.$$eval('#events button.evb', (bs) => bs.map((b) => (b.querySelector('.irichtung') || {}).textContent));
+  assert.deepEqual((await zeilen()).map((t) => t.split(' · ').slice(0, 2).join(' · ')), [
+    '0,00 m · BCD', '5,00 m · BAB', '10,30 m · BAJ', '12,30–18,70 m · BBA', '20,00 m · BDC', '20,00 m · BDC', '15,00 m · BAF', '0,00 m · BCD',
+  ]);
+  const mit = 'in Achsrichtung aufgenommen', gegen = 'gegen Achsrichtung aufgenommen';
+  assert.deepEqual(richtung, [mit, mit, mit, mit, mit, gegen, gegen, gegen]);
+  // Der Film steht an der Laufzeit: 8 s der obere Teil, 6 s der untere.
+  const sprung = async (zeile, laufzeit, sekunde) => {
+    await page.click(`#events .ev:nth-child(${zeile}) button.jump`);
+    await page.waitForFunction(([d, t]) => {
+      const v = document.querySelector('#video');
+      return Math.abs(v.duration - d) < 0.5 && v.currentTime >= t - 0.05 && v.currentTime < t + 2;
+    }, [laufzeit, sekunde], { timeout: 15000 });
+  };
+  await sprung(7, 6, 2);    // BAF, unterer Teil
+  await sprung(3, 8, 3);    // BAJ, oberer Teil
+  await sprung(8, 6, 1);    // BCD unten
+  await page.evaluate(() => document.querySelector('#video').pause());
+  assert.match(await page.textContent('#vinfo'), /Sprung zu XML-Zeit 00:00:01 \(0,00 m\)/);
+  assert.deepEqual(fehler, []);
+});
+
+test('Vergleich: Marken als Wörter in den Zeilen, die Zahl jeder Marke darüber, der Plan zeigt die neuere', async () => {
+  await oeffnen();
+  assert.equal(await page.isVisible('#vergleich'), true);
+  await page.selectOption('#vergleich', '1');
+  const marken = await page.$$eval('#events button.evb', (bs) => bs.map((b) => [(b.querySelector('.vmarke') || {}).textContent, b.textContent.includes('BDC')]));
+  assert.deepEqual(marken.map((m) => m[0]), ['unverändert', 'unverändert', 'verändert B ZK 2 → A ZK 1', 'unverändert',
+    'nicht mehr festgestellt', 'neu', 'neu', 'neu']);
+  assert.equal(marken[4][1], true, 'das Hindernis von 2013 fehlt 2021');
+  assert.equal(await page.textContent('#vergleichsZahl'),
+    'Vergleich 30.04.2013 → 15.06.2021: 3 neu · 3 unverändert · 1 verändert · 1 nicht mehr festgestellt');
+  const s = await page.evaluate(() => ({ sel: selInspektion, plan: feststellungen(P.leitungen[0]).length, api: typeof vergleichAn }));
+  assert.deepEqual(s, { sel: 0, plan: 7, api: 'function' });
+  // Im Schadensmodus Ringe um die neuen und die verschlechterten Feststellungen.
+  await page.click('[data-modus="schaden"]');
+  await page.waitForFunction(() => document.querySelectorAll('#vringe .vring').length === 4);
+  const ringe = await page.$$eval('#vringe .vring', (rs) => rs.map((r) => r.title));
+  assert.deepEqual(ringe.map((t) => t.split(' · ').slice(0, 2).join(' · ')), ['10,00 m · BAJ', '25,00 m · BAF', '33,00 m · BDB', '40,00 m · BCE']);
+  // Eine andere Inspektion gewählt: der Vergleich endet.
+  await page.click('#inspektionen button[data-k="0"]');
+  assert.equal(await page.isVisible('#vergleichsZahl'), false);
+  assert.equal(await page.$$eval('#events .vmarke', (m) => m.length), 0);
+  await page.waitForFunction(() => document.querySelectorAll('#vringe .vring').length === 0);
+  // Über die Seitenfunktion, mit der gegen die Achse aufgenommenen als ältere.
+  await page.evaluate(() => vergleichAn(2, 0));
+  assert.equal(await page.textContent('#vergleichsZahl'),
+    'Vergleich 30.04.2013 → 15.06.2021: 7 neu · 0 unverändert · 0 verändert · 3 nicht mehr festgestellt');
+  assert.deepEqual(fehler, []);
+});
+
+// Regeln der Partnerschaft: [Fall, ältere, neuere, Marke der neueren]. Orte in Achsrichtung.
+const F = (station, code, mehr = {}) => ({ station, code, text: code, ...mehr });
+const REGELN = [
+  ['gleicher Ort, gleiche Klasse', F(5, 'BAB', { klasse: 'B' }), F(5, 'BAB', { klasse: 'B' }), 'unverändert'],
+  ['0,5 m entfernt ist noch derselbe', F(5, 'BAB'), F(5.5, 'BAB'), 'unverändert'],
+  ['0,6 m entfernt ist neu', F(5, 'BAB'), F(5.6, 'BAB'), 'neu'],
+  ['Hauptkode sind die ersten drei Buchstaben', F(5, 'BABA'), F(5, 'BABB'), 'unverändert'],
+  ['anderer Hauptkode ist neu', F(5, 'BAB'), F(5, 'BAC'), 'neu'],
+  ['eine Stunde Uhrlage ist derselbe', F(5, 'BAB', { uhr: [12] }), F(5, 'BAB', { uhr: [1] }), 'unverändert'],
+  ['über 12 Uhr hinweg', F(5, 'BAB', { uhr: [11] }), F(5, 'BAB', { uhr: [12] }), 'unverändert'],
+  ['zwei Stunden Uhrlage ist neu', F(5, 'BAB', { uhr: [11] }), F(5, 'BAB', { uhr: [1] }), 'neu'],
+  ['Uhrlage nur bei einem zählt nicht', F(5, 'BAB'), F(5, 'BAB', { uhr: [6] }), 'unverändert'],
+  ['andere Klasse ist verändert', F(5, 'BAB', { klasse: 'C' }), F(5, 'BAB', { klasse: 'B' }), 'verändert C → B'],
+  ['andere Zustandsklasse ist verändert', F(5, 'BAB', { zustandsklasse: 3 }), F(5, 'BAB', { zustandsklasse: 2 }), 'verändert ZK 3 → ZK 2'],
+  ['andere Menge ist verändert', F(5, 'BAJ', { wert1: 20 }), F(5, 'BAJ', { wert1: 40 }), 'verändert ohne Klasse → ohne Klasse'],
+  ['zweite Menge zählt auch', F(5, 'BAJ', { wert2: 1 }), F(5, 'BAJ', { wert2: 2 }), 'verändert ohne Klasse → ohne Klasse'],
+];
+
+test('Vergleich: Partner je Hauptkode, Abstand und Uhrlage; Klasse und Mengen entscheiden über unverändert', async () => {
+  await oeffnen();
+  const ergebnis = await page.evaluate((faelle) => faelle.map(([, alt, neu]) => {
+    const { marken, weg } = vergleichen([alt], [neu]);
+    return [markenText({ ...marken[0], e: neu }), weg.length];
+  }), REGELN);
+  REGELN.forEach(([fall, , , marke], i) => {
+    assert.equal(ergebnis[i][0], marke, fall);
+    assert.equal(ergebnis[i][1], marke === 'neu' ? 1 : 0, fall + ': die ältere ohne Partner');
+  });
+  // Je Feststellung höchstens ein Partner, der nächste zuerst.
+  const zwei = await page.evaluate(() => {
+    const { marken, weg } = vergleichen([{ station: 5, code: 'BAB' }], [{ station: 5.4, code: 'BAB' }, { station: 5.1, code: 'BAB' }]);
+    return [marken.map((m) => m.art), weg.length];
+  });
+  assert.deepEqual(zwei, [['neu', 'unverändert'], 0]);
+});
+
+test('Stammdaten über den Feststellungen, Zustandsklasse neben der Klasse, Streckenschäden über ihre Länge', async () => {
+  await oeffnen();
+  assert.deepEqual(await page.$$eval('#stammdaten .sdfeld', (fs) => fs.map((f) => f.textContent)), [
+    'Lage Lindenweg, Musterstadt', 'Schächte S10 → S11', 'Sohle 101,25 → 100,85 m', 'Gefälle 10 ‰', 'Baujahr 1968',
+    'Kanalart Freispiegelleitung', 'Nutzung Schmutzwasser', 'Profil Kreisprofil',
+  ]);
+  // Der Block steht über den Feststellungen.
+  assert.equal(await page.evaluate(() => !!(document.querySelector('#stammdaten').compareDocumentPosition(document.querySelector('#events')) &
+    Node.DOCUMENT_POSITION_FOLLOWING)), true);
+  const marken = await page.$$eval('#events button.evb', (bs) => bs.map((b) => [...b.querySelectorAll('.skb, .zkb')].map((m) => m.textContent).join(' ')));
+  assert.deepEqual(marken, ['', 'B ZK 3', 'A ZK 1', 'C ZK 4', 'B ZK 2', 'A ZK 0', '']);
+  // Im Plan Kugeln vom Anfang bis zum Ende des Wurzeleinwuchses (12,3 … 18,7 m).
+  await page.click('[data-modus="schaden"]');
+  const xs = await page.evaluate(() => netzAktuell.kugeln[8].flatMap((b) => { const x = []; for (let k = 0; k < b.daten.length; k += 7) x.push(b.daten[k]); return x; }));
+  const imBereich = xs.filter((x) => x >= 12.3 - 1e-6 && x <= 18.7 + 1e-6);
+  assert.ok(imBereich.length >= 25, 'Kugeln im Bereich: ' + imBereich.length);
+  assert.ok(imBereich.some((x) => Math.abs(x - 18.7) < 1e-6), 'bis zum Ende');
+  // In der Innenansicht färbt er die Wand über seine Länge.
+  const wand = await page.evaluate(() => {
+    const mk = marken(P.leitungen[0]).find((m) => m.st > 12 && m.st < 13);
+    return [mk.st, mk.bis];
+  });
+  assert.deepEqual(wand, [12.3, 18.7]);
+  // Die zweite Haltung hat keine Stammdaten: der Block verschwindet.
+  await page.evaluate(() => selectLine(1));
+  assert.equal(await page.isVisible('#stammdaten'), false);
+  assert.deepEqual(fehler, []);
+});
