@@ -218,3 +218,15 @@ test('Stammdaten über den Feststellungen, Zustandsklasse neben der Klasse, Stre
   assert.equal(await page.isVisible('#stammdaten'), false);
   assert.deepEqual(fehler, []);
 });
+
+test('Die Zähler der Klassen in der Werkzeugleiste zählen die gezeigte Inspektion', async () => {
+  await oeffnen();
+  await page.click('[data-modus="schaden"]');
+  const zahlen = () => page.$$eval('#skFilter button.skc', (bs) => bs.map((b) => b.textContent));
+  assert.deepEqual(await zahlen(), ['sehr stark (2)', 'mittel (2)', 'sehr gering (2)']);
+  await page.click('#inspektionen button[data-k="2"]');
+  assert.deepEqual(await zahlen(), ['sehr stark (0)', 'mittel (1)', 'sehr gering (1)']);
+  await page.evaluate(() => vergleichAn(1, 0));
+  assert.deepEqual(await zahlen(), ['sehr stark (2)', 'mittel (2)', 'sehr gering (2)']);
+  assert.deepEqual(fehler, []);
+});

@@ -56,7 +56,7 @@ function richtungInZeile(zeile, e) {
   const r = document.createElement('span');
   r.className = 'irichtung';
   r.textContent = e.gegenAchse ? 'gegen Achsrichtung aufgenommen' : 'in Achsrichtung aufgenommen';
-  zeile.querySelector('button.evb').appendChild(r);
+  zeilenKnopfMitMarken(zeile).querySelector('.evtext').appendChild(r);
 }
 
 beitragen('inspektionsEintraege', (o) => beideRichtungenEintraege(o));

@@ -67,6 +67,20 @@ function inspektionZeigen(o) {
   }
   inspektionswahlZeigen();
   if (selSchacht < 0 && o) beitraegeRufen('feststellungen');
+  // Die Zähler der Klassen in der Werkzeugleiste zählen die gezeigten Feststellungen.
+  beitraegeRufen('leiste');
+}
+
+// Der Knopf einer Zeile, die Marken dieser Gruppe trägt: ihr Text steht dann in einem Stück, damit
+// er neben den Marken umbricht wie ein Satz und nicht Wort für Wort.
+function zeilenKnopfMitMarken(zeile) {
+  const b = zeile.querySelector('button.evb');
+  if (!b.querySelector(':scope > .evtext')) {
+    const text = element('span', 'evtext');
+    for (const n of [...b.childNodes]) if (!(n.nodeType === 1 && n.matches('.skb, .zkb'))) text.appendChild(n);
+    b.appendChild(text);
+  }
+  return b;
 }
 
 {

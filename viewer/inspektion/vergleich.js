@@ -114,7 +114,7 @@ function vergleichInZeile(zeile, l, e) {
   s.className = 'vmarke vm-' + (m.art === 'verändert' ? 'veraendert' : m.art === 'neu' ? 'neu' :
     m.art === 'unverändert' ? 'gleich' : 'weg');
   s.textContent = markenText(m);
-  zeile.querySelector('button.evb').prepend(s);
+  zeilenKnopfMitMarken(zeile).querySelector('.evtext').prepend(s);
   if (m.art === 'nicht mehr festgestellt') zeile.classList.add('vweg');
 }
 
@@ -177,7 +177,7 @@ function vergleichRinge(k) {
   stileEinsetzen(`
 #vergleich { margin-top: 4px; width: 100%; }
 #vergleichsZahl { margin: 4px 0 6px; font-size: 12px; color: #cfe3f5; }
-#events .vmarke { font-size: 11px; font-weight: bold; border-radius: 9px; padding: 1px 6px; margin-right: 5px; border: 1px solid; flex: none; }
+#events .vmarke { font-size: 11px; font-weight: bold; border-radius: 9px; padding: 0 6px; margin-right: 5px; border: 1px solid; white-space: nowrap; }
 .vm-neu { color: #ffb3b5; border-color: #e5484d; }
 .vm-veraendert { color: #ffd9a0; border-color: #f5a524; }
 .vm-gleich { color: #b9c7d6; border-color: #51657a; }

@@ -14,12 +14,13 @@ function zustandsklasseInZeile(zeile, e) {
   m.className = 'zkb';
   m.textContent = text;
   m.title = 'Zustandsklasse der Austauschdatei (0 sehr schwer … 5 ohne Mangel)';
-  zeile.querySelector('button.evb').prepend(m);
+  zeilenKnopfMitMarken(zeile).prepend(m);
 }
 
 stileEinsetzen(`
 #events .zkb { font-size: 11px; font-weight: bold; border: 1px solid #9fb3c8; color: #dbe7f3; border-radius: 9px;
   padding: 1px 6px; margin: 0 5px 0 4px; flex: none; white-space: nowrap; }
 #events .irichtung { font-size: 11px; color: #9fb3c8; margin-left: 6px; }
+#events .evtext { flex: 1 1 auto; min-width: 0; }
 `);
 beitragen('feststellungsZeile', (zeile, l, e) => zustandsklasseInZeile(zeile, e));
