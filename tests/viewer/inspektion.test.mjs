@@ -165,6 +165,8 @@ const REGELN = [
   ['eine Stunde Uhrlage ist derselbe', F(5, 'BAB', { uhr: [12] }), F(5, 'BAB', { uhr: [1] }), 'unverändert'],
   ['über 12 Uhr hinweg', F(5, 'BAB', { uhr: [11] }), F(5, 'BAB', { uhr: [12] }), 'unverändert'],
   ['zwei Stunden Uhrlage ist neu', F(5, 'BAB', { uhr: [11] }), F(5, 'BAB', { uhr: [1] }), 'neu'],
+  ['eine Stunde zurück über 12 Uhr', F(5, 'BAB', { uhr: [1] }), F(5, 'BAB', { uhr: [12] }), 'unverändert'],
+  ['zwei Stunden zurück ist neu', F(5, 'BAB', { uhr: [1] }), F(5, 'BAB', { uhr: [11] }), 'neu'],
   ['Uhrlage nur bei einem zählt nicht', F(5, 'BAB'), F(5, 'BAB', { uhr: [6] }), 'unverändert'],
   ['andere Klasse ist verändert', F(5, 'BAB', { klasse: 'C' }), F(5, 'BAB', { klasse: 'B' }), 'verändert C → B'],
   ['andere Zustandsklasse ist verändert', F(5, 'BAB', { zustandsklasse: 3 }), F(5, 'BAB', { zustandsklasse: 2 }), 'verändert ZK 3 → ZK 2'],
@@ -228,5 +230,27 @@ test('Die Zähler der Klassen in der Werkzeugleiste zählen die gezeigte Inspekt
   assert.deepEqual(await zahlen(), ['sehr stark (0)', 'mittel (1)', 'sehr gering (1)']);
   await page.evaluate(() => vergleichAn(1, 0));
   assert.deepEqual(await zahlen(), ['sehr stark (2)', 'mittel (2)', 'sehr gering (2)']);
+  assert.deepEqual(fehler, []);
+});
+
+test('Kugeln und Liste folgen der Inspektion auch bei gleich vielen Feststellungen', async () => {
+  await oeffnen();
+  const xs = await page.evaluate(() => {
+    const l = P.leitungen[1];
+    l.inspektionen = [
+      { datum: '2020-01-01', feststellungen: l.feststellungen },
+      { datum: '2010-01-01', feststellungen: [{ station: 15, code: 'BAB', text: 'Riss', klasse: 'C' }] },
+    ];
+    modusWaehlen('schaden');
+    selectLine(1);
+    const kugelX = () => netzAktuell.kugeln[8].flatMap((b) => { const x = []; for (let k = 0; k < b.daten.length; k += 7) x.push(Math.round(b.daten[k])); return x; });
+    const vorher = kugelX();
+    waehleInspektion(1);
+    const nachher = kugelX();
+    waehleInspektion(0);
+    return [vorher, nachher, kugelX()];
+  });
+  assert.deepEqual(xs, [[7], [15], [7]]);
+  assert.deepEqual(await zeilen(), ['7,00 m · BAB · Riss']);
   assert.deepEqual(fehler, []);
 });
