@@ -20,6 +20,12 @@ async function oeffnen(projekt = inspektionsProjekt()) {
   await page.evaluate(() => { modusWaehlen('bestand'); selectLine(0); });
 }
 
+// x der Kugeln der gewählten Leitung (Feinheit 8) im Plan; die Achsen laufen entlang x.
+const kugelnX = () => page.evaluate(() => netzAktuell.kugeln[8].flatMap((b) => {
+  const x = [];
+  for (let k = 0; k < b.daten.length; k += 7) x.push(b.daten[k]);
+  return x;
+}));
 const wahlTexte = () => page.$$eval('#inspektionen button', (bs) => bs.map((b) => [b.textContent, b.classList.contains('sel')]));
 // Text der Zeilen ohne die Marken (Klasse, Zustandsklasse, Vergleich, Richtung), die eigens geprüft werden.
 const zeilen = () => page.$$eval('#events button.evb', (bs) => bs.map((b) => {
@@ -78,22 +84,20 @@ test('Gegen die Achse: Orte bei Länge − Station, Stationen wie aufgenommen, d
   await page.evaluate(() => { modusWaehlen('schaden'); waehleInspektion(2); });
   const s = await page.evaluate(() => {
     const l = P.leitungen[0];
-    // Kugeln der gewählten Leitung (Feinheit 8) als x-Orte: die Achse läuft entlang x von 0 bis 40.
-    const kugeln = netzAktuell.kugeln[8].flatMap((b) => { const x = []; for (let k = 0; k < b.daten.length; k += 7) x.push(b.daten[k]); return x; });
     return {
       achse: feststellungen(l).map((e) => e.station),
       aufgenommen: feststellungen(l).map((e) => e.stationErfasst),
       daten: l.inspektionen[2].feststellungen.map((e) => e.station),
       kopf: document.querySelector('#inspektionsKopf').textContent,
-      kugeln: kugeln.map((x) => Math.round(x)),
     };
   });
   assert.deepEqual(s.achse, [40, 25, 20]);
   assert.deepEqual(s.aufgenommen, [0, 15, 20]);
   assert.deepEqual(s.daten, [0, 15, 20], 'die Daten des Projekts bleiben, wie sie sind');
   assert.match(s.kopf, /gegen die Achsrichtung/);
-  assert.ok(s.kugeln.includes(25) && s.kugeln.includes(40) && s.kugeln.includes(20), 'Kugeln bei ' + s.kugeln);
-  assert.ok(!s.kugeln.includes(15), 'keine Kugel an der aufgenommenen Station');
+  const kugeln = (await kugelnX()).map(Math.round);
+  assert.ok(kugeln.includes(25) && kugeln.includes(40) && kugeln.includes(20), 'Kugeln bei ' + kugeln);
+  assert.ok(!kugeln.includes(15), 'keine Kugel an der aufgenommenen Station');
   assert.deepEqual((await zeilen()).map((t) => t.split(' · ')[0]), ['0,00 m', '15,00 m', '20,00 m']);
   await page.evaluate(() => waehleInspektion(1));
   assert.match(await page.textContent('#inspektionsKopf'), /in Achsrichtung/);
@@ -205,7 +209,7 @@ test('Stammdaten über den Feststellungen, Zustandsklasse neben der Klasse, Stre
   assert.deepEqual(marken, ['', 'B ZK 3', 'A ZK 1', 'C ZK 4', 'B ZK 2', 'A ZK 0', '']);
   // Im Plan Kugeln vom Anfang bis zum Ende des Wurzeleinwuchses (12,3 … 18,7 m).
   await page.click('[data-modus="schaden"]');
-  const xs = await page.evaluate(() => netzAktuell.kugeln[8].flatMap((b) => { const x = []; for (let k = 0; k < b.daten.length; k += 7) x.push(b.daten[k]); return x; }));
+  const xs = await kugelnX();
   const imBereich = xs.filter((x) => x >= 12.3 - 1e-6 && x <= 18.7 + 1e-6);
   assert.ok(imBereich.length >= 25, 'Kugeln im Bereich: ' + imBereich.length);
   assert.ok(imBereich.some((x) => Math.abs(x - 18.7) < 1e-6), 'bis zum Ende');
@@ -235,7 +239,7 @@ test('Die Zähler der Klassen in der Werkzeugleiste zählen die gezeigte Inspekt
 
 test('Kugeln und Liste folgen der Inspektion auch bei gleich vielen Feststellungen', async () => {
   await oeffnen();
-  const xs = await page.evaluate(() => {
+  await page.evaluate(() => {
     const l = P.leitungen[1];
     l.inspektionen = [
       { datum: '2020-01-01', feststellungen: l.feststellungen },
@@ -243,14 +247,13 @@ test('Kugeln und Liste folgen der Inspektion auch bei gleich vielen Feststellung
     ];
     modusWaehlen('schaden');
     selectLine(1);
-    const kugelX = () => netzAktuell.kugeln[8].flatMap((b) => { const x = []; for (let k = 0; k < b.daten.length; k += 7) x.push(Math.round(b.daten[k])); return x; });
-    const vorher = kugelX();
-    waehleInspektion(1);
-    const nachher = kugelX();
-    waehleInspektion(0);
-    return [vorher, nachher, kugelX()];
   });
-  assert.deepEqual(xs, [[7], [15], [7]]);
+  const xs = [await kugelnX()];
+  await page.evaluate(() => waehleInspektion(1));
+  xs.push(await kugelnX());
+  await page.evaluate(() => waehleInspektion(0));
+  xs.push(await kugelnX());
+  assert.deepEqual(xs.map((x) => x.map(Math.round)), [[7], [15], [7]]);
   assert.deepEqual(await zeilen(), ['7,00 m · BAB · Riss']);
   assert.deepEqual(fehler, []);
 });
