@@ -8,7 +8,7 @@ const BEITRAGSSTELLEN = {
   zuruecksetzen: '() – ein Projekt wird gezeigt oder der vorige Zustand wiederhergestellt',
   auswahl: '(l) – eine Leitung ist gewählt; die Abschnitte der Seitenleiste zeigen sie',
   inspektionsEintraege: '(o) → weitere Einträge der Inspektionswahl von o (Leitung oder Schacht), aus seinen Inspektionen zusammengesetzt',
-  inspektionGewaehlt: '(o) – eine andere Inspektion der Auswahl o ist gewählt; Liste, Film und Plan zeigen sie schon',
+  inspektionGewaehlt: '(o) – die Inspektionswahl der Auswahl o ist neu gezeigt (andere Auswahl oder Inspektion)',
   feststellungsQuelle: '(l) → Zeilen der Feststellungsliste statt feststellungen(l), oder null; der erste Beitrag entscheidet',
   leeren: '() – kein Projekt mehr; die Abschnitte der Seitenleiste leeren sich',
   modus: '(l) – der Anzeigemodus hat gewechselt, l ist die gewählte Leitung',
