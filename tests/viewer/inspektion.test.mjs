@@ -3,14 +3,14 @@
 // Vergleich mit seinen Marken und Regeln, Stammdaten, Zustandsklassen und Streckenschäden.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { projektOeffnen } from './hilfe.mjs';
+import { projektOeffnen, packen, warteAufLog } from './hilfe.mjs';
 import { demoUmgebung } from './ausstattung.mjs';
 import { inspektionsProjekt, inspektionsDateien } from './inspektionsprojekt.mjs';
 
 let ordner, page, dateien;
 const fehler = [];
 
-demoUmgebung(fehler, {}, async (s) => {
+const umgebung = demoUmgebung(fehler, {}, async (s) => {
   ({ ordner, page } = s);
   dateien = inspektionsDateien(ordner);
 });
@@ -104,6 +104,21 @@ test('Gegen die Achse: Orte bei Länge − Station, Stationen wie aufgenommen, d
   assert.deepEqual(fehler, []);
 });
 
+// Sprünge im Eintrag „beide Richtungen“: der Film steht an der Laufzeit, 8 s der obere Teil, 6 s der untere.
+async function teilSpruenge(p) {
+  const sprung = async (zeile, laufzeit, sekunde) => {
+    await p.click(`#events .ev:nth-child(${zeile}) button.jump`);
+    await p.waitForFunction(([d, t]) => {
+      const v = document.querySelector('#video');
+      return Math.abs(v.duration - d) < 0.5 && v.currentTime >= t - 0.05 && v.currentTime < t + 2;
+    }, [laufzeit, sekunde], { timeout: 15000 });
+  };
+  await sprung(7, 6, 2);    // BAF, unterer Teil
+  await sprung(3, 8, 3);    // BAJ, oberer Teil
+  await sprung(8, 6, 1);    // BCD unten
+  await p.evaluate(() => document.querySelector('#video').pause());
+}
+
 test('Beide Richtungen: eine Liste entlang der Achse, Station und Richtung wie aufgenommen, Sprünge in den Film des Teils', async () => {
   await oeffnen();
   await page.click('#inspektionen button[data-k="3"]');
@@ -113,18 +128,7 @@ test('Beide Richtungen: eine Liste entlang der Achse, Station und Richtung wie a
   ]);
   const mit = 'in Achsrichtung aufgenommen', gegen = 'gegen Achsrichtung aufgenommen';
   assert.deepEqual(richtung, [mit, mit, mit, mit, mit, gegen, gegen, gegen]);
-  // Der Film steht an der Laufzeit: 8 s der obere Teil, 6 s der untere.
-  const sprung = async (zeile, laufzeit, sekunde) => {
-    await page.click(`#events .ev:nth-child(${zeile}) button.jump`);
-    await page.waitForFunction(([d, t]) => {
-      const v = document.querySelector('#video');
-      return Math.abs(v.duration - d) < 0.5 && v.currentTime >= t - 0.05 && v.currentTime < t + 2;
-    }, [laufzeit, sekunde], { timeout: 15000 });
-  };
-  await sprung(7, 6, 2);    // BAF, unterer Teil
-  await sprung(3, 8, 3);    // BAJ, oberer Teil
-  await sprung(8, 6, 1);    // BCD unten
-  await page.evaluate(() => document.querySelector('#video').pause());
+  await teilSpruenge(page);
   assert.match(await page.textContent('#vinfo'), /Sprung zu XML-Zeit 00:00:01 \(0,00 m\)/);
   assert.deepEqual(fehler, []);
 });
@@ -255,5 +259,20 @@ test('Kugeln und Liste folgen der Inspektion auch bei gleich vielen Feststellung
   xs.push(await kugelnX());
   assert.deepEqual(xs.map((x) => x.map(Math.round)), [[7], [15], [7]]);
   assert.deepEqual(await zeilen(), ['7,00 m · BAB · Riss']);
+  assert.deepEqual(fehler, []);
+});
+
+test('Über vl-serve (App-Modus): Wahl, Zeilen gegen die Achse und Sprünge in den Film jedes Teils', async () => {
+  const datei = packen(ordner, 'geschichte', { 'project.json': JSON.stringify(inspektionsProjekt()), ...dateien });
+  const dienst = await umgebung.vlServe(datei);
+  const p = await umgebung.neueSeite({ fehler, viewport: { width: 1400, height: 900 } });
+  await p.goto(dienst.url + '#app');
+  await warteAufLog(p, /^\[.*\] 3D: /);
+  await p.evaluate(() => selectLine(0));
+  assert.equal(await p.$$eval('#inspektionen button', (bs) => bs.length), 4);
+  await p.click('#inspektionen button[data-k="2"]');
+  assert.match(await p.textContent('#events'), /15,00 m · BAF/);
+  await p.click('#inspektionen button[data-k="3"]');
+  await teilSpruenge(p);
   assert.deepEqual(fehler, []);
 });
