@@ -126,8 +126,9 @@ test('Beide Richtungen: eine Liste entlang der Achse, Station und Richtung wie a
   assert.deepEqual((await zeilen()).map((t) => t.split(' · ').slice(0, 2).join(' · ')), [
     '0,00 m · BCD', '5,00 m · BAB', '10,30 m · BAJ', '12,30–18,70 m · BBA', '20,00 m · BDC', '20,00 m · BDC', '15,00 m · BAF', '0,00 m · BCD',
   ]);
-  const mit = 'in Achsrichtung aufgenommen', gegen = 'gegen Achsrichtung aufgenommen';
+  const mit = '↦ in Achsrichtung', gegen = '↤ gegen Achsrichtung';
   assert.deepEqual(richtung, [mit, mit, mit, mit, mit, gegen, gegen, gegen]);
+  assert.match(await page.textContent('#inspektionsKopf'), /^Beide Richtungen/);
   await teilSpruenge(page);
   assert.match(await page.textContent('#vinfo'), /Sprung zu XML-Zeit 00:00:01 \(0,00 m\)/);
   assert.deepEqual(fehler, []);

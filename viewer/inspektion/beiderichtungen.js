@@ -55,7 +55,7 @@ function richtungInZeile(zeile, e) {
   if (e.teil === undefined) return;
   const r = document.createElement('span');
   r.className = 'irichtung';
-  r.textContent = e.gegenAchse ? 'gegen Achsrichtung aufgenommen' : 'in Achsrichtung aufgenommen';
+  r.textContent = e.gegenAchse ? '↤ gegen Achsrichtung' : '↦ in Achsrichtung';
   zeilenKnopfMitMarken(zeile).querySelector('.evtext').appendChild(r);
 }
 

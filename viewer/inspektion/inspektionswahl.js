@@ -21,7 +21,8 @@ function inspektionsText(i) {
 
 // Wie die gezeigte Inspektion aufgenommen ist, für die Kopfzeile der Feststellungsliste.
 function inspektionsRichtung(i) {
-  if (!i || i.teile) return '';
+  if (!i) return '';
+  if (i.teile) return 'Beide Richtungen: Zeilen entlang der Achse, jede mit Station und Richtung, wie aufgenommen';
   return i.gegenAchse
     ? 'Aufgenommen gegen die Achsrichtung: Station 0 am Achsende, Stationen wie aufgenommen'
     : 'Aufgenommen in Achsrichtung: Station 0 am Achsanfang';
