@@ -59,6 +59,7 @@ function richtungInZeile(zeile, e) {
   zeilenKnopfMitMarken(zeile).querySelector('.evtext').appendChild(r);
 }
 
+stileEinsetzen('#events .irichtung { font-size: 11px; color: #9fb3c8; margin-left: 6px; white-space: nowrap; }');
 beitragen('inspektionsEintraege', (o) => beideRichtungenEintraege(o));
 beitragen('filmFuer', (l, e) => filmDesTeils(l, e));
 beitragen('feststellungsZeile', (zeile, l, e) => richtungInZeile(zeile, e));

@@ -85,6 +85,7 @@ function zeilenKnopfMitMarken(zeile) {
 }
 
 {
+  stileEinsetzen('#events .evtext { flex: 1 1 auto; min-width: 0; }');
   const box = seitenAbschnitt('inspektion', 'Inspektionen', { id: 'inspektionBox', inhalt: 'inspektionen', vor: 'feststellungen', verborgen: true });
   box.querySelector('#inspektionen').className = 'inspektionsliste';
   const kopf = document.createElement('div');

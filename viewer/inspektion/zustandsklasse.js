@@ -20,7 +20,5 @@ function zustandsklasseInZeile(zeile, e) {
 stileEinsetzen(`
 #events .zkb { font-size: 11px; font-weight: bold; border: 1px solid #9fb3c8; color: #dbe7f3; border-radius: 9px;
   padding: 1px 6px; margin: 0 5px 0 4px; flex: none; white-space: nowrap; }
-#events .irichtung { font-size: 11px; color: #9fb3c8; margin-left: 6px; white-space: nowrap; }
-#events .evtext { flex: 1 1 auto; min-width: 0; }
 `);
 beitragen('feststellungsZeile', (zeile, l, e) => zustandsklasseInZeile(zeile, e));
