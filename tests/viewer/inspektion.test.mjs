@@ -277,3 +277,18 @@ test('Über vl-serve (App-Modus): Wahl, Zeilen gegen die Achse und Sprünge in d
   await teilSpruenge(p);
   assert.deepEqual(fehler, []);
 });
+
+test('Vergleich aus der Wahl neben beiden Richtungen: ihr Teil in Achsrichtung mit der gewählten anderen', async () => {
+  await oeffnen();
+  await page.click('#inspektionen button[data-k="3"]');
+  const angebot = await page.$$eval('#vergleich option', (os) => os.map((o) => o.value));
+  assert.deepEqual(angebot, ['', '0', '2']);
+  await page.selectOption('#vergleich', '0');
+  assert.equal(await page.textContent('#vergleichsZahl'),
+    'Vergleich 30.04.2013 → 15.06.2021: 3 neu · 3 unverändert · 1 verändert · 1 nicht mehr festgestellt');
+  // „Vergleichen mit …“ beendet den Vergleich und zeigt die neuere allein.
+  await page.selectOption('#vergleich', '');
+  assert.equal(await page.isVisible('#vergleichsZahl'), false);
+  assert.equal((await zeilen()).length, 7);
+  assert.deepEqual(fehler, []);
+});

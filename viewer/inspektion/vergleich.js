@@ -131,7 +131,7 @@ function vergleichZeigen(o) {
   wahl.hidden = alle.length < 2;
   wahl.textContent = '';
   if (alle.length < 2) return;
-  const neu = aktiv ? VG.neu : Math.min(selInspektion, alle.length - 1);
+  const neu = aktiv ? VG.neu : vergleichsBasis(o);
   wahl.appendChild(new Option('Vergleichen mit …', ''));
   alle.forEach((i, k) => {
     if (k === neu) return;
@@ -141,13 +141,20 @@ function vergleichZeigen(o) {
   });
 }
 
-// Vergleich der gewählten Inspektion mit der in der Wahl genannten; die neuere ist die mit dem
-// späteren Datum (bei gleichem die weiter vorn stehende).
+// Die Inspektion (Index in inspektionen), die ein Vergleich neben die gewählte stellt: bei beiden
+// Richtungen eines Tages ihr erster Teil.
+function vergleichsBasis(o) {
+  const alle = inspektionenVon(o), g = gewaehlteInspektion();
+  return g && g.teile ? alle.indexOf(g.teile[0]) : Math.min(selInspektion, alle.length - 1);
+}
+
+// Vergleich der gewählten Inspektion mit der in der Wahl genannten; die neuere ist die weiter vorn
+// stehende (die Inspektionen stehen neueste zuerst).
 function vergleichGewaehlt() {
   const wahl = $('#vergleich');
   if (wahl.value === '') { vergleichBeenden(); inspektionZeigen(auswahlObjekt()); return; }
   const andere = Number(wahl.value);
-  const jetzt = VG ? VG.neu : selInspektion;
+  const jetzt = VG ? VG.neu : vergleichsBasis(auswahlObjekt());
   vergleichAn(Math.max(andere, jetzt), Math.min(andere, jetzt));
 }
 
