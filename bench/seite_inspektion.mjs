@@ -52,10 +52,10 @@ await seitenMessung(grossProjekt(), async ({ planSeite }) => {
     return aus;
   }, N);
   zeile('Leitungen / Feststellungen der Haltung / Einträge', r.leitungen + ' / ' + r.feststellungen + ' / ' + r.eintraege);
-  for (const [name, s] of [['Inspektion wechseln', r.wechseln], ['Vergleich zweier Inspektionen', r.vergleich]]) {
+  for (const [name, s] of [['Inspektion wechseln', r.wechseln], ['Vergleichen', r.vergleich]]) {
     zeile(name + ': Skript, Median aus ' + N, msText(s.skript) + ' (längster ' + msText(s.max) + ')');
     ergebnis('Plan groß: ' + name + ', Skriptzeit (Median aus ' + N + ', Ziel ≤ 50 ms)', msText(s.skript),
       msText(r.auswahl.skript) + ' (dieselbe Leitung wählen)', s.skript / r.auswahl.skript);
   }
-  zeile('dieselbe Leitung wählen (selectLine): Skript, Median', msText(r.auswahl.skript));
+  zeile('selectLine derselben Leitung: Skript, Median', msText(r.auswahl.skript));
 });

@@ -52,24 +52,29 @@ function waehleInspektion(k) {
   const o = auswahlObjekt();
   const n = inspektionsEintraege(o).length;
   if (!Number.isInteger(k) || k < 0 || k >= n) return;
+  const vorher = gewaehlteInspektion();
   selInspektion = k;
   vergleichBeenden();
-  inspektionZeigen(o);
+  inspektionZeigen(o, gewaehlteInspektion() === vorher);
 }
 
-// Zeigt die gewählte Inspektion der Auswahl o; Schächte zeigt ihr eigener Beitrag.
-function inspektionZeigen(o) {
+// Zeigt die gewählte Inspektion der Auswahl o; Schächte zeigt ihr eigener Beitrag. Mit `nurListe`
+// ist es dieselbe wie zuvor (ein Vergleich beginnt oder endet): Plan, Film und Leiste bleiben.
+function inspektionZeigen(o, nurListe = false) {
   if (selSchacht < 0 && o) {
-    netzAktualisieren();
-    redraw();
+    if (!nurListe) {
+      netzAktualisieren();
+      redraw();
+    }
     feststellungsListe(o);
     fotoLeeren();
-    loadVideo(o);
+    if (!nurListe) loadVideo(o);
   }
   inspektionswahlZeigen();
   if (selSchacht < 0 && o) beitraegeRufen('feststellungen');
   // Die Zähler der Klassen in der Werkzeugleiste zählen die gezeigten Feststellungen.
-  beitraegeRufen('leiste');
+  if (!nurListe) beitraegeRufen('leiste');
+  else redraw();
 }
 
 // Der Knopf einer Zeile, die Marken dieser Gruppe trägt: ihr Text steht dann in einem Stück, damit

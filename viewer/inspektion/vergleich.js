@@ -79,6 +79,7 @@ function vergleichAn(alt, neu) {
   const o = auswahlObjekt();
   const alle = inspektionenVon(o);
   if (!alle[alt] || !alle[neu] || alt === neu) return;
+  const vorher = gewaehlteInspektion();
   selInspektion = neu;
   const neuListe = selSchacht < 0 ? feststellungen(o) : liste(alle[neu].feststellungen);
   const altListe = selSchacht < 0 ? inspektionsFeststellungen(o, alle[alt]) : liste(alle[alt].feststellungen);
@@ -95,7 +96,7 @@ function vergleichAn(alt, neu) {
   const zahl = { neu: 0, unverändert: 0, verändert: 0, 'nicht mehr festgestellt': 0 };
   for (const m of zuordnung.values()) zahl[m.art]++;
   VG = { o, alt, neu, marken: zuordnung, zeilen, zahl };
-  inspektionZeigen(o);
+  inspektionZeigen(o, gewaehlteInspektion() === vorher);
 }
 
 function vergleichBeenden() {
@@ -152,7 +153,7 @@ function vergleichsBasis(o) {
 // stehende (die Inspektionen stehen neueste zuerst).
 function vergleichGewaehlt() {
   const wahl = $('#vergleich');
-  if (wahl.value === '') { vergleichBeenden(); inspektionZeigen(auswahlObjekt()); return; }
+  if (wahl.value === '') { vergleichBeenden(); inspektionZeigen(auswahlObjekt(), true); return; }
   const andere = Number(wahl.value);
   const jetzt = VG ? VG.neu : vergleichsBasis(auswahlObjekt());
   vergleichAn(Math.max(andere, jetzt), Math.min(andere, jetzt));
