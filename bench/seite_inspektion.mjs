@@ -51,7 +51,7 @@ await seitenMessung(grossProjekt(), async ({ planSeite }) => {
     aus.auswahl = await messen(() => selectLine(i));
     return aus;
   }, N);
-  zeile('Leitungen / Feststellungen der Haltung / Einträge', r.leitungen + ' / ' + r.feststellungen + ' / ' + r.eintraege);
+  zeile('Leitungen / Feststellungen / Einträge der Wahl', r.leitungen + ' / ' + r.feststellungen + ' / ' + r.eintraege);
   for (const [name, s] of [['Inspektion wechseln', r.wechseln], ['Vergleichen', r.vergleich]]) {
     zeile(name + ': Skript, Median aus ' + N, msText(s.skript) + ' (längster ' + msText(s.max) + ')');
     ergebnis('Plan groß: ' + name + ', Skriptzeit (Median aus ' + N + ', Ziel ≤ 50 ms)', msText(s.skript),
