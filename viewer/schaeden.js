@@ -175,7 +175,7 @@ function skFotos() {
 
 function skFotoText(e) {
   const k = skKlasse(e);
-  return meterText(e.station) + ' · ' + textVon(e.code) + ' · ' + textVon(e.text) +
+  return stationText(e) + ' · ' + textVon(e.code) + ' · ' + textVon(e.text) +
     (k ? ' · Schadensklasse ' + k + ' (' + SK[k].name + ')' : '');
 }
 
@@ -217,7 +217,7 @@ function skBilderBauen(layer) {
 function schadenBilder(k) {
   const layer = $('#sfotos');
   const zeigen = !!P && ANS.modus === 'schaden' && !!ANS.symbole;
-  const schluessel = zeigen ? [VL && VL.kennung, P.name, sel, selSchacht, JSON.stringify(ANS.sk)].map(textVon).join('|') : '';
+  const schluessel = zeigen ? [VL && VL.kennung, P.name, sel, selSchacht, selInspektion, JSON.stringify(ANS.sk)].map(textVon).join('|') : '';
   if (schluessel !== skSchluessel) {
     layer.textContent = '';
     skElemente = [];

@@ -4,9 +4,9 @@
 'use strict';
 
 // Die Daten einer Leitung, die in Netz und Ableitungen eingehen. Bearbeitungen über die Haken ersetzen
-// Listen oder ändern Werte; beides ändert diesen Schlüssel.
+// Listen oder ändern Werte; beides ändert diesen Schlüssel. Eine andere gezeigte Inspektion auch.
 function leitungsDaten(l) {
-  return [l.achse, liste(l.achse).length, l.feststellungen, feststellungen(l).length,
+  return [l.achse, liste(l.achse).length, l.feststellungen, gezeigteInspektion(l), feststellungen(l).length,
     JSON.stringify([l.dn, l.material, l.inspektionslaenge, l.fliessrichtung, l.wechsel, l.abzweige])];
 }
 
@@ -54,6 +54,7 @@ function beimVergessen(f) { ableitungVergesser.push(f); }
 function abgeleitetesVergessen() {
   ableitungen = new WeakMap();
   achsMasse = new WeakMap();
+  achsFeststellungen = new WeakMap();
   netzSpeicher = null;
   for (const f of ableitungVergesser) f();
 }

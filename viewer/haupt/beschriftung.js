@@ -49,7 +49,7 @@ function planBeschriftungsListe(k) {
       reviListe(l).forEach((e, j) => {
         const p = pointAt(l, e.station);
         teile.push(beschriftung([p[0], p[1], p[2] + 0.2], i === s ? 'revi' : 'revi fern',
-          'Revisionsöffnung' + (i === s ? ' ' + meterText(e.station) : ''), k, 'revi ' + i + ' ' + j));
+          'Revisionsöffnung' + (i === s ? ' ' + stationText(e) : ''), k, 'revi ' + i + ' ' + j));
       });
     });
     // Anschlussleitungen tragen ihre Art als Klasse: ihre Namen weichen denen der Haltungen.

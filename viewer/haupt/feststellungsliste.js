@@ -46,7 +46,8 @@ function feststellungsListe(l) {
   ziel.style.paddingTop = ziel.style.paddingBottom = '';
   FL.zeilen.clear();
   FL.l = l;
-  FL.liste = feststellungen(l);
+  const quelle = beitragsListe('feststellungsQuelle')[0];
+  FL.liste = (quelle && quelle(l)) || feststellungen(l);
   FL.gewaehlt = -1;
   FL.von = FL.bis = 0;
   const n = FL.liste.length;
@@ -78,7 +79,7 @@ function feststellungsZeile(i) {
   zeile.dataset.i = String(i);
   const b = document.createElement('button');
   b.className = i === FL.gewaehlt ? 'evb sel' : 'evb';
-  b.innerHTML = esc(meterText(e.station)) + ' · <b>' + esc(e.code) + '</b> · ' + esc(e.text) +
+  b.innerHTML = esc(stationText(e)) + ' · <b>' + esc(e.code) + '</b> · ' + esc(e.text) + esc(mengenText(e)) +
     (e.foto ? ' 📷' : '') + (e.video ? ' 🎞' : '');
   b.addEventListener('click', () => showEvent(l, e, b));
   zeile.appendChild(b);

@@ -60,6 +60,24 @@ function meterText(m) {
   return meterZahl(m) + ' m';
 }
 
+// Station einer Feststellung, wie aufgenommen (auch gegen die Achse); ein Streckenschaden als Bereich
+// „12,30–18,70 m“.
+function stationText(e) {
+  const von = e.stationErfasst !== undefined ? e.stationErfasst : e.station;
+  const bis = e.stationBisErfasst !== undefined ? e.stationBisErfasst : e.stationBis;
+  return typeof bis === 'number' && isFinite(bis) ? meterZahl(von) + '–' + meterText(bis) : meterText(von);
+}
+
+// Mengen einer Feststellung mit ihren Einheiten („ · 15 mm · 2 Anzahl“); ohne Einheit nichts.
+function mengenText(e) {
+  let text = '';
+  for (const [wert, einheit] of [[e.wert1, e.einheit1], [e.wert2, e.einheit2]]) {
+    if (wert === undefined || wert === null || wert === '' || !einheit) continue;
+    text += ' · ' + (typeof wert === 'number' ? String(wert).replace('.', ',') : String(wert)) + ' ' + einheit;
+  }
+  return text;
+}
+
 const sub = (a, b) => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
 const add = (a, b) => [a[0] + b[0], a[1] + b[1], a[2] + b[2]];
 const mul = (a, s) => [a[0] * s, a[1] * s, a[2] * s];

@@ -10,28 +10,72 @@ let selInspektion = 0;  // gewählte Inspektion der Auswahl (Index in ihren insp
 const liste = (x) => (Array.isArray(x) ? x : []);
 
 function leitungen() { return P ? liste(P.leitungen) : []; }
-function feststellungen(l) { return liste(l && l.feststellungen); }
+// Die Feststellungen, die eine Leitung zeigt: bei der gewählten Leitung die der gewählten Inspektion.
+function feststellungen(l) {
+  const i = gezeigteInspektion(l);
+  return liste(i ? inspektionsFeststellungen(l, i) : l && l.feststellungen);
+}
 function schaechte() { return P ? liste(P.schaechte) : []; }
 function inspektionenVon(o) { return liste(o && o.inspektionen); }
 
 // Was gerade gewählt ist: der Schacht, solange einer gewählt ist, sonst die Leitung.
 function auswahlObjekt() { return selSchacht >= 0 ? schaechte()[selSchacht] || null : leitungen()[sel] || null; }
 
+// Die Einträge der Inspektionswahl eines Objekts: seine Inspektionen, dahinter, was Module aus ihnen
+// zusammensetzen (Beitragsstelle „inspektionsEintraege“, etwa beide Richtungen eines Tages).
+function inspektionsEintraege(o) {
+  const alle = inspektionenVon(o);
+  if (!alle.length) return alle;
+  return alle.concat(...beitraegeSammeln('inspektionsEintraege', o));
+}
+
 // Die gewählte Inspektion der Auswahl; null, wo die Auswahl keine Inspektionen trägt.
 function gewaehlteInspektion() {
-  const alle = inspektionenVon(auswahlObjekt());
+  const alle = inspektionsEintraege(auswahlObjekt());
   return alle.length ? alle[Math.min(Math.max(selInspektion, 0), alle.length - 1)] : null;
 }
 
-// Die Feststellungen, die die Seitenleiste zur Auswahl zeigt: die der gewählten Inspektion, ohne
-// Inspektionen die der Leitung selbst.
+// Die Feststellungen, die die Seitenleiste zur Auswahl zeigt: beim Schacht die seiner gewählten
+// Inspektion, bei einer Leitung die Zeilen ihrer Liste (im Vergleich auch die der älteren).
 function auswahlFeststellungen() {
+  if (selSchacht < 0) return FL.l === leitungen()[sel] ? FL.liste : feststellungen(leitungen()[sel]);
   const insp = gewaehlteInspektion();
-  return feststellungen(insp || auswahlObjekt());
+  return liste(insp && insp.feststellungen);
 }
 
-// Nur das erste Video einer Leitung zählt.
-function ersteVideo(l) { return liste(l && l.videos)[0] || null; }
+// Die Inspektion, deren Feststellungen und Film eine Leitung zeigt, wo es nicht die neueste ist: nur
+// bei der gewählten Leitung. Sonst null; die eigenen Felder einer Leitung sind ihre neueste Inspektion.
+function gezeigteInspektion(l) {
+  if (!l || selInspektion <= 0 || selSchacht >= 0 || l !== leitungen()[sel]) return null;
+  return gewaehlteInspektion();
+}
+
+// Feststellungen einer Inspektion an ihrem Ort auf der Achse. Gegen die Achse aufgenommen liegt
+// Station s bei inspektionslaenge − s; die Kopie behält die aufgenommene in stationErfasst.
+let achsFeststellungen = new WeakMap();   // Inspektion → Feststellungen in Achsrichtung
+function inspektionsFeststellungen(l, i) {
+  if (!i.gegenAchse) return liste(i.feststellungen);
+  let aus = achsFeststellungen.get(i);
+  if (!aus) {
+    const n = Number(i.inspektionslaenge) > 0 ? Number(i.inspektionslaenge) : Number(l.inspektionslaenge);
+    const L = n > 0 ? n : 0;
+    aus = liste(i.feststellungen).map((e) => achsKopie(e, L));
+    achsFeststellungen.set(i, aus);
+  }
+  return aus;
+}
+
+function achsKopie(e, L) {
+  const k = { ...e, station: L - e.station, stationErfasst: e.station, gegenAchse: true };
+  if (typeof e.stationBis === 'number') Object.assign(k, { stationBis: L - e.stationBis, stationBisErfasst: e.stationBis });
+  return k;
+}
+
+// Nur das erste Video einer Leitung zählt; bei der gewählten Leitung das der gewählten Inspektion.
+function ersteVideo(l) {
+  const i = gezeigteInspektion(l);
+  return liste(i ? i.videos : l && l.videos)[0] || null;
+}
 function hatVideo(l) { return ersteVideo(l) !== null; }
 
 // Nennweite für Geometrie und Zustand: 150 mm, wo sie fehlt, 0 oder keine Zahl ist.

@@ -183,7 +183,21 @@ function leitungSymbole(l, gewaehlt, ort, kugel) {
     const mitKlasse = e.klasse !== undefined && e.klasse !== null && e.klasse !== '';
     const radius = r * (Array.isArray(e.uhr) && e.uhr.length ? 0.9 : 1.9) * (gewaehlt ? 1 : 0.6) * (mitKlasse ? 1.15 : 1);
     kugel(ort(k, e, ra), radius, farbe, gewaehlt ? 8 : 6);
+    for (const s of streckenStationen(e)) kugel(markerPos(l, { ...e, station: s }, ra), 0.8 * radius, farbe, gewaehlt ? 8 : 6);
   }
+}
+
+// Ein Streckenschaden zeigt sich auf seiner ganzen Länge: Stationen zwischen Anfang und Ende, höchstens
+// 0,25 m auseinander (und nicht mehr als STRECKE_KUGELN).
+const STRECKE_KUGELN = 400;
+function streckenStationen(e) {
+  const bis = e.stationBis;
+  if (typeof bis !== 'number' || !isFinite(bis) || !isFinite(e.station)) return [];
+  const a = Math.min(e.station, bis), b = Math.max(e.station, bis);
+  const n = Math.min(STRECKE_KUGELN, Math.ceil((b - a) / 0.25));
+  const aus = [];
+  for (let j = 1; j <= n; j++) aus.push(e.station + ((bis - e.station) * j) / n);
+  return aus;
 }
 
 // Gebäudeumrisse, Schächte und Stockwerke: hängt nur am Projekt und am Schalter der Stockwerke.

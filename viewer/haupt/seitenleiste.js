@@ -49,7 +49,7 @@ function eintragFehlt(name) {
 function selectLine(i) {
   sel = i;
   selSchacht = -1;
-  selInspektion = 0;
+  selInspektion = 0;   // eine neu gewählte Leitung zeigt ihre neueste Inspektion
   netzAktualisieren();
   redraw();
   const l = leitungen()[i];
@@ -218,13 +218,20 @@ function showEvent(l, e, btn) {
   }
 }
 
-function springe(e) {
+// Liegt die Feststellung in einem anderen Film als dem geladenen (ein Beitrag „filmFuer“ stellt ihn
+// dann ein), wird erst er geladen und danach gesprungen.
+function springe(e, l = FL.l) {
+  if (beitraegeSammeln('filmFuer', l, e).some(Boolean)) {
+    loadVideo(l);
+    video.addEventListener('loadedmetadata', () => springe(e, l), { once: true });
+    return;
+  }
   video.currentTime = e.xmlZeitSek;
   const abspielen = video.play();
   if (abspielen && abspielen.catch) abspielen.catch(() => {});
-  $('#vinfo').textContent = 'Sprung zu XML-Zeit ' + e.xmlZeit + ' (' + meterText(e.station) +
+  $('#vinfo').textContent = 'Sprung zu XML-Zeit ' + e.xmlZeit + ' (' + stationText(e) +
     ') – Vorschlag, bitte mit eingeblendetem Meterzähler vergleichen.';
-  log('Sprung auf Vorschlag XML-Zeit ' + e.xmlZeit + ' für ' + meterText(e.station) + ' – bitte mit eingeblendetem Meterzähler vergleichen');
+  log('Sprung auf Vorschlag XML-Zeit ' + e.xmlZeit + ' für ' + stationText(e) + ' – bitte mit eingeblendetem Meterzähler vergleichen');
 }
 
 function videoLeeren() {

@@ -94,7 +94,10 @@ function marken(l) {
   for (const e of feststellungen(l)) {
     const st = Number(e && e.station);
     if (!innenGezeigt(e) || !isFinite(st)) continue;
-    const marke = { st, col: markenFarbe(e.code), ...markenLage(e) };
+    // Ein Streckenschaden färbt die Wand von seinem Anfang bis zu seinem Ende.
+    const bis = Number(e.stationBis);
+    const marke = { st: Math.min(st, isFinite(bis) ? bis : st), bis: Math.max(st, isFinite(bis) ? bis : st),
+      col: markenFarbe(e.code), ...markenLage(e) };
     if (e.code === 'BCA') {
       const d = Number(e.wert1);
       marke.art = 'loch';
@@ -136,7 +139,9 @@ function wandfarbe(basis, markenListe, s, w, r, ds, j, k) {
   f *= 1 + h / 1250 - 0.04;
   if (Math.floor(s + ds) !== Math.floor(s) && s > 0.01) f *= 1.45;
   for (const mk of markenListe) {
-    const d = s + ds / 2 - mk.st;
+    // Abstand zur Marke, bei einem Streckenschaden zu seinem Bereich st … bis.
+    const m = s + ds / 2, bis = mk.bis === undefined ? mk.st : mk.bis;
+    const d = m < mk.st ? m - mk.st : m > bis ? m - bis : 0;
     if (Math.abs(d) > 0.25) continue;
     const c = markeTrifft(mk, d, w, r, ds);
     if (c) return c.slice();
@@ -249,7 +254,7 @@ function baueNetz(l) {
     const r = z.dn / 2000;
     const wechsel = wechselIn(wechselListe, A.s, B.s);
     // Nur Marken in Reichweite der Reihe; wandfarbe überginge die anderen ohnehin.
-    const nah = mk.filter((x) => Math.abs(c - x.st) <= 0.25);
+    const nah = mk.filter((x) => c >= x.st - 0.25 && c <= (x.bis === undefined ? x.st : x.bis) + 0.25);
     for (let k = 0; k < N; k++) {
       const w = (ZWEI_PI * (k + 0.5)) / N;
       let col;

@@ -256,7 +256,7 @@ function leistenKnopf(e, i) {
   const b = document.createElement('button');
   b.dataset.i = String(i);
   const text = e.text === undefined || e.text === null ? '' : String(e.text);
-  b.textContent = meterText(e.station) + ' · ' + text.slice(0, 55) + (e.foto ? ' 📷' : '');
+  b.textContent = stationText(e) + ' · ' + text.slice(0, 55) + (e.foto ? ' 📷' : '');
   b.title = String(e.code) + ' · XML-Zeit ' + (e.xmlZeit || 'unbekannt');
   b.style.borderLeftColor = farbeCss(markenFarbe(e.code));
   if (I.gewaehlt === i) b.classList.add('sel');
@@ -346,7 +346,7 @@ function waehle(i, opt = {}) {
   I.schmutzig = true;
   const lage = liste(e.uhr).length ? ' · Lage ' + liste(e.uhr).map((h) => uhrRest(h) || 12).join('–') + ' Uhr' : '';
   const detail = $('#idetail');
-  detail.innerHTML = detailFoto(e) + '<div><b>' + esc(meterText(e.station)) + ' · ' + esc(e.code) + '</b> ' + esc(e.text) +
+  detail.innerHTML = detailFoto(e) + '<div><b>' + esc(stationText(e)) + ' · ' + esc(e.code) + '</b> ' + esc(e.text) +
     esc(lage) + '<div id="ivzeile"></div></div>';
   const bild = detail.querySelector('img');
   if (bild) lesefehlerZeigen(bild, (text) => bild.replaceWith(innenMeldung(text)));

@@ -149,4 +149,5 @@ function schachtAnsichtSchliessen() {
   beitragen('auswahl', () => schachtAnsichtSchliessen());
   beitragen('leeren', () => schachtAnsichtSchliessen());
   beitragen('zuruecksetzen', () => { selSchacht = -1; schachtAnsichtSchliessen(); });
+  beitragen('schachtInspektion', () => schachtAnsicht());
 })();
