@@ -96,6 +96,7 @@ function innenBauen() {
   const box = document.createElement('div');
   box.id = 'innen';
   box.hidden = true;
+  fensterKennzeichnen(box, 'Innenansicht');
   box.innerHTML = INNEN_MARKUP;
   document.body.appendChild(box);
 
