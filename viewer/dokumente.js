@@ -387,6 +387,7 @@ function dokumenteEinrichten() {
   const ansicht = document.createElement('div');
   ansicht.id = 'pdfAnsicht';
   ansicht.hidden = true;
+  fensterKennzeichnen(ansicht, 'Bericht');
   ansicht.innerHTML = '<div id="pdfKopf"><button id="pdfZu">✕ Schließen</button><span id="pdfTitel"></span><span id="pdfSeite"></span>' +
     '<button id="pdfKlein" title="Verkleinern">−</button><button id="pdfBreite" title="Seitenbreite">Breite</button>' +
     '<button id="pdfGross" title="Vergrößern">+</button>' +
@@ -395,6 +396,7 @@ function dokumenteEinrichten() {
   const uebersicht = document.createElement('div');
   uebersicht.id = 'dokListe';
   uebersicht.hidden = true;
+  fensterKennzeichnen(uebersicht, 'Berichte und Pläne');
   uebersicht.innerHTML = '<div class="fenster"><div class="kopf">📄 Berichte und Pläne<button id="dlZu">✕ Schließen</button></div>' +
     '<div id="dokListeInhalt"></div></div>';
   const meldung = document.createElement('div');

@@ -256,6 +256,7 @@ ANS.fotos = true;
   const box = document.createElement('div');
   box.id = 'fotoGross';
   box.hidden = true;
+  fensterKennzeichnen(box, 'Umgebungsfoto');
   $('#overlay').before(box);
   box.innerHTML = '<img id="fgBild" alt=""><div id="fgText"></div><div class="fgKnoepfe">' +
     '<button id="fgZurueck" title="Vorheriges Foto">‹</button>' +

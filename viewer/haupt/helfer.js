@@ -18,6 +18,15 @@ function stileEinsetzen(text) {
   document.head.appendChild(stil);
 }
 
+// Ein Fenster über der Seite (Innenansicht, großes Foto, Berichte): für Bildschirmleser ein Dialog mit
+// Namen; solange es offen ist, gelten die Tasten der Seite darunter nicht (tasten.js).
+function fensterKennzeichnen(el, name) {
+  el.setAttribute('role', 'dialog');
+  el.setAttribute('aria-modal', 'true');
+  el.setAttribute('aria-label', name);
+  return el;
+}
+
 // Ein Knopf, der nichts absendet: Text, Tooltip und Klasse, wo gegeben, und was ein Klick tut.
 function knopf(text, titel, klick, klasse) {
   const b = document.createElement('button');

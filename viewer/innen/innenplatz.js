@@ -97,6 +97,7 @@ function innenBauen() {
   const box = document.createElement('div');
   box.id = 'innen';
   box.hidden = true;
+  fensterKennzeichnen(box, 'Innenansicht');
   box.innerHTML = INNEN_MARKUP;
   document.body.appendChild(box);
 
