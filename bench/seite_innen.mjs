@@ -26,7 +26,7 @@ await seitenMessung(DEMO, async ({ planSeite }) => {
       achse: [[0, 0, -2], [25, 2, -2.2], [45, 12, -2.4], [70, 12, -2.9], [85, 30, -3.1], [96, 33, -3.3]] };
     P.leitungen.push(l);
     sel = P.leitungen.length - 1;
-    window.__vlInnen.neu();
+    window.__vl.innen.neu();
     const { obererMedian, dauer, floatsSchreiben } = window.__bench;
     const netz = [], schleife = [], bild = [];
     baueNetz(l);

@@ -12,7 +12,7 @@ import { ergebnis, msText, zeile } from './ergebnis.mjs';
 const { n } = argumente('node bench/seite_sanierung.mjs [-n BILDER]', { n: zahl('-n', 60, 1) });
 await seitenMessung(DEMO, async ({ planSeite }) => {
   const page = await planSeite();
-  await page.evaluate(() => { selectLine(P.leitungen.findIndex((l) => l.id === 'S1-S2')); window.__vlInnen.oeffne(); window.__vlInnen.schliesse(); });
+  await page.evaluate(() => { selectLine(P.leitungen.findIndex((l) => l.id === 'S1-S2')); window.__vl.innen.oeffne(); window.__vl.innen.schliesse(); });
   const r = await page.evaluate((n) => {
     const l = P.leitungen[sel];
     const ids = massnahmenVon(l).map((m) => m.id);
