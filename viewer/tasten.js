@@ -18,7 +18,20 @@ function tastenAufFremdemKnopf(el) {
   return !!b && !b.closest('#events');
 }
 
+// Die Liste eines Schachts steht ganz im Dokument: die Nachbarzeile dort, gewählt wie mit einem Klick.
+function tastenZeileImDokument(schritt) {
+  const knoepfe = [...document.querySelectorAll('#events .ev button.evb')];
+  if (!knoepfe.length) return;
+  const jetzt = knoepfe.findIndex((b) => b.classList.contains('sel'));
+  const ziel = jetzt < 0 ? (schritt > 0 ? 0 : knoepfe.length - 1) : clamp(jetzt + schritt, 0, knoepfe.length - 1);
+  if (ziel === jetzt) return;
+  knoepfe[ziel].scrollIntoView({ block: 'nearest' });
+  knoepfe[ziel].focus({ preventScroll: true });
+  knoepfe[ziel].click();
+}
+
 function tastenFeststellung(schritt) {
+  if (!FL.l) return tastenZeileImDokument(schritt);
   const n = FL.liste.length;
   if (!n) return;
   const jetzt = FL.gewaehlt;
@@ -36,8 +49,7 @@ function tastenLeitung(schritt) {
 
 // Der Sprung ins Video wie über den Sprungknopf der Zeile; ohne Sprungknopf nur die Wahl der Zeile.
 function tastenSprung() {
-  const zeile = FL.gewaehlt >= 0 && FL.zeilen.get(FL.gewaehlt);
-  const sprung = zeile && zeile.querySelector('button.jump');
+  const sprung = document.querySelector('#events .ev:has(> button.evb.sel) > button.jump');
   if (sprung) sprung.click();
 }
 

@@ -5,14 +5,15 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { DEMO, WURZEL, warteAufLog } from './hilfe.mjs';
+import { DEMO, WURZEL, projektOeffnen, warteAufLog } from './hilfe.mjs';
 import { seitenUmgebung } from './ausstattung.mjs';
 
 const AXE = readFileSync(join(WURZEL, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
-let page, dienst;
+let page, dienst, ordner;
 const fehler = [];
 
 seitenUmgebung(async (u) => {
+  ordner = u.ordner;
   dienst = await u.vlServe(DEMO);
   // axe-core kommt als Skript von außen in die Seite; ihre Sicherheitsrichtlinie ließe es nicht zu.
   page = await u.neueSeite({ fehler, viewport: { width: 1400, height: 900 }, bypassCSP: true });
@@ -95,6 +96,27 @@ test('Tasten: ↑/↓ Feststellungen, Bild↑/Bild↓ Leitungen, Eingabe springt
   await page.keyboard.press('PageDown');
   assert.equal((await stand()).leitung, start.leitung);
   await page.keyboard.press('Escape');
+  assert.deepEqual(fehler, []);
+});
+
+test('Tasten: ↑/↓ gehen auch durch die Feststellungen eines Schachts', async () => {
+  await demoOeffnen();
+  await projektOeffnen(page, ordner, {
+    name: 'Schacht mit Feststellungen',
+    leitungen: [{ id: 'H1', achse: [[0, 0, -2], [20, 0, -2.2]], inspektionslaenge: 20 }],
+    schaechte: [{ name: 'S1', mitte: [0, 0, 0], sohle: -2.5, radius: 0.5, inspektionen: [{ datum: '2024-05-02', feststellungen: [
+      { tiefe: 0.4, code: 'DAB', text: 'oben' }, { tiefe: 1.1, code: 'DBA', text: 'mitte' }, { tiefe: 2.0, code: 'DCA', text: 'unten' }] }] }],
+  });
+  await page.evaluate(() => { selectSchacht(0); document.activeElement.blur(); });
+  const gewaehlt = () => page.evaluate(() => (document.querySelector('#events .evb.sel') || {}).textContent || null);
+  await page.keyboard.press('ArrowDown');
+  assert.match(await gewaehlt(), /oben/);
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  assert.match(await gewaehlt(), /unten/, 'am Ende bleibt die letzte');
+  await page.keyboard.press('ArrowUp');
+  assert.match(await gewaehlt(), /mitte/);
   assert.deepEqual(fehler, []);
 });
 
