@@ -595,7 +595,7 @@ test('Beschriftungen: Klassen, Texte, Reihenfolge und Lage am Ankerpunkt', async
   assert.deepEqual(fehler, []);
 });
 
-test('Ohne Beschriftungen bleiben Start, Ende, Schächte und Wechsel; Namen und Öffnungen gehen', async () => {
+test('Ohne Beschriftungen bleiben Start, Ende und Wechsel; Namen, Schächte und Öffnungen gehen', async () => {
   await vorbereiten(BESCHRIFTUNG_KAMERA, 0);
   // Das Bild, das der Schalter anfordert, läuft vor einem danach angeforderten Animationsbild.
   const naechstesBild = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
@@ -607,8 +607,6 @@ test('Ohne Beschriftungen bleiben Start, Ende, Schächte und Wechsel; Namen und 
   assert.deepEqual(aus.map(({ k, t }) => [k, t]), [
     ['w ende', 'Start 0 m'],
     ['w ende', 'Ende 10,00 m'],
-    ['schacht', 'Schacht S1'],
-    ['schacht', 'Schacht S2'],
     ['w ok', 'DN 250 ab 4,00 m'],
     ['w frage fern', 'PVC ? ab 8,00 m'],
   ]);

@@ -61,8 +61,10 @@ function planBeschriftungsListe(k) {
     teile.push(beschriftung(pointAt(gewaehlt, stationsLaenge(gewaehlt, geomLen(gewaehlt.achse))), 'w ende',
       'Ende ' + meterText(laenge), k));
   }
-  for (const s of liste(P.schaechte)) {
-    if (s && Array.isArray(s.mitte)) teile.push(beschriftung(s.mitte, 'schacht', 'Schacht ' + textVon(s.name), k));
+  if (ANS.schrift) {
+    for (const s of liste(P.schaechte)) {
+      if (s && Array.isArray(s.mitte)) teile.push(beschriftung(s.mitte, 'schacht', 'Schacht ' + textVon(s.name), k));
+    }
   }
   alle.forEach((l, i) => {
     for (const c of alleWechsel(l)) {
