@@ -20,6 +20,8 @@ const BEITRAGSSTELLEN = {
   beschriftungen: '(k) → Beschriftungen (beschriftung.js) vor denen des Plans im Layer #labels',
   beschriftungsRang: '{ klasse, rang } – Vorrang der Beschriftungen mit dieser Klasse beim Entzerren',
   schichten: '(k) – nach dem Entzerren: eigene Schichten über dem Plan',
+  rohrFarbe: '(l) → [außen, innen] als Farben [r, g, b] des ganzen Rohrs statt der Werkstofffarben, oder null; der erste Beitrag entscheidet',
+  legende: '(modus) → Einträge { farbe: "#rrggbb" oder [r, g, b], text, gruppe } der Legende im Plan; Gruppe „rohre“ ersetzt die Werkstofffarben',
 };
 
 const beitraege = new Map(Object.keys(BEITRAGSSTELLEN).map((stelle) => [stelle, []]));

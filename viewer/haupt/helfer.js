@@ -29,6 +29,9 @@ function knopf(text, titel, klick, klasse) {
   return b;
 }
 
+// Eine Farbe [r, g, b] mit Kanälen von 0 bis 1 als CSS-Farbe.
+const farbeCss = (c) => 'rgb(' + c.map((x) => Math.floor(clamp(x, 0, 1) * 255)).join(',') + ')';
+
 // Ein Wert als Text; fehlende Werte (undefined, null) als leerer Text.
 const textVon = (x) => (x === undefined || x === null ? '' : String(x));
 

@@ -5,6 +5,13 @@
 const innenRadius = (dn) => dn / 2000;
 const aussenRadius = (r) => r + Math.max(0.008, 0.13 * r);
 
+// Farben [außen, innen] eines ganzen Rohrs aus dem ersten Beitrag „rohrFarbe“, oder null: dann gelten
+// die Werkstofffarben der Abschnitte.
+function rohrFarbeVon(l) {
+  const f = beitragsListe('rohrFarbe')[0];
+  return (f && f(l)) || null;
+}
+
 // Hohler Rohrkörper, abschnittsweise nach den wirksamen Wechseln, mit Querschnitten nur
 // an Abschnittsgrenzen und in den geglätteten Bögen.
 function rohrNetz(l, hell, v, wirksam = wirksameWechsel(l)) {
@@ -29,11 +36,12 @@ function rohrNetz(l, hell, v, wirksam = wirksameWechsel(l)) {
     for (let k = -4; k <= 4; k++) bogen.push(((b.cum[i] + (rho * k) / 4) / b.G) * L);
   }
   let oben = null;
+  const eigene = rohrFarbeVon(l);
   for (let g = 1; g < grenzen.length; g++) {
     const a = grenzen[g - 1], e = grenzen[g];
     const zustand = rohrZustand(l, (a + e) / 2, wirksam);
     const r = innenRadius(zustand.dn), ra = aussenRadius(r);
-    const [aussen, innen] = rohrFarben(zustand.material).map((c) => mul(c, hell));
+    const [aussen, innen] = (eigene || rohrFarben(zustand.material)).map((c) => mul(c, hell));
     const stationen = [a, ...bogen.filter((s) => s > a && s < e), e].sort((x, y) => x - y);
     const ringe = stationen.map((s, nr) => {
       const c = bahnPunkt(b, s);
@@ -131,7 +139,11 @@ function leitungKoerper(bs, l, gewaehlt, mitRohr = true) {
   const ra = ANS.rohre ? aussenRadius(r) : 0.03;
   const alle = alleWechsel(l), wirksam = wirksameWechsel(l);
   if (ANS.rohre) { if (mitRohr) rohrNetz(l, gewaehlt ? 1.25 : 0.82, bs.senke, wirksam); }
-  else bs.line(l.achse, gewaehlt ? 0.035 : 0.02, gewaehlt ? [0.33, 0.91, 0.82] : [0.4, 0.56, 0.71]);
+  else {
+    const eigene = rohrFarbeVon(l);
+    bs.line(l.achse, gewaehlt ? 0.035 : 0.02, eigene ? mul(eigene[0], gewaehlt ? 1.25 : 1)
+      : gewaehlt ? [0.33, 0.91, 0.82] : [0.4, 0.56, 0.71]);
+  }
   for (const z of liste(l.abzweige)) {
     if (z && Array.isArray(z.basis) && Array.isArray(z.spitze)) bs.cyl(z.basis, z.spitze, ANS.rohre ? 0.8 * r : 0.015, [0.34, 0.85, 0.94], 14);
   }

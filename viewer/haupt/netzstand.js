@@ -90,14 +90,14 @@ function netzBauen(sp) {
   an.push(true);
   const alle = leitungen(), daten = alle.map(leitungsDaten);
   alle.forEach((l, i) => {
-    const t = sp.teile[i], g = i === sel;
+    const t = sp.teile[i], g = i === sel, farbe = String(rohrFarbeVon(l));
     // Der Rohrkörper hängt an der Auswahl nur mit seiner Helligkeit: dann werden nur Farben neu geschrieben.
     if (ANS.rohre) {
-      const grund = teilHolen(t, 'rohr', [ANS.schnitt, ANS.real, ...daten[i]], () => rohrGrund(l));
+      const grund = teilHolen(t, 'rohr', [ANS.schnitt, ANS.real, farbe, ...daten[i]], () => rohrGrund(l));
       stuecke.push(teilHolen(t, 'rohrFarbe', [g, grund], () => rohrGefaerbt(grund, g ? 1.25 : 0.82)));
       an.push(true);
     }
-    stuecke.push(teilHolen(t, 'koerper', [g, ANS.rohre, ANS.schnitt, ANS.real, ...daten[i]],
+    stuecke.push(teilHolen(t, 'koerper', [g, ANS.rohre, ANS.schnitt, ANS.real, farbe, ...daten[i]],
       () => stueckVon((bs) => leitungKoerper(bs, l, g, false))));
     an.push(true);
   });
