@@ -220,7 +220,7 @@ test('Werkzeugleiste: Reihenfolge, Texte, Modi und Schalter', async () => {
   assert.deepEqual(vorher.map((e) => e.trenner ? '|' : e.text), ['Bestand', 'Schäden', 'Zustand: AUS', 'Sanierung', '📄 Berichte', '|',
     'Ansicht zurücksetzen', 'Draufsicht', 'Auf Auswahl', 'Alles zeigen', '3D-Rohre: AN', 'Material: technisch', 'Schnitt: AUS',
     '🎥 Innenansicht', 'Schadenssymbole: AN', 'Beschriftungen: AN', 'Stockwerke: AN', '🏠 Gebäude: halbtransparent',
-    '📷 Umgebungsfotos: AN']);
+    '📷 Umgebungsfotos: AN', 'Messen']);
   assert.deepEqual(vorher.filter((e) => e.modus).map((e) => [e.modus, e.aktiv]), [['bestand', true], ['schaden', false], ['sanierung', false]]);
   assert.deepEqual(vorher.filter((e) => e.schalter).map((e) => [e.schalter, e.aktiv]),
     [['zustand', false], ['rohre', true], ['real', false], ['schnitt', false], ['symbole', true], ['schrift', true], ['geschosse', true],

@@ -58,7 +58,7 @@ test('Im Browser ohne #app: Startzeile, Starthinweis, Module in ihrer Reihenfolg
   assert.deepEqual([s.log, s.VL, s.drop, s.check, s.leiste], [1, null, false, true, true]);
   assert.deepEqual(s.skripte, [null, 'massn.js', 'massnautor.js', 'umgebung.js', 'schaeden.js', 'geschosse.js', 'gebaeude3d.js',
     'dokumente.js', 'innen.js', 'innensync.js', 'innenplatz.js', 'sanbilder.js', 'sanierung.js', 'kamera.js',
-    'planrahmen.js', 'zustand.js', 'update.js']);
+    'planrahmen.js', 'zustand.js', 'messen.js', 'update.js']);
   assert.deepEqual(s.abschnitte, ['Leitungen', 'Amtliche 3D-Gebäude', 'Berichte und Pläne', 'Nennweiten- und Materialwechsel',
     'Sanierungsmaßnahmen', 'Umgebungsfotos', 'Video', 'Feststellungen', 'Prüfprotokoll']);
   assert.deepEqual(fehler, []);
