@@ -7,9 +7,8 @@ const MASSSTAB_HOECHSTENS_PX = 140;
 // Runde Länge in Metern, die auf höchstens `px` CSS-Pixel passt, bei `proMeter` CSS-Pixeln je Meter.
 function massstabLaenge(proMeter, px = MASSSTAB_HOECHSTENS_PX) {
   const roh = px / proMeter;
-  let n = Math.pow(10, Math.floor(Math.log10(roh)));
-  for (const f of [5, 2, 1]) if (f * n <= roh) return f * n;
-  return n / 2;
+  const n = Math.pow(10, Math.floor(Math.log10(roh)));
+  return [5, 2, 1].map((f) => f * n).find((m) => m <= roh) || n;
 }
 
 // Eine Länge der Leiste in deutscher Form ohne Rundungsreste: 0,5 m, 20 m, 2 km.

@@ -8,11 +8,11 @@ import { join } from 'node:path';
 import { projektOeffnen, BAU } from './hilfe.mjs';
 import { demoUmgebung } from './ausstattung.mjs';
 
-let ordner, page;
+let ordner, page, dienst;
 const fehler = [];
 
-demoUmgebung(fehler, {}, async (s) => {
-  ({ ordner, page } = s);
+const umgebung = demoUmgebung(fehler, {}, async (s) => {
+  ({ ordner, page, dienst } = s);
 });
 
 const gerade = (id, y, extra = {}) => ({ id, achse: [[-12, y, 0], [12, y, 0]], inspektionslaenge: 24, dn: 400, material: 'Beton', ...extra });
@@ -36,22 +36,25 @@ const ZUSTAND = {
 };
 const SCHLECHTESTE = ['A', 'B', 'C', null, 'B'];
 
-const kameraSetzen = (k) => page.evaluate((k) => {
+const kameraSetzen = (k, p = page) => p.evaluate((k) => {
   Object.assign(cam, { yaw: k.yaw, pitch: k.pitch, dist: k.dist, target: k.target.slice() });
   draw();
 }, k);
 
-test('Maßstabsleiste: runde Länge, so lang wie diese Meter am Ziel im Bild, in deutscher Form', async () => {
+test('Maßstabsleiste: runde Länge, so lang wie diese Meter am Ziel im Bild, in deutscher Form, auch bei Pixeldichte 2', async () => {
   await projektOeffnen(page, ordner, ZUSTAND);
+  const dicht = await umgebung.neueSeite({ fehler, viewport: { width: 1000, height: 700 }, deviceScaleFactor: 2 });
+  await dicht.goto(dienst.url);
+  await projektOeffnen(dicht, ordner, ZUSTAND);
   const faelle = [
     { yaw: -Math.PI / 2, pitch: 1.55, dist: 40, target: [0, 0, 0] },
     { yaw: -0.6, pitch: 0.75, dist: 3, target: [2, 4, 0] },
     { yaw: 1.1, pitch: 0.3, dist: 480, target: [0, 8, 0] },
     { yaw: -2.5, pitch: 1.2, dist: 17, target: [-5, 2, -1] },
   ];
-  for (const k of faelle) {
-    await kameraSetzen(k);
-    const r = await page.evaluate(() => {
+  for (const [p, k] of [page, dicht].flatMap((p) => faelle.map((k) => [p, k]))) {
+    await kameraSetzen(k, p);
+    const r = await p.evaluate(() => {
       const leiste = document.querySelector('#massstab'), balken = leiste.querySelector('.balken');
       const m = Number(leiste.dataset.meter);
       // Zwei Punkte m Meter auseinander, waagrecht quer zum Blick durch das Ziel, im Bild gemessen.
@@ -62,7 +65,7 @@ test('Maßstabsleiste: runde Länge, so lang wie diese Meter am Ziel im Bild, in
       return {
         m, text: leiste.querySelector('.text').textContent, sichtbar: !document.querySelector('#planrahmen').hidden,
         balken: balken.getBoundingClientRect().width - parseFloat(stil.borderLeftWidth) - parseFloat(stil.borderRightWidth),
-        soll: Math.hypot(b[0] - a[0], b[1] - a[1]) * css,
+        soll: Math.hypot(b[0] - a[0], b[1] - a[1]) * css, dichte: canvas.width / canvas.clientWidth,
       };
     });
     const fall = JSON.stringify(k) + ' → ' + JSON.stringify(r);
@@ -74,6 +77,8 @@ test('Maßstabsleiste: runde Länge, so lang wie diese Meter am Ziel im Bild, in
     assert.ok(r.balken <= 140 && r.balken > 140 / 2.5, fall);
     assert.equal(r.text, String(r.m).replace('.', ',') + ' m', fall);
   }
+  assert.equal(await dicht.evaluate(() => canvas.width / canvas.clientWidth), 2);
+  await dicht.close();
   const texte = await page.evaluate(() => [0.5, 2, 20, 1000, 2000, 0.05].map(massstabText));
   assert.deepEqual(texte, ['0,5 m', '2 m', '20 m', '1 km', '2 km', '0,05 m']);
   assert.deepEqual(fehler, []);
