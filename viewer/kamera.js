@@ -13,10 +13,16 @@ let kameraFlug = null;   // { von, nach, t0, zuletzt } der laufenden Fahrt
 // Ziel und Abstand, mit denen die Kamera in ihrer jetzigen Richtung und Neigung den achsparallelen
 // Kasten um alle Punkte ganz zeigt: für jede Ecke die Tiefe, die sie quer zum Blick braucht.
 function kameraRahmen(punkte) {
-  const gute = punkte.filter((p) => Array.isArray(p) && [0, 1, 2].every((k) => Number.isFinite(p[k])));
-  if (!gute.length) return null;
-  const lo = [0, 1, 2].map((k) => Math.min(...gute.map((p) => p[k])));
-  const hi = [0, 1, 2].map((k) => Math.max(...gute.map((p) => p[k])));
+  // Eine Schleife statt Math.min(...): große Netze haben Hunderttausende Achspunkte.
+  const lo = [Infinity, Infinity, Infinity], hi = [-Infinity, -Infinity, -Infinity];
+  for (const p of punkte) {
+    if (!Array.isArray(p) || ![0, 1, 2].every((k) => Number.isFinite(p[k]))) continue;
+    for (let k = 0; k < 3; k++) {
+      lo[k] = Math.min(lo[k], p[k]);
+      hi[k] = Math.max(hi[k], p[k]);
+    }
+  }
+  if (!(lo[0] <= hi[0])) return null;
   const mitte = mul(add(lo, hi), 0.5);
   const cp = Math.cos(cam.pitch);
   const zurueck = [cp * Math.cos(cam.yaw), cp * Math.sin(cam.yaw), Math.sin(cam.pitch)];

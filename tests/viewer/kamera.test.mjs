@@ -125,6 +125,10 @@ test('„Auf Auswahl“ rahmt Leitung und Schacht, „Alles zeigen“ das ganze 
     const cam = await page.evaluate(() => ({ yaw: cam.yaw, pitch: cam.pitch }));
     assert.deepEqual(cam, r, fall);
   }
+  // Ein Netz mit 400 000 Punkten rahmt sich wie jedes andere: Mitte des Kastens, endlicher Abstand.
+  const gross = await page.evaluate(() => kameraRahmen(Array.from({ length: 400000 }, (_, i) => [i % 1000, Math.floor(i / 1000), 0])));
+  assert.deepEqual(gross.target, [499.5, 199.5, 0]);
+  assert.ok(Number.isFinite(gross.dist) && gross.dist > 500, JSON.stringify(gross));
   assert.deepEqual(fehler, []);
 });
 
