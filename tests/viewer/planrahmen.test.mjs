@@ -195,7 +195,10 @@ test('„Zustand“ färbt jede Leitung nach ihrer schlechtesten Klasse, nur im 
     return [b.hidden, b.textContent];
   });
   assert.deepEqual(await schalter(), [false, 'Zustand: AUS']);
+  await page.evaluate(() => { window.__rohre = netzSpeicher.teile.map((t) => t.rohr.wert); });
   await page.click('[data-schalter="zustand"]');
+  // Umgefärbt, nicht neu gebaut: die Rohrkörper sind dieselben, nur ihre Farben neu.
+  assert.equal(await page.evaluate(() => netzSpeicher.teile.every((t, i) => t.rohr.wert === window.__rohre[i])), true);
   assert.deepEqual(await schalter(), [false, 'Zustand: AN']);
   assert.deepEqual(await sehen(), SCHLECHTESTE.map((k) => k || 'ohne'), 'Zustand an');
   // Dasselbe ohne 3D-Rohre: die Achsen als Linien.

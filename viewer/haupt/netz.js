@@ -12,9 +12,12 @@ function rohrFarbeVon(l) {
   return (f && f(l)) || null;
 }
 
+// Die Innenfarben, die rohrNetz zuletzt ausgab: so weiß das Umfärben, welche Grundfarbe innen liegt.
+let innenFarben = new WeakSet();
+
 // Hohler Rohrkörper, abschnittsweise nach den wirksamen Wechseln, mit Querschnitten nur
-// an Abschnittsgrenzen und in den geglätteten Bögen.
-function rohrNetz(l, hell, v, wirksam = wirksameWechsel(l)) {
+// an Abschnittsgrenzen und in den geglätteten Bögen; `eigene` ersetzt die Werkstofffarben.
+function rohrNetz(l, hell, v, wirksam = wirksameWechsel(l), eigene = rohrFarbeVon(l)) {
   const { viereck, senke } = bausteine(v);
   const b = rohrBahn(l);
   const N = 20;
@@ -36,12 +39,12 @@ function rohrNetz(l, hell, v, wirksam = wirksameWechsel(l)) {
     for (let k = -4; k <= 4; k++) bogen.push(((b.cum[i] + (rho * k) / 4) / b.G) * L);
   }
   let oben = null;
-  const eigene = rohrFarbeVon(l);
   for (let g = 1; g < grenzen.length; g++) {
     const a = grenzen[g - 1], e = grenzen[g];
     const zustand = rohrZustand(l, (a + e) / 2, wirksam);
     const r = innenRadius(zustand.dn), ra = aussenRadius(r);
     const [aussen, innen] = (eigene || rohrFarben(zustand.material)).map((c) => mul(c, hell));
+    innenFarben.add(innen);
     const stationen = [a, ...bogen.filter((s) => s > a && s < e), e].sort((x, y) => x - y);
     const ringe = stationen.map((s, nr) => {
       const c = bahnPunkt(b, s);
