@@ -243,13 +243,13 @@ test('Verschieben mit rechter und mittlerer Taste oder Umschalt; kein Kontextmen
   assert.deepEqual(fehler, []);
 });
 
-test('Rad: Abstand mal e^(0,001·deltaY), begrenzt auf 1 bis 500, Seite blättert nicht', async () => {
+test('Rad: Abstand mal e^(0,001·deltaY), begrenzt auf 1 bis 500 (oder den weiteren Abstand, wo die Kamera steht), Seite blättert nicht', async () => {
   const faelle = [
     { dist: 40, delta: 100, erwartet: 40 * Math.exp(0.1) },
     { dist: 40, delta: -100, erwartet: 40 * Math.exp(-0.1) },
     { dist: 500, delta: 100, erwartet: 500 },
-    { dist: 800, delta: 100, erwartet: 500 },
-    { dist: 800, delta: -100, erwartet: 500 },
+    { dist: 800, delta: 100, erwartet: 800 },
+    { dist: 800, delta: -100, erwartet: 800 * Math.exp(-0.1) },
     { dist: 1.05, delta: -200, erwartet: 1 },
   ];
   for (const f of faelle) {

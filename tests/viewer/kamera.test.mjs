@@ -76,6 +76,7 @@ test('Rad: der Punkt unter dem Zeiger bleibt auf einen Pixel stehen, auch an den
     { fall: 'schräg, links unten, hinaus', kamera: { yaw: -0.4, pitch: 0.6, dist: 50, target: [5, 2, 0] }, punkt: [-10, 0, 0], delta: 250 },
     { fall: 'Draufsicht, Knick von B', kamera: { yaw: -Math.PI / 2, pitch: 1.55, dist: 80, target: [0, 0, 0] }, punkt: [14, 8, -1], delta: -500 },
     { fall: 'am größten Abstand begrenzt', kamera: { yaw: -0.6, pitch: 0.75, dist: 480, target: [0, 50, 0] }, punkt: [-20, 195, 1], delta: 400 },
+    { fall: 'aus einem ganzen Stadtteil hinein', kamera: { yaw: -Math.PI / 2, pitch: 1.55, dist: 1800, target: [0, 50, 0] }, punkt: [-20, 195, 1], delta: -300 },
     { fall: 'am kleinsten Abstand begrenzt', kamera: { yaw: -0.6, pitch: 0.75, dist: 1.5, target: [9.6, 0, 0] }, punkt: [10, 0, 0], delta: -900 },
   ];
   for (const f of faelle) {
@@ -88,7 +89,7 @@ test('Rad: der Punkt unter dem Zeiger bleibt auf einen Pixel stehen, auch an den
     const s = await page.evaluate(() => { draw(); return { ...cam, target: [...cam.target] }; });
     const [[x2, y2]] = await aufSchirm([f.punkt]);
     assert.ok(Math.hypot(x2 - x, y2 - y) <= 1, f.fall + ': ' + JSON.stringify([[x, y], [x2, y2]]));
-    const soll = Math.min(500, Math.max(1, f.kamera.dist * Math.exp(0.001 * f.delta)));
+    const soll = Math.min(Math.max(500, f.kamera.dist), Math.max(1, f.kamera.dist * Math.exp(0.001 * f.delta)));
     assert.ok(Math.abs(s.dist - soll) < 1e-9, f.fall + ': Abstand ' + s.dist + ' statt ' + soll);
     // Das Ziel wandert mit, sonst bliebe nur die Bildmitte stehen.
     assert.ok(Math.hypot(...s.target.map((t, k) => t - f.kamera.target[k])) > 1e-3, f.fall + ': Ziel blieb');

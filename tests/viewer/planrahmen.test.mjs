@@ -206,6 +206,37 @@ test('„Zustand“ färbt jede Leitung nach ihrer schlechtesten Klasse, nur im 
   const linien = ZUSTAND.leitungen.map((l) => [6, l.achse[0][1], 0]);
   assert.deepEqual((await farbeAm(linien)).map((c) => naechsteFarbe(c, alle)), SCHLECHTESTE.map((k) => k || 'ohne'), 'Linien');
   await page.evaluate(() => schalte('rohre'));
+  // Im Stadtteil ist ein Rohr schmaler als ein Pixel: die Achse steht als Linie in seiner Farbe da
+  // (3 × 3 Pixel um die Achse, die Nachbarn liegen gut 4 Pixel entfernt).
+  await kameraSetzen({ yaw: -Math.PI / 2, pitch: 1.55, dist: 900, target: [0, 8, 0] });
+  const fern = await page.evaluate((ps) => {
+    draw();
+    return ps.map((p) => {
+      const q = project(p), px = new Uint8Array(36);
+      gl.readPixels(Math.round(q[0]) - 1, canvas.height - 1 - Math.round(q[1]) - 1, 3, 3, gl.RGBA, gl.UNSIGNED_BYTE, px);
+      let beste = [0, 0, 0];
+      for (let i = 0; i < px.length; i += 4) if (px[i] + px[i + 1] + px[i + 2] > beste[0] + beste[1] + beste[2]) beste = [px[i], px[i + 1], px[i + 2]];
+      return beste;
+    });
+  }, linien);
+  assert.deepEqual(fern.map((c) => naechsteFarbe(c, alle)), SCHLECHTESTE.map((k) => k || 'ohne'), 'Stadtteil: ' + JSON.stringify(fern));
+  // 2,5 km entfernt (hinter der früheren Fernebene von 2 km) steht das Netz da, mit den Linien
+  // deutlich kräftiger als mit den Rohrkörpern allein (ohne „Zustand“).
+  await kameraSetzen({ yaw: -Math.PI / 2, pitch: 1.55, dist: 2500, target: [0, 8, 0] });
+  const gemalt = () => page.evaluate(() => {
+    draw();
+    const px = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
+    gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, px);
+    let n = 0;
+    for (let i = 3; i < px.length; i += 4) if (px[i] > 128) n++;
+    return n;
+  });
+  const mitLinien = await gemalt();
+  await page.evaluate(() => schalte('zustand'));
+  const ohneLinien = await gemalt();
+  await page.evaluate(() => schalte('zustand'));
+  assert.ok(mitLinien > 40 && mitLinien > 1.5 * ohneLinien, 'bei 2,5 km ' + mitLinien + ' statt ' + ohneLinien + ' Pixel gemalt');
+  await kameraSetzen({ yaw: -Math.PI / 2, pitch: 1.55, dist: 45, target: [0, 8, 0] });
   // Das nachgeführte Netz gleicht dem Neubau.
   assert.equal(await page.evaluate(() => {
     const ist = netzAktuell.eben(), soll = netzBauen(neuerNetzSpeicher()).eben();

@@ -79,7 +79,9 @@ function zeigerAbbruch(ev) {
 // gestreckt (in Zieltiefe), so bleibt alles auf diesem Strahl unter dem Zeiger stehen.
 function rad(ev) {
   ev.preventDefault();
-  const neu = clamp(cam.dist * Math.exp(0.001 * ev.deltaY), 1, 500);
+  // Weiter als 500 m zoomt das Rad nicht hinaus; steht die Kamera weiter weg (ein ganzes Netz
+  // eingerahmt), bleibt sie dort die Grenze, statt beim ersten Dreh auf 500 m zu springen.
+  const neu = clamp(cam.dist * Math.exp(0.001 * ev.deltaY), 1, Math.max(500, cam.dist));
   const anker = cam.dist > 0 ? zeigerAnker(ev.clientX, ev.clientY) : null;
   if (anker) cam.target = add(anker, mul(sub(cam.target, anker), neu / cam.dist));
   cam.dist = neu;

@@ -164,7 +164,9 @@ function draw() {
   gl.enable(gl.DEPTH_TEST);
   gl.disable(gl.BLEND);
   gl.useProgram(prog);
-  M = mm(persp(SICHTWINKEL, canvas.width / canvas.height, 0.05, 2000), look(kameraAuge(), cam.target, [0, 0, 1]));
+  // Nah- und Fernebene wachsen erst über 500 m Abstand mit: ein ganzer Stadtteil liegt sonst hinter der Fernebene.
+  const nah = Math.max(0.05, cam.dist / 10000), fern = Math.max(2000, 4 * cam.dist);
+  M = mm(persp(SICHTWINKEL, canvas.width / canvas.height, nah, fern), look(kameraAuge(), cam.target, [0, 0, 1]));
   gl.uniformMatrix4fv(loc.m, false, new Float32Array(M));
   gl.uniform1f(loc.al, 1);
   netzZeichnen();
