@@ -537,5 +537,7 @@ function mStile() {
   beitragen('modus', (l) => zeigeMassnahmen(l));
   beitragen('leiste', () => mLeiste());
   beitragen('sanierungsNetz', (l, v) => massnNetz(l, v));
+  beitragen('legende', (modus) => (modus !== 'sanierung' ? [] : mSummen(mLeitungen().flatMap(([l]) => massnahmenVon(l)))
+    .map((s) => ({ farbe: mCssFarbe(s.farbe), text: s.typ, gruppe: 'massnahmen' }))));
   beitragen('schichten', (k) => massnLabels(k));
 })();

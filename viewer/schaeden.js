@@ -316,4 +316,8 @@ function skStile() {
   beitragen('feststellungen', () => skListe());
   beitragen('leiste', () => skLeiste());
   beitragen('schichten', (k) => schadenBilder(k));
+  beitragen('legende', (modus) => (modus !== 'schaden' || !ANS.symbole ? [] : [
+    ...SK_KLASSEN.map((k) => ({ farbe: SK[k].farbe, text: 'Symbol Klasse ' + k + ' (' + SK[k].name + ')', gruppe: 'symbole' })),
+    { farbe: '#8c9eb3', text: 'Symbol ohne Klasse (Beobachtung)', gruppe: 'symbole' },
+  ]));
 })();

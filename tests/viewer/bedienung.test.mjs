@@ -245,13 +245,13 @@ test('Verschieben mit rechter und mittlerer Taste oder Umschalt; kein Kontextmen
   assert.deepEqual(fehler, []);
 });
 
-test('Rad: Abstand mal e^(0,001·deltaY), begrenzt auf 1 bis 500, Seite blättert nicht', async () => {
+test('Rad: Abstand mal e^(0,001·deltaY), begrenzt auf 1 bis 500 (oder den weiteren Abstand, wo die Kamera steht), Seite blättert nicht', async () => {
   const faelle = [
     { dist: 40, delta: 100, erwartet: 40 * Math.exp(0.1) },
     { dist: 40, delta: -100, erwartet: 40 * Math.exp(-0.1) },
     { dist: 500, delta: 100, erwartet: 500 },
-    { dist: 800, delta: 100, erwartet: 500 },
-    { dist: 800, delta: -100, erwartet: 500 },
+    { dist: 800, delta: 100, erwartet: 800 },
+    { dist: 800, delta: -100, erwartet: 800 * Math.exp(-0.1) },
     { dist: 1.05, delta: -200, erwartet: 1 },
   ];
   for (const f of faelle) {
@@ -597,7 +597,7 @@ test('Beschriftungen: Klassen, Texte, Reihenfolge und Lage am Ankerpunkt', async
   assert.deepEqual(fehler, []);
 });
 
-test('Ohne Beschriftungen bleiben Start, Ende, Schächte und Wechsel; Namen und Öffnungen gehen', async () => {
+test('Ohne Beschriftungen bleiben Start, Ende und Wechsel; Namen, Schächte und Öffnungen gehen', async () => {
   await vorbereiten(BESCHRIFTUNG_KAMERA, 0);
   // Das Bild, das der Schalter anfordert, läuft vor einem danach angeforderten Animationsbild.
   const naechstesBild = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
@@ -609,8 +609,6 @@ test('Ohne Beschriftungen bleiben Start, Ende, Schächte und Wechsel; Namen und 
   assert.deepEqual(aus.map(({ k, t }) => [k, t]), [
     ['w ende', 'Start 0 m'],
     ['w ende', 'Ende 10,00 m'],
-    ['schacht', 'Schacht S1'],
-    ['schacht', 'Schacht S2'],
     ['w ok', 'DN 250 ab 4,00 m'],
     ['w frage fern', 'PVC ? ab 8,00 m'],
   ]);

@@ -184,7 +184,8 @@ const SCHRITTE = [
     zeigt: [['#labels > span.sel', B('leitung1')]] },
   { name: 'Alle Schalter aus und wieder an',
     tun: async (page) => {
-      for (const b of await page.$$('#toolbar [data-schalter]')) { await b.click(); await b.click(); }
+      // Verborgene Schalter (etwa „Zustand“ außerhalb des Schadensmodus) lassen sich nicht klicken.
+      for (const b of await page.$$('#toolbar [data-schalter]:not([hidden])')) { await b.click(); await b.click(); }
     },
     zeigt: [['#labels > span', 'Schacht ' + B('schacht1')], ['#labels > span', B('haus') + ' · ' + B('stockwerk')]] },
   { name: 'Draufsicht und zurück',

@@ -217,15 +217,16 @@ test('Werkzeugleiste: Reihenfolge, Texte, Modi und Schalter', async () => {
     aktiv: e.classList.contains('active'), versteckt: e.hidden, id: e.id, trenner: e.className === 'trenner',
   })));
   const vorher = await leiste();
-  assert.deepEqual(vorher.map((e) => e.trenner ? '|' : e.text), ['Bestand', 'Schäden', 'Sanierung', '📄 Berichte', '|',
-    'Ansicht zurücksetzen', 'Draufsicht', '3D-Rohre: AN', 'Material: technisch', 'Schnitt: AUS', '🎥 Innenansicht',
-    'Schadenssymbole: AN', 'Beschriftungen: AN', 'Stockwerke: AN', '🏠 Gebäude: halbtransparent', '📷 Umgebungsfotos: AN',
-    '📋 Tabelle exportieren', '🔗 Link kopieren']);
+  assert.deepEqual(vorher.map((e) => e.trenner ? '|' : e.text), ['Bestand', 'Schäden', 'Zustand: AUS', 'Sanierung', '📄 Berichte', '|',
+    'Ansicht zurücksetzen', 'Draufsicht', 'Auf Auswahl', 'Alles zeigen', '3D-Rohre: AN', 'Material: technisch', 'Schnitt: AUS',
+    '🎥 Innenansicht', 'Schadenssymbole: AN', 'Beschriftungen: AN', 'Stockwerke: AN', '🏠 Gebäude: halbtransparent',
+    '📷 Umgebungsfotos: AN', 'Messen', '📋 Tabelle exportieren', '🔗 Link kopieren']);
   assert.deepEqual(vorher.filter((e) => e.modus).map((e) => [e.modus, e.aktiv]), [['bestand', true], ['schaden', false], ['sanierung', false]]);
   assert.deepEqual(vorher.filter((e) => e.schalter).map((e) => [e.schalter, e.aktiv]),
-    [['rohre', true], ['real', false], ['schnitt', false], ['symbole', true], ['schrift', true], ['geschosse', true], ['fotos', true]]);
+    [['zustand', false], ['rohre', true], ['real', false], ['schnitt', false], ['symbole', true], ['schrift', true], ['geschosse', true],
+      ['fotos', true]]);
   assert.equal(vorher.find((e) => e.schalter === 'schrift').titel, 'Leitungsnamen mit DN im 3D-Plan ein-/ausblenden');
-  assert.deepEqual(vorher.filter((e) => e.versteckt).map((e) => e.id || e.schalter), ['doksBtn', 'geschosse', 'geb3dBtn']);
+  assert.deepEqual(vorher.filter((e) => e.versteckt).map((e) => e.id || e.schalter), ['zustand', 'doksBtn', 'geschosse', 'geb3dBtn']);
 
   const vorherNetz = await page.evaluate(() => vertCount);
   await page.click('[data-schalter="rohre"]');

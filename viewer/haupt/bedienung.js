@@ -75,10 +75,31 @@ function zeigerAbbruch(ev) {
   gesture = null;
 }
 
+// Das Rad zoomt zum Zeiger hin: die Kamera wird um einen Punkt auf dem Sehstrahl unter dem Zeiger
+// gestreckt (in Zieltiefe), so bleibt alles auf diesem Strahl unter dem Zeiger stehen.
 function rad(ev) {
   ev.preventDefault();
-  cam.dist = clamp(cam.dist * Math.exp(0.001 * ev.deltaY), 1, 500);
+  // Weiter als 500 m zoomt das Rad nicht hinaus; steht die Kamera weiter weg (ein ganzes Netz
+  // eingerahmt), bleibt sie dort die Grenze, statt beim ersten Dreh auf 500 m zu springen.
+  const neu = clamp(cam.dist * Math.exp(0.001 * ev.deltaY), 1, Math.max(500, cam.dist));
+  const anker = cam.dist > 0 ? zeigerAnker(ev.clientX, ev.clientY) : null;
+  if (anker) cam.target = add(anker, mul(sub(cam.target, anker), neu / cam.dist));
+  cam.dist = neu;
   redraw();
+}
+
+// Der Punkt auf dem Sehstrahl durch den Zeiger (Fensterkoordinaten), der so tief liegt wie das Ziel;
+// null außerhalb des Plans. Aus der Kamera selbst, nicht aus M: mehrere Raddrehungen können vor dem
+// nächsten Bild kommen.
+function zeigerAnker(cx, cy) {
+  const r = canvas.getBoundingClientRect();
+  if (!r.width || !r.height) return null;
+  const nx = (cx - r.left) / r.width * 2 - 1, ny = 1 - (cy - r.top) / r.height * 2;
+  const auge = kameraAuge(), z = unit(sub(auge, cam.target)), x = unit(cross([0, 0, 1], z)), y = cross(z, x);
+  const t = Math.tan(SICHTWINKEL / 2);
+  const weg = add(mul(z, -1), add(mul(x, nx * t * canvas.width / canvas.height), mul(y, ny * t)));
+  const anker = add(auge, mul(weg, cam.dist));
+  return anker.every(Number.isFinite) ? anker : null;
 }
 
 function planKlickSetzen(f) {

@@ -30,6 +30,8 @@ const BEITRAGSSTELLEN = {
   antippen: '(x, y) → true, wenn der Beitrag das Antippen an Canvas-Pixel x, y übernimmt; sonst die nächste Leitung',
   auswahlNetz: '{ schluessel() → Eingaben, bauen(bs) } – Teile des Plannetzes, die der Auswahl folgen, nach den Leitungen',
   symbolKugeln: '() → Blöcke { N, daten, gpu } weiterer Schadenssymbole im Modus „Schäden“ (wie die der Leitungen)',
+  rohrFarbe: '(l) → [außen, innen] als Farben [r, g, b] des ganzen Rohrs statt der Werkstofffarben, oder null; der erste Beitrag entscheidet',
+  legende: '(modus) → Einträge { farbe: "#rrggbb" oder [r, g, b], text, gruppe } der Legende im Plan; Gruppe „rohre“ ersetzt die Werkstofffarben',
 };
 
 const beitraege = new Map(Object.keys(BEITRAGSSTELLEN).map((stelle) => [stelle, []]));

@@ -65,11 +65,13 @@ function planBeschriftungsListe(k) {
     teile.push(beschriftung(pointAt(gewaehlt, stationsLaenge(gewaehlt, achsMass(gewaehlt.achse).cum.at(-1))), 'w ende',
       'Ende ' + meterText(laenge), k, 'ende'));
   }
-  liste(P.schaechte).forEach((sch, j) => {
-    if (sch && Array.isArray(sch.mitte)) {
-      teile.push(beschriftung(sch.mitte, j === selSchacht ? 'schacht sel' : 'schacht', 'Schacht ' + textVon(sch.name), k, 'schacht ' + j));
-    }
-  });
+  if (ANS.schrift) {
+    liste(P.schaechte).forEach((sch, j) => {
+      if (sch && Array.isArray(sch.mitte)) {
+        teile.push(beschriftung(sch.mitte, j === selSchacht ? 'schacht sel' : 'schacht', 'Schacht ' + textVon(sch.name), k, 'schacht ' + j));
+      }
+    });
+  }
   alle.forEach((l, i) => {
     alleWechsel(l).forEach((c, j) => {
       const station = Number(c.station);

@@ -50,6 +50,9 @@ function downloadAnbieten(blob, name) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
+// Eine Farbe [r, g, b] mit Kanälen von 0 bis 1 als CSS-Farbe.
+const farbeCss = (c) => 'rgb(' + c.map((x) => Math.floor(clamp(x, 0, 1) * 255)).join(',') + ')';
+
 // Ein Wert als Text; fehlende Werte (undefined, null) als leerer Text.
 const textVon = (x) => (x === undefined || x === null ? '' : String(x));
 

@@ -5,9 +5,20 @@
 const innenRadius = (dn) => dn / 2000;
 const aussenRadius = (r) => r + Math.max(0.008, 0.13 * r);
 
+// Farben [außen, innen] eines ganzen Rohrs aus dem ersten Beitrag „rohrFarbe“, oder null: dann gelten
+// die Werkstofffarben der Abschnitte.
+function rohrFarbeVon(l) {
+  const f = beitragsListe('rohrFarbe')[0];
+  return (f && f(l)) || null;
+}
+
+// Die Innenfarben, die rohrNetz zuletzt ausgab: so weiß das Umfärben, welche Grundfarbe innen liegt.
+let innenFarben = new WeakSet();
+
 // Hohler Rohrkörper, abschnittsweise nach den wirksamen Wechseln, mit Querschnitten nur
-// an Abschnittsgrenzen und an den inneren Punkten, wie rohrQuerschnitte sie gibt.
-function rohrNetz(l, hell, v, wirksam = wirksameWechsel(l)) {
+// an Abschnittsgrenzen und an den inneren Punkten, wie rohrQuerschnitte sie gibt; `eigene` ersetzt die
+// Werkstofffarben.
+function rohrNetz(l, hell, v, wirksam = wirksameWechsel(l), eigene = rohrFarbeVon(l)) {
   const { viereck, senke } = bausteine(v);
   const b = rohrBahn(l);
   const N = 20;
@@ -36,7 +47,8 @@ function rohrNetz(l, hell, v, wirksam = wirksameWechsel(l)) {
     const a = grenzen[g - 1], e = grenzen[g];
     const zustand = zustaende[g - 1];
     const r = innenRadius(zustand.dn), ra = aussenRadius(r);
-    const [aussen, innen] = rohrFarben(zustand.material).map((c) => mul(c, hell));
+    const [aussen, innen] = (eigene || rohrFarben(zustand.material)).map((c) => mul(c, hell));
+    innenFarben.add(innen);
     const stationen = [a, ...bogen.filter((s) => s > a && s < e), e].sort((x, y) => x - y);
     const ringe = stationen.map((s, nr) => {
       const c = bahnPunkt(b, s);
@@ -134,7 +146,11 @@ function leitungKoerper(bs, l, gewaehlt, mitRohr = true) {
   const ra = ANS.rohre ? aussenRadius(r) : 0.03;
   const alle = alleWechsel(l), wirksam = wirksameWechsel(l);
   if (ANS.rohre) { if (mitRohr) rohrNetz(l, gewaehlt ? 1.25 : 0.82, bs.senke, wirksam); }
-  else bs.line(l.achse, gewaehlt ? 0.035 : 0.02, gewaehlt ? [0.33, 0.91, 0.82] : [0.4, 0.56, 0.71]);
+  else {
+    const eigene = rohrFarbeVon(l);
+    bs.line(l.achse, gewaehlt ? 0.035 : 0.02, eigene ? mul(eigene[0], gewaehlt ? 1.25 : 1)
+      : gewaehlt ? [0.33, 0.91, 0.82] : [0.4, 0.56, 0.71]);
+  }
   for (const z of liste(l.abzweige)) {
     if (z && Array.isArray(z.basis) && Array.isArray(z.spitze)) bs.cyl(z.basis, z.spitze, ANS.rohre ? 0.8 * r : 0.015, [0.34, 0.85, 0.94], 14);
   }

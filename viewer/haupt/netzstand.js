@@ -90,14 +90,15 @@ function netzBauen(sp) {
   an.push(true);
   const alle = leitungen(), daten = alle.map(leitungsDaten);
   alle.forEach((l, i) => {
-    const t = sp.teile[i], g = i === sel && selSchacht < 0;
+    const t = sp.teile[i], g = i === sel && selSchacht < 0, farbe = String(rohrFarbeVon(l));
     // Der Rohrkörper hängt an der Auswahl nur mit seiner Helligkeit: dann werden nur Farben neu geschrieben.
     if (ANS.rohre) {
       const grund = teilHolen(t, 'rohr', [ANS.schnitt, ANS.real, ...daten[i]], () => rohrGrund(l));
-      stuecke.push(teilHolen(t, 'rohrFarbe', [g, grund], () => rohrGefaerbt(grund, g ? 1.25 : 0.82)));
+      stuecke.push(teilHolen(t, 'rohrFarbe', [g, grund, farbe], () => rohrGefaerbt(grund, g ? 1.25 : 0.82, rohrFarbeVon(l))));
       an.push(true);
     }
-    stuecke.push(teilHolen(t, 'koerper', [g, ANS.rohre, ANS.schnitt, ANS.real, ...daten[i]],
+    // Die eigene Farbe trägt der Körper nur als Linie ohne 3D-Rohr.
+    stuecke.push(teilHolen(t, 'koerper', [g, ANS.rohre, ANS.schnitt, ANS.real, ANS.rohre ? '' : farbe, ...daten[i]],
       () => stueckVon((bs) => leitungKoerper(bs, l, g, false))));
     an.push(true);
   });
@@ -139,25 +140,27 @@ function netzBauen(sp) {
   return new Netz(stuecke, an, kugeln);
 }
 
-// Rohrkörper einer Leitung mit der Helligkeit 1 und je Ecke der Nummer ihrer Grundfarbe.
+// Rohrkörper einer Leitung in Werkstofffarben mit der Helligkeit 1, je Ecke der Nummer ihrer
+// Grundfarbe und je Grundfarbe ihrer Rolle (0 außen, 1 innen) für eigene Farben.
 function rohrGrund(l) {
   const puffer = werkPuffer.farbe ? werkPuffer.farbe.leeren() : new FarbPuffer();
   werkPuffer.farbe = null;
   try {
-    rohrNetz(l, 1, puffer, wirksameWechsel(l));
-    return { stueck: puffer.fertig(), farbe: puffer.nummern.slice(0, puffer.ne), grundfarben: puffer.grundfarben };
+    rohrNetz(l, 1, puffer, wirksameWechsel(l), null);
+    return { stueck: puffer.fertig(), farbe: puffer.nummern.slice(0, puffer.ne), grundfarben: puffer.grundfarben,
+      rollen: puffer.grundfarben.map((c) => (innenFarben.has(c) ? 1 : 0)) };
   } finally {
     werkPuffer.farbe = puffer;
   }
 }
 
 // Der Rohrkörper mit der Helligkeit `hell`: Orte und Indizes bleiben, die Farben sind die Grundfarben
-// mal hell (dieselbe Rechnung wie in rohrNetz). Umgefärbt wird im selben Feld: erreichbar ist nur das
+// (oder `eigene` [außen, innen] nach ihrer Rolle) mal hell (dieselbe Rechnung wie in rohrNetz). Umgefärbt wird im selben Feld: erreichbar ist nur das
 // zuletzt gefärbte Stück (ein Platz je Teil), ältere Stücke dienen nur noch als Vergleich beim
 // Nachladen. Darum ist das Stück ein neues Objekt, damit das Nachladen es schreibt.
-function rohrGefaerbt(grund, hell) {
+function rohrGefaerbt(grund, hell, eigene = null) {
   const ecken = grund.stueck.ecken;
-  const farben = grund.grundfarben.map((c) => mul(c, hell));
+  const farben = eigene ? grund.rollen.map((r) => mul(eigene[r], hell)) : grund.grundfarben.map((c) => mul(c, hell));
   const nummern = grund.farbe;
   for (let v = 0, o = 6; v < nummern.length; v++, o += 9) {
     const f = farben[nummern[v]];

@@ -72,6 +72,15 @@ function glStarten() {
   planErw = planErweiterungen(gl);
 }
 
+// Senkrechter Öffnungswinkel der Kamera (Bogenmaß).
+const SICHTWINKEL = 0.8;
+
+// Ort der Kamera: im Abstand cam.dist vom Ziel, nach Richtung und Neigung.
+function kameraAuge() {
+  const cp = Math.cos(cam.pitch);
+  return add(cam.target, mul([cp * Math.cos(cam.yaw), cp * Math.sin(cam.yaw), Math.sin(cam.pitch)], cam.dist));
+}
+
 // Matrizen spaltenweise: Zeile r, Spalte c an Index c * 4 + r.
 function persp(f, a, n, fa) {
   const t = 1 / Math.tan(f / 2);
@@ -155,9 +164,9 @@ function draw() {
   gl.enable(gl.DEPTH_TEST);
   gl.disable(gl.BLEND);
   gl.useProgram(prog);
-  const cp = Math.cos(cam.pitch);
-  const auge = add(cam.target, mul([cp * Math.cos(cam.yaw), cp * Math.sin(cam.yaw), Math.sin(cam.pitch)], cam.dist));
-  M = mm(persp(0.8, canvas.width / canvas.height, 0.05, 2000), look(auge, cam.target, [0, 0, 1]));
+  // Nah- und Fernebene wachsen erst über 500 m Abstand mit: ein ganzer Stadtteil liegt sonst hinter der Fernebene.
+  const nah = Math.max(0.05, cam.dist / 10000), fern = Math.max(2000, 4 * cam.dist);
+  M = mm(persp(SICHTWINKEL, canvas.width / canvas.height, nah, fern), look(kameraAuge(), cam.target, [0, 0, 1]));
   gl.uniformMatrix4fv(loc.m, false, new Float32Array(M));
   gl.uniform1f(loc.al, 1);
   netzZeichnen();

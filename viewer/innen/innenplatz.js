@@ -16,7 +16,6 @@ function zeitText(t) {
 
 const innenAutor = () => typeof window.__vlSyncSpeichern === 'function';
 const vorschauSpielt = () => innenHaken.modus() === 'spielt';
-const farbeCss = (c) => 'rgb(' + c.map((x) => Math.floor(clamp(x, 0, 1) * 255)).join(',') + ')';
 
 const INNEN_STILE = `
 #innen { position: fixed; inset: 0; z-index: 50; background: #0c1422; padding: 10px; box-sizing: border-box;
