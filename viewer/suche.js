@@ -155,9 +155,11 @@ function suchTrefferWaehlen(nummer) {
   suchSchliessen();
   if (eintrag.gruppe === 'schacht') {
     if (typeof selectSchacht === 'function') selectSchacht(eintrag.i);
+    planHinfahren();
     return;
   }
   selectLine(eintrag.i);
+  planHinfahren();
   if (eintrag.gruppe === 'feststellung') feststellungWaehlen(liste(leitungen()[eintrag.i].feststellungen)[eintrag.k]);
 }
 

@@ -101,6 +101,7 @@ function ueWaehlen(art, i, e) {
     } else {
       selectLine(i);
     }
+    planHinfahren();
     if (e) feststellungWaehlen(e);
   } finally {
     UE.ausUebersicht = false;

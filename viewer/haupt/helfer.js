@@ -50,6 +50,12 @@ function downloadAnbieten(blob, name) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
+// Nach einer Wahl aus einer Liste (Suche, Übersicht, Schächte): die Kamera fährt zur Auswahl, wo die
+// Kamerasteuerung geladen ist.
+function planHinfahren() {
+  if (typeof auswahlAnfliegen === 'function') auswahlAnfliegen();
+}
+
 // Eine Farbe [r, g, b] mit Kanälen von 0 bis 1 als CSS-Farbe.
 const farbeCss = (c) => 'rgb(' + c.map((x) => Math.floor(clamp(x, 0, 1) * 255)).join(',') + ')';
 

@@ -20,7 +20,7 @@ function schachtListeBauen() {
   for (const { i, rang } of reihe) {
     const s = schaechte()[i];
     const n = feststellungen(neuesteSchachtInspektion(s)).length;
-    const b = knopf('', 'Schacht ' + textVon(s.name) + ' wählen', () => selectSchacht(i));
+    const b = knopf('', 'Schacht ' + textVon(s.name) + ' wählen', () => { selectSchacht(i); planHinfahren(); });
     if (rang < 3) {
       const k = SK_KLASSEN[rang];
       const m = element('span', 'skb sk-' + k, k);
