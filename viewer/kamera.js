@@ -114,4 +114,5 @@ function allesAnfliegen() {
     if (ev.target.closest('button')) auswahlAnfliegen(leitungen()[sel]);
   });
   beitragen('zuruecksetzen', () => { kameraFlug = null; });
+  beitragen('listenWahl', () => auswahlAnfliegen());
 })();

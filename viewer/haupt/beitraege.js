@@ -9,6 +9,7 @@ const BEITRAGSSTELLEN = {
   geoeffnet: '() – ein geöffnetes Projekt ist gezeigt und seine Startleitung gewählt',
   auswahl: '(l) – eine Leitung ist gewählt; die Abschnitte der Seitenleiste zeigen sie',
   schachtAuswahl: '(s) – ein Schacht ist gewählt (selSchacht); die Abschnitte der Seitenleiste zeigen ihn',
+  listenWahl: '() – etwas ist aus einer Liste gewählt (Suche, Übersicht, Schächte); der Plan kann hinfahren',
   schachtInspektion: '(s) – beim gewählten Schacht ist eine andere Inspektion gewählt',
   inspektionsEintraege: '(o) → weitere Einträge der Inspektionswahl von o (Leitung oder Schacht), aus seinen Inspektionen zusammengesetzt',
   inspektionGewaehlt: '(o) – die Inspektionswahl der Auswahl o ist neu gezeigt (andere Auswahl oder Inspektion)',

@@ -50,10 +50,10 @@ function downloadAnbieten(blob, name) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-// Nach einer Wahl aus einer Liste (Suche, Übersicht, Schächte): die Kamera fährt zur Auswahl, wo die
-// Kamerasteuerung geladen ist.
+// Nach einer Wahl aus einer Liste (Suche, Übersicht, Schächte): wer sich eingetragen hat (die Kamera),
+// fährt zur Auswahl.
 function planHinfahren() {
-  if (typeof auswahlAnfliegen === 'function') auswahlAnfliegen();
+  beitraegeRufen('listenWahl');
 }
 
 // Eine Farbe [r, g, b] mit Kanälen von 0 bis 1 als CSS-Farbe.
