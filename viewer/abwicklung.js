@@ -1,0 +1,374 @@
+// abwicklung.js – die abgewickelte Rohrwand der gewählten Leitung unter dem Video: Station entlang,
+// Uhrlage quer (12 oben, 6 in der Mitte, 12 wieder unten), jede Feststellung als Marke ihrer Klasse.
+// Überlappende Marken fallen zu Haufen mit ihrer Zahl zusammen, so bleibt das Band bei 100.000
+// Feststellungen lesbar. Gezeichnet auf einem Canvas in Gerätepixeln, neu bei jeder Größenänderung.
+'use strict';
+
+const ABW_HOEHE = 150;          // CSS-Pixel des Canvas
+const ABW_RAND = { links: 22, rechts: 8, oben: 6, unten: 18 };
+const ABW_ZELLE = 12;           // Kantenlänge der Haufenzellen in CSS-Pixeln
+const ABW_BEOBACHTUNG = '#8fa3b8';
+const ABW_KLASSENRANG = { A: 3, B: 2, C: 1 };
+// Wie eine Marke ihre Art im Vergleich zeigt (nicht allein durch Farbe); die Legende nennt dieselben.
+const ABW_ARTEN = {
+  neu: { form: 'ring', text: 'neu' },
+  unverändert: { form: 'kreis', text: 'unverändert' },
+  verändert: { form: 'raute', text: 'verändert' },
+  'nicht mehr festgestellt': { form: 'hohl', text: 'nicht mehr festgestellt' },
+  vorher: { form: 'hohl', text: 'vorher (ältere Inspektion)' },
+};
+
+// Zustand des gezeigten Bandes: Eingaben des letzten Zeichnens, die gezeichneten Stücke, Hover.
+const ABW = { angefordert: false, schluessel: null, stuecke: [], laenge: 0, zeilen: [], ueber: null };
+
+// Die Uhrlage als Spanne [von, bis] in Stunden, von in 0 … 12, bis ≥ von (im Uhrzeigersinn, höchstens
+// 12 weiter); ohne Uhrlage null. 12 und 0 sind dieselbe Stunde.
+function abwUhrSpanne(uhr) {
+  if (!Array.isArray(uhr) || !uhr.length) return null;
+  const h = uhr.slice(0, 2).map(Number);
+  if (!h.every(isFinite)) return null;
+  const von = ((h[0] % 12) + 12) % 12;
+  if (h.length < 2) return [von, von];
+  const weite = ((((h[1] - h[0]) % 12) + 12) % 12);
+  return [von, von + weite];
+}
+
+// Die senkrechten Stücke einer Spanne als Anteile der Bandhöhe (0 oben, 1 unten); über 12 Uhr
+// hinweg zwei Stücke. Eine einzelne Stunde 12 liegt an der Oberkante.
+function abwUhrStuecke(spanne) {
+  const [von, bis] = spanne.map((h) => h / 12);
+  if (bis <= 1) return [[von, bis]];
+  return [[von, 1], [0, bis - 1]];
+}
+
+// Die Länge, über die das Band läuft: die Inspektionslänge der gezeigten Inspektion, sonst die der
+// Leitung, sonst die größte Station.
+function abwLaenge(l, zeilen) {
+  const insp = gezeigteInspektion(l);
+  for (const n of [insp && insp.inspektionslaenge, l && l.inspektionslaenge]) if (Number(n) > 0) return Number(n);
+  let m = 0;
+  for (const e of zeilen) m = Math.max(m, Number(e.station) || 0, Number(e.stationBis) || 0);
+  return m > 0 ? m : 1;
+}
+
+function abwFarbe(e) {
+  const k = skKlasse(e);
+  return k ? SK[k].farbe : ABW_BEOBACHTUNG;
+}
+
+// Die Marken des Bandes: je Zeile { e, ziel, art, x0, x1, stuecke, ganz } in CSS-Pixeln der Zeichenfläche
+// (breite × hoehe ohne Ränder); im Vergleich mit der Art jeder Zeile und den älteren Partnern
+// veränderter Feststellungen als „vorher“. ziel ist die Zeile der Liste, die ein Klick wählt.
+function abwMarken(zeilen, laenge, breite, hoehe, marken = null) {
+  const aus = [];
+  const x = (s) => Math.max(0, Math.min(breite, (Number(s) / laenge) * breite));
+  const dazu = (e, ziel, art) => {
+    const s0 = Number(e.station), s1 = typeof e.stationBis === 'number' && isFinite(e.stationBis) ? e.stationBis : s0;
+    if (!isFinite(s0)) return;
+    const spanne = abwUhrSpanne(e.uhr);
+    const stuecke = spanne ? abwUhrStuecke(spanne).map(([a, b]) => [a * hoehe, b * hoehe]) : [[0, hoehe]];
+    aus.push({ e, ziel, art, x0: x(Math.min(s0, s1)), x1: x(Math.max(s0, s1)), stuecke, ganz: !spanne });
+  };
+  for (const e of zeilen) {
+    const m = marken && marken.get(e);
+    dazu(e, e, m ? m.art : null);
+    if (m && m.art === 'verändert' && m.partner) dazu(m.partner, e, 'vorher');
+  }
+  return aus;
+}
+
+// Fasst Marken gleicher Art und Form zusammen, deren Anfang und Ende in denselben Zellen liegen.
+// Ergebnis: Stücke { marken, x0, x1, stuecke, ganz, art, farbe, n }, die schwerste Klasse gibt die Farbe.
+function abwHaufen(marken, zelle = ABW_ZELLE) {
+  const haufen = new Map();
+  for (const m of marken) {
+    const q = (v) => Math.floor(v / zelle);
+    const [a, b] = m.stuecke[0];
+    const schluessel = [m.art, m.ganz ? 'g' : m.stuecke.length, q(m.x0), q(m.x1), q(a), q(b)].join(':');
+    let h = haufen.get(schluessel);
+    if (!h) {
+      h = { marken: [], x0: m.x0, x1: m.x1, stuecke: m.stuecke.map((s) => s.slice()), ganz: m.ganz, art: m.art, rang: -1, farbe: '' };
+      haufen.set(schluessel, h);
+    }
+    h.marken.push(m);
+    h.x0 = Math.min(h.x0, m.x0);
+    h.x1 = Math.max(h.x1, m.x1);
+    const rang = ABW_KLASSENRANG[skKlasse(m.e)] || 0;
+    if (rang > h.rang) { h.rang = rang; h.farbe = abwFarbe(m.e); }
+  }
+  return [...haufen.values()].map((h) => ({ ...h, n: h.marken.length }));
+}
+
+// Metermarken: ein Strich je Meter, wo sie mindestens 4 Pixel auseinander stehen, sonst je 5, 10, …;
+// Zahlen so oft, dass zwischen ihnen 40 Pixel bleiben.
+function abwTeilung(laenge, breite) {
+  const stufen = [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000];
+  const proMeter = breite / laenge;
+  const strich = stufen.find((s) => s * proMeter >= 4) || stufen[stufen.length - 1];
+  const zahl = stufen.find((s) => s >= strich && s * proMeter >= 40) || stufen[stufen.length - 1];
+  return { strich, zahl };
+}
+
+function abwForm(g, art, x, y, r, farbe) {
+  const form = art ? ABW_ARTEN[art].form : 'kreis';
+  g.beginPath();
+  if (form === 'raute') {
+    g.moveTo(x, y - r - 1.5); g.lineTo(x + r + 1.5, y); g.lineTo(x, y + r + 1.5); g.lineTo(x - r - 1.5, y); g.closePath();
+  } else {
+    g.arc(x, y, r, 0, 2 * Math.PI);
+  }
+  if (form === 'hohl') {
+    g.setLineDash([2, 2]);
+    g.strokeStyle = farbe;
+    g.lineWidth = 1.5;
+    g.stroke();
+    g.setLineDash([]);
+    return;
+  }
+  g.fillStyle = farbe;
+  g.fill();
+  g.strokeStyle = '#0b1622';
+  g.lineWidth = 1;
+  g.stroke();
+  if (form === 'ring') {
+    g.beginPath();
+    g.arc(x, y, r + 2.5, 0, 2 * Math.PI);
+    g.strokeStyle = '#ffffff';
+    g.lineWidth = 1.5;
+    g.stroke();
+  }
+}
+
+// Zeichnet das Band auf g (in CSS-Pixeln) und gibt die gezeichneten Stücke mit ihrem Ankerpunkt zurück.
+function abwZeichnen(g, breite, hoehe, zeilen, laenge, marken, gewaehlt) {
+  const R = ABW_RAND, bw = breite - R.links - R.rechts, bh = hoehe - R.oben - R.unten;
+  g.clearRect(0, 0, breite, hoehe);
+  g.fillStyle = '#17293c';
+  g.fillRect(R.links, R.oben, bw, bh);
+  g.font = '10px sans-serif';
+  g.textBaseline = 'middle';
+  g.fillStyle = '#9fb3c8';
+  g.textAlign = 'right';
+  g.strokeStyle = '#2b4057';
+  g.lineWidth = 1;
+  for (const h of [0, 3, 6, 9, 12]) {
+    const y = R.oben + (h / 12) * bh;
+    g.fillText(String(h || 12), R.links - 4, y);
+    if (h % 12) { g.beginPath(); g.moveTo(R.links, Math.round(y) + 0.5); g.lineTo(R.links + bw, Math.round(y) + 0.5); g.stroke(); }
+  }
+  const { strich, zahl } = abwTeilung(laenge, bw);
+  g.textAlign = 'center';
+  g.textBaseline = 'top';
+  for (let s = 0; s <= laenge + 1e-9; s += strich) {
+    const x = Math.round(R.links + (s / laenge) * bw) + 0.5, lang = Math.abs(s / zahl - Math.round(s / zahl)) < 1e-9;
+    g.beginPath(); g.moveTo(x, R.oben + bh); g.lineTo(x, R.oben + bh + (lang ? 5 : 3)); g.stroke();
+    if (lang) g.fillText(String(Math.round(s * 100) / 100).replace('.', ','), x, R.oben + bh + 6);
+  }
+  const stuecke = abwHaufen(abwMarken(zeilen, laenge, bw, bh, marken));
+  // Linien und Balken zuerst, Punkte darüber; ältere Partner ganz unten.
+  stuecke.sort((a, b) => (b.art === 'vorher') - (a.art === 'vorher') || (b.x1 - b.x0) - (a.x1 - a.x0));
+  const belegt = new Set();   // Zellen von 4 Pixeln, in denen schon ein Code steht
+  const frei = (x, y, w) => {
+    for (let i = Math.floor(x / 4); i <= Math.floor((x + w) / 4); i++) {
+      for (let j = Math.floor((y - 5) / 4); j <= Math.floor((y + 5) / 4); j++) if (belegt.has(i * 4096 + j)) return false;
+    }
+    return true;
+  };
+  const belegen = (x, y, w) => {
+    for (let i = Math.floor(x / 4); i <= Math.floor((x + w) / 4); i++) {
+      for (let j = Math.floor((y - 5) / 4); j <= Math.floor((y + 5) / 4); j++) belegt.add(i * 4096 + j);
+    }
+  };
+  g.save();
+  g.beginPath();
+  g.rect(R.links - 8, R.oben - 6, bw + 16, bh + 12);
+  g.clip();
+  g.translate(R.links, R.oben);
+  for (const h of stuecke) {
+    const dick = h.ganz ? 2 : 4;
+    g.strokeStyle = g.fillStyle = h.farbe;
+    g.globalAlpha = h.art === 'vorher' || h.art === 'nicht mehr festgestellt' ? 0.7 : 1;
+    if (h.art === 'vorher' || h.art === 'nicht mehr festgestellt') g.setLineDash([3, 3]);
+    for (const [a, b] of h.stuecke) {
+      if (h.x1 - h.x0 >= 1) {
+        if (h.ganz) { g.globalAlpha *= 0.35; g.fillRect(h.x0, a, h.x1 - h.x0, b - a); g.globalAlpha /= 0.35; }
+        else if (b - a < 1) { g.lineWidth = dick; g.beginPath(); g.moveTo(h.x0, a); g.lineTo(h.x1, a); g.stroke(); }
+        else g.fillRect(h.x0, a, h.x1 - h.x0, b - a);
+      } else if (b - a >= 1) {
+        g.lineWidth = dick; g.beginPath(); g.moveTo(h.x0, a); g.lineTo(h.x0, b); g.stroke();
+      }
+    }
+    g.setLineDash([]);
+    g.globalAlpha = 1;
+    // Der Anker: bei einer Linie ohne Uhrlage oben, sonst am Anfang der Spanne.
+    h.ax = h.x0;
+    h.ay = h.ganz ? 5 : h.stuecke[0][0];
+    const r = h.n > 1 ? (h.n > 99 ? 9 : 7) : 4;
+    h.r = r;
+    abwForm(g, h.art, h.ax, h.ay, r, h.farbe);
+    if (h.n > 1) {
+      g.fillStyle = '#0b1622';
+      g.textAlign = 'center';
+      g.textBaseline = 'middle';
+      g.font = 'bold 9px sans-serif';
+      g.fillText(h.n > 999 ? Math.round(h.n / 1000) + 'k' : String(h.n), h.ax, h.ay + 0.5);
+    }
+    belegen(h.ax - r, h.ay, 2 * r);
+  }
+  g.font = '10px sans-serif';
+  g.textAlign = 'left';
+  g.textBaseline = 'middle';
+  for (const h of stuecke.slice().reverse()) {
+    if (h.n > 1 || h.art === 'vorher') continue;
+    const text = textVon(h.marken[0].e.code), w = g.measureText(text).width, x = h.ax + h.r + 2;
+    if (x + w > bw + 6 || !frei(x, h.ay, w)) continue;
+    belegen(x, h.ay, w);
+    g.fillStyle = '#e8f0f8';
+    g.fillText(text, x, h.ay);
+  }
+  if (gewaehlt) {
+    const h = stuecke.find((s) => s.marken.some((m) => m.ziel === gewaehlt && m.art !== 'vorher'));
+    if (h) {
+      g.strokeStyle = '#ffe066';
+      g.lineWidth = 2;
+      g.beginPath();
+      g.arc(h.ax, h.ay, h.r + 5, 0, 2 * Math.PI);
+      g.stroke();
+    }
+  }
+  g.restore();
+  return stuecke;
+}
+
+// Das Stück unter dem Punkt (x, y) in CSS-Pixeln des Canvas: der nächste Anker bis 8 Pixel, sonst die
+// Linie oder der Balken darunter.
+function abwStueckBei(x, y) {
+  const px = x - ABW_RAND.links, py = y - ABW_RAND.oben;
+  let best = null, bestD = 8;
+  for (const h of ABW.stuecke) {
+    const d = Math.hypot(px - h.ax, py - h.ay) - h.r;
+    if (d < bestD) { best = h; bestD = d; }
+  }
+  if (best) return best;
+  for (const h of ABW.stuecke) {
+    if (px < h.x0 - 3 || px > h.x1 + 3) continue;
+    if (h.stuecke.some(([a, b]) => py >= a - 3 && py <= b + 3)) return h;
+  }
+  return null;
+}
+
+function abwStueckText(h) {
+  const zeile = (m) => (m.art === 'vorher' ? 'vorher: ' : '') + stationText(m.e) + ' · ' + textVon(m.e.code) + ' · ' +
+    textVon(m.e.text) + (uhrText(m.e.uhr) ? ' · ' + uhrText(m.e.uhr) : '') +
+    (m.art && m.art !== 'vorher' ? ' · ' + markenText(VG.marken.get(m.e)) : '');
+  if (h.n === 1) return zeile(h.marken[0]);
+  const teile = h.marken.slice(0, 5).map(zeile);
+  if (h.n > 5) teile.push('… und ' + (h.n - 5) + ' weitere');
+  return h.n + ' Feststellungen' + (h.art ? ' (' + ABW_ARTEN[h.art].text + ')' : '') + ':\n' + teile.join('\n');
+}
+
+// Die Zeilen, die das Band zeigt: die der Feststellungsliste der gewählten Leitung; beim Schacht keine.
+function abwZeilen() {
+  const l = leitungen()[sel];
+  if (!P || selSchacht >= 0 || !l || FL.l !== l) return null;
+  return { l, zeilen: FL.liste, marken: vergleichsZeilen(l) === FL.liste ? VG.marken : null };
+}
+
+// Der einzige Weg zum Zeichnen: im nächsten Frame, einmal je Frame.
+function abwNeuZeichnen() {
+  if (ABW.angefordert) return;
+  ABW.angefordert = true;
+  requestAnimationFrame(() => { ABW.angefordert = false; abwJetzt(); });
+}
+
+function abwJetzt() {
+  const box = $('#abwicklungBox'), c = $('#abwicklung');
+  const quelle = abwZeilen();
+  box.hidden = !quelle;
+  if (!quelle) { ABW.stuecke = []; ABW.schluessel = null; abwTipp(null); return; }
+  const breite = c.clientWidth, dpr = window.devicePixelRatio || 1;
+  if (!breite) return;
+  const gewaehlt = FL.gewaehlt >= 0 ? FL.liste[FL.gewaehlt] : null;
+  const laenge = abwLaenge(quelle.l, quelle.zeilen);
+  const schluessel = [quelle.zeilen, quelle.marken, breite, dpr, laenge, gewaehlt, P];
+  if (ABW.schluessel && schluessel.every((v, i) => v === ABW.schluessel[i])) return;
+  ABW.schluessel = schluessel;
+  c.width = Math.round(breite * dpr);
+  c.height = Math.round(ABW_HOEHE * dpr);
+  const g = c.getContext('2d');
+  g.setTransform(dpr, 0, 0, dpr, 0, 0);
+  ABW.laenge = laenge;
+  ABW.zeilen = quelle.zeilen;
+  ABW.stuecke = abwZeichnen(g, breite, ABW_HOEHE, quelle.zeilen, laenge, quelle.marken, gewaehlt);
+  c.setAttribute('aria-label', 'Abwicklung der Rohrwand von ' + textVon(quelle.l.id) + ': ' + quelle.zeilen.length +
+    ' Feststellungen auf ' + meterText(laenge) + ', Uhrlage 12 oben, 6 in der Mitte');
+  $('#abwLegende').hidden = !quelle.marken;
+  abwTipp(null);
+}
+
+function abwTipp(h, x = 0, y = 0) {
+  const tipp = $('#abwTipp');
+  ABW.ueber = h;
+  tipp.hidden = !h;
+  if (!h) return;
+  tipp.textContent = abwStueckText(h);
+  const c = $('#abwicklung');
+  tipp.style.left = Math.max(0, Math.min(x + 12, c.clientWidth - 220)) + 'px';
+  tipp.style.top = (y + 14) + 'px';
+}
+
+function abwMaus(ev) {
+  const r = ev.currentTarget.getBoundingClientRect();
+  const x = ev.clientX - r.left, y = ev.clientY - r.top;
+  return { x, y, h: abwStueckBei(x, y) };
+}
+
+{
+  stileEinsetzen(`
+#abwicklungBox { position: relative; }
+#abwicklung { display: block; width: 100%; height: ${ABW_HOEHE}px; cursor: crosshair; }
+#abwTipp { position: absolute; z-index: 3; max-width: 220px; white-space: pre-line; pointer-events: none; font-size: 11px;
+  background: #0b1622; color: #e8f0f8; border: 1px solid #51657a; border-radius: 4px; padding: 3px 6px; }
+#abwLegende { font-size: 11px; color: #cfe3f5; margin-top: 2px; }
+#abwLegende span { margin-right: 8px; white-space: nowrap; }
+`);
+  const box = seitenAbschnitt('abwicklung', 'Abwicklung', { id: 'abwicklungBox', nach: 'video', verborgen: true });
+  const c = document.createElement('canvas');
+  c.id = 'abwicklung';
+  c.setAttribute('role', 'img');
+  c.setAttribute('aria-label', 'Abwicklung der Rohrwand');
+  box.appendChild(c);
+  const legende = element('div', '');
+  legende.id = 'abwLegende';
+  legende.hidden = true;
+  legende.textContent = 'Vergleich: ';
+  for (const [zeichen, art] of [['◉', 'neu'], ['●', 'unverändert'], ['◆', 'verändert'], ['◌', 'nicht mehr festgestellt'], ['◌', 'vorher']]) {
+    legende.appendChild(element('span', '', zeichen + ' ' + ABW_ARTEN[art].text));
+  }
+  box.appendChild(legende);
+  const tipp = element('div', '');
+  tipp.id = 'abwTipp';
+  tipp.hidden = true;
+  tipp.setAttribute('aria-hidden', 'true');
+  box.appendChild(tipp);
+  c.addEventListener('mousemove', (ev) => {
+    const { x, y, h } = abwMaus(ev);
+    if (h !== ABW.ueber || h) abwTipp(h, x, y + c.offsetTop);
+    c.style.cursor = h ? 'pointer' : 'crosshair';
+  });
+  c.addEventListener('mouseleave', () => abwTipp(null));
+  c.addEventListener('click', (ev) => {
+    const { h } = abwMaus(ev);
+    if (!h) return;
+    // Ein Haufen wählt seine erste Feststellung entlang der Achse.
+    const m = h.marken.reduce((a, b) => (Number(b.e.station) < Number(a.e.station) ? b : a));
+    feststellungWaehlen(m.ziel);
+    abwNeuZeichnen();
+  });
+  new ResizeObserver(() => abwNeuZeichnen()).observe(box);
+  window.addEventListener('resize', () => abwNeuZeichnen());
+  $('#events').addEventListener('click', () => abwNeuZeichnen());
+  for (const stelle of ['auswahl', 'schachtAuswahl', 'feststellungen', 'inspektionGewaehlt', 'leeren', 'zuruecksetzen']) {
+    beitragen(stelle, () => abwNeuZeichnen());
+  }
+}
