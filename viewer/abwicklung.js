@@ -35,10 +35,9 @@ function abwUhrSpanne(uhr) {
 
 // Die senkrechten Stücke einer Spanne als Anteile der Bandhöhe (0 oben, 1 unten); über 12 Uhr
 // hinweg zwei Stücke. Eine einzelne Stunde 12 liegt an der Oberkante.
-function abwUhrStuecke(spanne) {
-  const [von, bis] = spanne.map((h) => h / 12);
-  if (bis <= 1) return [[von, bis]];
-  return [[von, 1], [0, bis - 1]];
+function abwUhrStuecke([von, bis]) {
+  if (bis <= 12) return [[von / 12, bis / 12]];
+  return [[von / 12, 1], [0, (bis - 12) / 12]];
 }
 
 // Die Länge, über die das Band läuft: die Inspektionslänge der gezeigten Inspektion, sonst die der
@@ -221,7 +220,8 @@ function abwZeichnen(g, breite, hoehe, zeilen, laenge, marken, gewaehlt) {
   for (const h of stuecke.slice().reverse()) {
     if (h.n > 1 || h.art === 'vorher') continue;
     const text = textVon(h.marken[0].e.code), w = g.measureText(text).width, x = h.ax + h.r + 2;
-    if (x + w > bw + 6 || !frei(x, h.ay, w)) continue;
+    // Die Prüfung beginnt eine Zelle hinter dem eigenen Anker, den der Durchgang davor belegt hat.
+    if (x + w > bw + 6 || !frei(x + 2, h.ay, w - 2)) continue;
     belegen(x, h.ay, w);
     g.fillStyle = '#e8f0f8';
     g.fillText(text, x, h.ay);
