@@ -41,7 +41,7 @@ test('Uhrlagen: 12 oben und unten, Spannen im Uhrzeigersinn, über 12 Uhr hinweg
   const faelle = [
     [[12], [0, 0]], [[0], [0, 0]], [[3], [3, 3]], [[6], [6, 6]], [['9'], [9, 9]],
     [[3, 9], [3, 9]], [[9, 3], [9, 15]], [[11, 1], [11, 13]], [[12, 6], [0, 6]], [[15], [3, 3]],
-    [[], null], [undefined, null], [['x'], null], [[4, 4], [4, 4]],
+    [[], null], [undefined, null], [['x'], null], [[4, 4], [4, 4]], [[-1], [11, 11]], [[-3, 3], [9, 15]],
   ];
   const r = await page.evaluate((f) => f.map(([uhr]) => abwUhrSpanne(uhr)), faelle);
   assert.deepEqual(r, faelle.map(([, soll]) => soll));
@@ -179,7 +179,7 @@ test('100.000 Feststellungen auf einer Leitung: Haufen mit Zahlen, jede Feststel
     const zeilen = [];
     for (let i = 0; i < 100000; i++) {
       const art = i % 4;
-      zeilen.push({ station: (i * 7919) % 40000 / 1000, code: 'BA' + 'ABC'[i % 3], klasse: 'ABC'[i % 3],
+      zeilen.push({ station: (i * 7919) % 40000 / 1000, code: 'BA' + 'ABC'[i % 3], klasse: 'ABC'[(i >> 3) % 3],
         uhr: art === 0 ? undefined : art === 1 ? [i % 12] : [i % 12, (i + 3) % 12], stationBis: art === 3 ? ((i * 7919) % 40000) / 1000 + 1 : undefined });
     }
     const c = document.createElement('canvas');
@@ -188,16 +188,20 @@ test('100.000 Feststellungen auf einer Leitung: Haufen mit Zahlen, jede Feststel
     const summe = st.reduce((s, h) => s + h.n, 0);
     const gesehen = new Set();
     for (const h of st) for (const m of h.marken) gesehen.add(m.e);
+    const schwerste = (h) => ['A', 'B', 'C'].find((k) => h.marken.some((m) => m.e.klasse === k));
+    const gemischt = st.filter((h) => new Set(h.marken.map((m) => m.e.klasse)).size > 1);
     return { stuecke: st.length, summe, gesehen: gesehen.size, haufen: st.filter((h) => h.n > 1).length,
-      groesster: Math.max(...st.map((h) => h.n)), farbe: st.find((h) => h.n > 1 && h.marken.some((m) => m.e.klasse === 'A')).farbe };
+      groesster: Math.max(...st.map((h) => h.n)), gemischt: gemischt.length,
+      falscheFarbe: st.filter((h) => h.farbe !== SK[schwerste(h)].farbe).length };
   });
   assert.equal(r.summe, 100000);
   assert.equal(r.gesehen, 100000);
   // Die Fläche begrenzt, was gezeichnet wird: 400 × 126 Pixel in Zellen zu 12 Pixeln.
   assert.ok(r.stuecke < 20000, String(r.stuecke));
   assert.ok(r.haufen > 0 && r.groesster > 1);
-  // Ein Haufen trägt die Farbe seiner schwersten Klasse.
-  assert.equal(r.farbe, '#e5484d');
+  // Ein Haufen trägt die Farbe seiner schwersten Klasse, auch wo Klassen gemischt in ihm liegen.
+  assert.ok(r.gemischt > 0);
+  assert.equal(r.falscheFarbe, 0);
   assert.deepEqual(fehler, []);
 });
 
