@@ -4,8 +4,9 @@
 // Feststellungen lesbar. Gezeichnet auf einem Canvas in Gerätepixeln, neu bei jeder Größenänderung.
 'use strict';
 
-const ABW_HOEHE = 150;          // CSS-Pixel des Canvas
-const ABW_RAND = { links: 22, rechts: 8, oben: 6, unten: 18 };
+// Flach genug, dass bei 900 Pixeln Fensterhöhe die erste Feststellung ohne Rollen im Blick bleibt.
+const ABW_HOEHE = 86;           // CSS-Pixel des Canvas
+const ABW_RAND = { links: 20, rechts: 8, oben: 5, unten: 14 };
 const ABW_ZELLE = 12;           // Kantenlänge der Haufenzellen in CSS-Pixeln
 const ABW_BEOBACHTUNG = '#8fa3b8';
 const ABW_KLASSENRANG = { A: 3, B: 2, C: 1 };
@@ -160,8 +161,8 @@ function abwZeichnen(g, breite, hoehe, zeilen, laenge, marken, gewaehlt) {
   g.textBaseline = 'top';
   for (let s = 0; s <= laenge + 1e-9; s += strich) {
     const x = Math.round(R.links + (s / laenge) * bw) + 0.5, lang = Math.abs(s / zahl - Math.round(s / zahl)) < 1e-9;
-    g.beginPath(); g.moveTo(x, R.oben + bh); g.lineTo(x, R.oben + bh + (lang ? 5 : 3)); g.stroke();
-    if (lang) g.fillText(String(Math.round(s * 100) / 100).replace('.', ','), x, R.oben + bh + 6);
+    g.beginPath(); g.moveTo(x, R.oben + bh); g.lineTo(x, R.oben + bh + (lang ? 4 : 2)); g.stroke();
+    if (lang) g.fillText(String(Math.round(s * 100) / 100).replace('.', ','), x, R.oben + bh + 4);
   }
   const stuecke = abwHaufen(abwMarken(zeilen, laenge, bw, bh, marken));
   // Linien und Balken zuerst, Punkte darüber; ältere Partner ganz unten.
@@ -326,6 +327,8 @@ function abwMaus(ev) {
 {
   stileEinsetzen(`
 #abwicklungBox { position: relative; }
+/* Die Überschrift bleibt für Bildschirmleser; sichtbar sagen Uhrlagen und Meter, was das Band ist. */
+#abwicklungBox > h2 { position: absolute; width: 1px; height: 1px; margin: 0; overflow: hidden; clip-path: inset(50%); white-space: nowrap; }
 #abwicklung { display: block; width: 100%; height: ${ABW_HOEHE}px; cursor: crosshair; }
 #abwTipp { position: absolute; z-index: 3; max-width: 220px; white-space: pre-line; pointer-events: none; font-size: 11px;
   background: #0b1622; color: #e8f0f8; border: 1px solid #51657a; border-radius: 4px; padding: 3px 6px; }

@@ -117,7 +117,8 @@ test('Ein schmaleres Fenster zeichnet neu: Backing Store und Anker folgen der Br
   });
   assert.equal(nachher[0], nachher[1]);
   // BAF bei 25 von 40 m: der Anker steht bei 5/8 der Zeichenfläche.
-  assert.ok(Math.abs(nachher[2] - (nachher[1] - 30) * 25 / 40) < 1e-6, String(nachher));
+  const rand = await page.evaluate(() => ABW_RAND.links + ABW_RAND.rechts);
+  assert.ok(Math.abs(nachher[2] - (nachher[1] - rand) * 25 / 40) < 1e-6, String(nachher));
   assert.notEqual(nachher[2], vorher[1]);
   assert.deepEqual(fehler, []);
 });
@@ -196,7 +197,7 @@ test('100.000 Feststellungen auf einer Leitung: Haufen mit Zahlen, jede Feststel
   });
   assert.equal(r.summe, 100000);
   assert.equal(r.gesehen, 100000);
-  // Die Fläche begrenzt, was gezeichnet wird: 400 × 126 Pixel in Zellen zu 12 Pixeln.
+  // Die Fläche begrenzt, was gezeichnet wird: Zellen zu 12 Pixeln, nicht die Zahl der Feststellungen.
   assert.ok(r.stuecke < 20000, String(r.stuecke));
   assert.ok(r.haufen > 0 && r.groesster > 1);
   // Ein Haufen trägt die Farbe seiner schwersten Klasse, auch wo Klassen gemischt in ihm liegen.
