@@ -6,8 +6,10 @@
 
 // Flach genug, dass bei 900 Pixeln Fensterhöhe die erste Feststellung ohne Rollen im Blick bleibt.
 const ABW_HOEHE = 86;           // CSS-Pixel des Canvas
-const ABW_RAND = { links: 20, rechts: 8, oben: 5, unten: 14 };
-const ABW_ZELLE = 12;           // Kantenlänge der Haufenzellen in CSS-Pixeln
+const ABW_RAND = { links: 20, rechts: 8, oben: 13, unten: 14 };   // oben: der Kopfstreifen
+const ABW_KOPF = -7;            // Höhe der Anker ohne Uhrlage, über der Oberkante des Bandes
+const ABW_ZELLE = { b: 28, h: 12 };   // Haufenzellen in CSS-Pixeln: Platz für ein Schild mit der Zahl
+const ABW_EINZELN = 3;          // so wenige Marken einer Zelle bleiben einzeln
 const ABW_BEOBACHTUNG = '#8fa3b8';
 const ABW_KLASSENRANG = { A: 3, B: 2, C: 1 };
 // Wie eine Marke ihre Art im Vergleich zeigt (nicht allein durch Farbe); die Legende nennt dieselben.
@@ -77,26 +79,98 @@ function abwMarken(zeilen, laenge, breite, hoehe, marken = null) {
   return aus;
 }
 
-// Fasst Marken gleicher Art und Form zusammen, deren Anfang und Ende in denselben Zellen liegen.
-// Ergebnis: Stücke { marken, x0, x1, stuecke, ganz, art, farbe, n }, die schwerste Klasse gibt die Farbe.
-function abwHaufen(marken, zelle = ABW_ZELLE) {
+// Der Anker einer Marke: am Anfang ihrer Spanne; ohne Uhrlage im Kopfstreifen über dem Band.
+const abwAnker = (m) => [m.x0, m.ganz ? ABW_KOPF : m.stuecke[0][0]];
+
+// Fasst Marken zusammen, deren Anker in derselben Zelle liegen (Marken ohne Uhrlage in eigenen Zellen
+// des Kopfstreifens). Bis zu ABW_EINZELN Marken einer Zelle bleiben, wie sie sind; ein Haufen steht als Zahl in der Mitte
+// seiner Zelle, so überdecken sich keine zwei. Ergebnis: Stücke { marken, n, art, farbe, x0, x1,
+// stuecke, ganz, ax, ay, r }, die schwerste Klasse gibt die Farbe, art nur, wo alle dieselbe haben.
+function abwHaufen(marken, breite, hoehe) {
+  // Ganze Zellen über Breite und Höhe verteilt: so liegt auch die Mitte der letzten im Band.
+  const spalten = Math.max(1, Math.round(breite / ABW_ZELLE.b)), reihen = Math.max(1, Math.round(hoehe / ABW_ZELLE.h));
+  const zb = breite / spalten, zh = hoehe / reihen;
   const haufen = new Map();
   for (const m of marken) {
-    const q = (v) => Math.floor(v / zelle);
-    const [a, b] = m.stuecke[0];
-    const schluessel = [m.art, m.ganz ? 'g' : m.stuecke.length, q(m.x0), q(m.x1), q(a), q(b)].join(':');
-    let h = haufen.get(schluessel);
-    if (!h) {
-      h = { marken: [], x0: m.x0, x1: m.x1, stuecke: m.stuecke.map((s) => s.slice()), ganz: m.ganz, art: m.art, rang: -1, farbe: '' };
-      haufen.set(schluessel, h);
-    }
+    const [ax, ay] = abwAnker(m);
+    const i = Math.min(spalten - 1, Math.floor(ax / zb)), j = m.ganz ? 0 : 1 + Math.min(reihen - 1, Math.floor(ay / zh));
+    let h = haufen.get(i * 1024 + j);
+    if (!h) haufen.set(i * 1024 + j, h = { marken: [], i, j, rang: -1, farbe: '', arten: new Set() });
     h.marken.push(m);
-    h.x0 = Math.min(h.x0, m.x0);
-    h.x1 = Math.max(h.x1, m.x1);
+    h.arten.add(m.art);
     const rang = ABW_KLASSENRANG[skKlasse(m.e)] || 0;
     if (rang > h.rang) { h.rang = rang; h.farbe = abwFarbe(m.e); }
   }
-  return [...haufen.values()].map((h) => ({ ...h, n: h.marken.length }));
+  const einzeln = (m) => {
+    const [ax, ay] = abwAnker(m);
+    return { marken: [m], n: 1, art: m.art, farbe: abwFarbe(m.e), x0: m.x0, x1: m.x1, stuecke: m.stuecke, ganz: m.ganz, ax, ay, r: 4 };
+  };
+  return [...haufen.values()].flatMap((h) => {
+    const m = h.marken[0], n = h.marken.length;
+    if (n <= ABW_EINZELN) return h.marken.map(einzeln);
+    let x0 = Infinity, x1 = -Infinity;
+    for (const k of h.marken) { x0 = Math.min(x0, k.x0); x1 = Math.max(x1, k.x1); }
+    const ax = (h.i + 0.5) * zb, ay = h.j === 0 ? ABW_KOPF : (h.j - 0.5) * zh;
+    return [{ marken: h.marken, n, art: h.arten.size === 1 ? m.art : null, farbe: h.farbe, x0, x1, stuecke: [], ganz: h.j === 0,
+      ax, ay, r: zb / 2 - 1 }];
+  });
+}
+
+// Was in Haufen liegt, zeigt sich darunter als Dichte: je Feld von 3 Pixeln die Zahl der Marken, die es
+// überdecken, als Deckkraft, in der Farbe der schwersten Klasse darunter. Differenzen je Zeile halten
+// den Aufwand bei der Zahl der Zeilen je Marke, nicht ihrer Fläche.
+function abwDichte(g, stuecke, breite, hoehe) {
+  const F = 3, spalten = Math.ceil(breite / F) + 2, zeilen = Math.ceil(hoehe / F) + 1;
+  const zahl = [0, 1, 2, 3].map(() => new Int32Array(zeilen * spalten));
+  let irgendwas = false;
+  for (const h of stuecke) {
+    if (h.n < 2) continue;
+    irgendwas = true;
+    for (const m of h.marken) {
+      const z = zahl[3 - (ABW_KLASSENRANG[skKlasse(m.e)] || 0)];
+      const c0 = Math.floor(m.x0 / F), c1 = Math.floor(m.x1 / F) + 1;
+      const reihen = m.ganz ? [[0, zeilen - 1]] : m.stuecke.map(([a, b]) => [Math.floor(a / F), Math.min(zeilen - 1, Math.floor(b / F))]);
+      for (const [r0, r1] of reihen) {
+        for (let r = r0; r <= r1; r++) { z[r * spalten + c0]++; z[r * spalten + c1]--; }
+      }
+    }
+  }
+  if (!irgendwas) return;
+  for (const z of zahl) for (let r = 0; r < zeilen; r++) for (let c = 1; c < spalten; c++) z[r * spalten + c] += z[r * spalten + c - 1];
+  let hoechste = 1;
+  const summe = new Int32Array(zeilen * spalten);
+  for (let k = 0; k < summe.length; k++) { summe[k] = zahl[0][k] + zahl[1][k] + zahl[2][k] + zahl[3][k]; hoechste = Math.max(hoechste, summe[k]); }
+  const farben = ['A', 'B', 'C'].map((k) => SK[k].farbe).concat(ABW_BEOBACHTUNG);
+  for (let k = 0; k < summe.length; k++) {
+    if (!summe[k]) continue;
+    g.fillStyle = farben[zahl.findIndex((z) => z[k] > 0)];
+    g.globalAlpha = 0.15 + 0.5 * Math.log1p(summe[k]) / Math.log1p(hoechste);
+    g.fillRect((k % spalten) * F, Math.floor(k / spalten) * F, F, F);
+  }
+  g.globalAlpha = 1;
+}
+
+// Ein Haufen: die Zahl auf einem Schild in der Klassenfarbe; seine Art im Vergleich als Zeichen davor
+// und als Rand (hohl für Feststellungen, die es nur in der älteren gibt).
+function abwSchild(g, h) {
+  const zeichen = { neu: '+', verändert: '~' }[h.art] || '';
+  const text = zeichen + (h.n > 999 ? (h.n / 1000).toFixed(h.n > 9999 ? 0 : 1).replace('.', ',') + 'k' : String(h.n));
+  g.font = 'bold 9px sans-serif';
+  const w = Math.min(2 * h.r, Math.max(14, g.measureText(text).width + 5)), x = h.ax - w / 2, y = h.ay - 5.5;
+  g.beginPath();
+  g.roundRect(x, y, w, 11, 5.5);
+  const hohl = h.art === 'nicht mehr festgestellt' || h.art === 'vorher';
+  g.fillStyle = hohl ? '#0b1622' : h.farbe;
+  g.fill();
+  g.strokeStyle = h.art === 'neu' ? '#ffffff' : hohl ? h.farbe : '#0b1622';
+  if (hohl) g.setLineDash([2, 2]);
+  g.lineWidth = 1;
+  g.stroke();
+  g.setLineDash([]);
+  g.fillStyle = hohl ? h.farbe : '#0b1622';
+  g.textAlign = 'center';
+  g.textBaseline = 'middle';
+  g.fillText(text, h.ax, h.ay + 0.5);
 }
 
 // Metermarken: ein Strich je Meter, wo sie mindestens 4 Pixel auseinander stehen, sonst je 5, 10, …;
@@ -164,10 +238,11 @@ function abwZeichnen(g, breite, hoehe, zeilen, laenge, marken, gewaehlt) {
     g.beginPath(); g.moveTo(x, R.oben + bh); g.lineTo(x, R.oben + bh + (lang ? 4 : 2)); g.stroke();
     if (lang) g.fillText(String(Math.round(s * 100) / 100).replace('.', ','), x, R.oben + bh + 4);
   }
-  const stuecke = abwHaufen(abwMarken(zeilen, laenge, bw, bh, marken));
-  // Linien und Balken zuerst, Punkte darüber; ältere Partner ganz unten.
-  stuecke.sort((a, b) => (b.art === 'vorher') - (a.art === 'vorher') || (b.x1 - b.x0) - (a.x1 - a.x0));
-  const belegt = new Set();   // Zellen von 4 Pixeln, in denen schon ein Code steht
+  const stuecke = abwHaufen(abwMarken(zeilen, laenge, bw, bh, marken), bw, bh);
+  // Einzelne Linien und Balken zuerst, breite unter schmalen, ältere Partner ganz unten; Anker darüber.
+  const einzeln = stuecke.filter((h) => h.n === 1)
+    .sort((a, b) => (b.art === 'vorher') - (a.art === 'vorher') || (b.x1 - b.x0) - (a.x1 - a.x0));
+  const belegt = new Set();   // Zellen von 4 Pixeln, in denen schon ein Anker oder Code steht
   const frei = (x, y, w) => {
     for (let i = Math.floor(x / 4); i <= Math.floor((x + w) / 4); i++) {
       for (let j = Math.floor((y - 5) / 4); j <= Math.floor((y + 5) / 4); j++) if (belegt.has(i * 4096 + j)) return false;
@@ -181,14 +256,16 @@ function abwZeichnen(g, breite, hoehe, zeilen, laenge, marken, gewaehlt) {
   };
   g.save();
   g.beginPath();
-  g.rect(R.links - 8, R.oben - 6, bw + 16, bh + 12);
+  g.rect(R.links - 8, 0, bw + 16, R.oben + bh + 6);
   g.clip();
   g.translate(R.links, R.oben);
-  for (const h of stuecke) {
+  abwDichte(g, stuecke, bw, bh);
+  for (const h of einzeln) {
     const dick = h.ganz ? 2 : 4;
     g.strokeStyle = g.fillStyle = h.farbe;
-    g.globalAlpha = h.art === 'vorher' || h.art === 'nicht mehr festgestellt' ? 0.7 : 1;
-    if (h.art === 'vorher' || h.art === 'nicht mehr festgestellt') g.setLineDash([3, 3]);
+    const blass = h.art === 'vorher' || h.art === 'nicht mehr festgestellt';
+    g.globalAlpha = blass ? 0.7 : 1;
+    if (blass) g.setLineDash([3, 3]);
     for (const [a, b] of h.stuecke) {
       if (h.x1 - h.x0 >= 1) {
         if (h.ganz) { g.globalAlpha *= 0.35; g.fillRect(h.x0, a, h.x1 - h.x0, b - a); g.globalAlpha /= 0.35; }
@@ -200,26 +277,14 @@ function abwZeichnen(g, breite, hoehe, zeilen, laenge, marken, gewaehlt) {
     }
     g.setLineDash([]);
     g.globalAlpha = 1;
-    // Der Anker: bei einer Linie ohne Uhrlage oben, sonst am Anfang der Spanne.
-    h.ax = h.x0;
-    h.ay = h.ganz ? 5 : h.stuecke[0][0];
-    const r = h.n > 1 ? (h.n > 99 ? 9 : 7) : 4;
-    h.r = r;
-    abwForm(g, h.art, h.ax, h.ay, r, h.farbe);
-    if (h.n > 1) {
-      g.fillStyle = '#0b1622';
-      g.textAlign = 'center';
-      g.textBaseline = 'middle';
-      g.font = 'bold 9px sans-serif';
-      g.fillText(h.n > 999 ? Math.round(h.n / 1000) + 'k' : String(h.n), h.ax, h.ay + 0.5);
-    }
-    belegen(h.ax - r, h.ay, 2 * r);
   }
+  for (const h of einzeln) { abwForm(g, h.art, h.ax, h.ay, h.r, h.farbe); belegen(h.ax - h.r, h.ay, 2 * h.r); }
+  for (const h of stuecke) if (h.n > 1) { abwSchild(g, h); belegen(h.ax - h.r, h.ay, 2 * h.r); }
   g.font = '10px sans-serif';
   g.textAlign = 'left';
   g.textBaseline = 'middle';
-  for (const h of stuecke.slice().reverse()) {
-    if (h.n > 1 || h.art === 'vorher') continue;
+  for (const h of einzeln.slice().reverse()) {
+    if (h.art === 'vorher') continue;
     const text = textVon(h.marken[0].e.code), w = g.measureText(text).width, x = h.ax + h.r + 2;
     // Die Prüfung beginnt eine Zelle hinter dem eigenen Anker, den der Durchgang davor belegt hat.
     if (x + w > bw + 6 || !frei(x + 2, h.ay, w - 2)) continue;

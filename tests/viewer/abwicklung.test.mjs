@@ -24,6 +24,8 @@ async function seite(dpr = 1) {
   await page.goto(dienst.url);
   await projektOeffnen(page, ordner, projekt(), dateien);
   await page.evaluate(() => { modusWaehlen('bestand'); selectLine(0); });
+  // Mit seinen Metadaten wird das Video höher und schiebt das Band nach unten: erst dann stehen die Orte.
+  await page.waitForFunction(() => document.querySelector('#video').readyState >= 1);
   await gezeichnet(page);
   return page;
 }
@@ -191,7 +193,14 @@ test('100.000 Feststellungen auf einer Leitung: Haufen mit Zahlen, jede Feststel
     for (const h of st) for (const m of h.marken) gesehen.add(m.e);
     const schwerste = (h) => ['A', 'B', 'C'].find((k) => h.marken.some((m) => m.e.klasse === k));
     const gemischt = st.filter((h) => new Set(h.marken.map((m) => m.e.klasse)).size > 1);
-    return { stuecke: st.length, summe, gesehen: gesehen.size, haufen: st.filter((h) => h.n > 1).length,
+    // Zwei Schilder mit Zahlen überdecken sich nie: ihre Kästen (Breite 2r, Höhe 11) im Vergleich je Paar.
+    const schilder = st.filter((h) => h.n > 1);
+    let ueberdeckt = 0;
+    for (let a = 0; a < schilder.length; a++) for (let b = a + 1; b < schilder.length; b++) {
+      const p = schilder[a], q = schilder[b];
+      if (Math.abs(p.ax - q.ax) < p.r + q.r && Math.abs(p.ay - q.ay) < 11) ueberdeckt++;
+    }
+    return { stuecke: st.length, summe, gesehen: gesehen.size, haufen: schilder.length, ueberdeckt,
       groesster: Math.max(...st.map((h) => h.n)), gemischt: gemischt.length,
       falscheFarbe: st.filter((h) => h.farbe !== SK[schwerste(h)].farbe).length };
   });
@@ -200,6 +209,7 @@ test('100.000 Feststellungen auf einer Leitung: Haufen mit Zahlen, jede Feststel
   // Die Fläche begrenzt, was gezeichnet wird: Zellen zu 12 Pixeln, nicht die Zahl der Feststellungen.
   assert.ok(r.stuecke < 20000, String(r.stuecke));
   assert.ok(r.haufen > 0 && r.groesster > 1);
+  assert.equal(r.ueberdeckt, 0);
   // Ein Haufen trägt die Farbe seiner schwersten Klasse, auch wo Klassen gemischt in ihm liegen.
   assert.ok(r.gemischt > 0);
   assert.equal(r.falscheFarbe, 0);
