@@ -18,7 +18,7 @@ const ABW_ARTEN = {
   unverändert: { form: 'kreis', text: 'unverändert' },
   verändert: { form: 'raute', text: 'verändert' },
   'nicht mehr festgestellt': { form: 'hohl', text: 'nicht mehr festgestellt' },
-  vorher: { form: 'hohl', text: 'vorher (ältere Inspektion)' },
+  vorher: { form: 'geist', text: 'vorher (ältere Inspektion)' },
 };
 
 // Zustand des gezeigten Bandes: Eingaben des letzten Zeichnens, die gezeichneten Stücke, Hover.
@@ -191,8 +191,8 @@ function abwForm(g, art, x, y, r, farbe) {
   } else {
     g.arc(x, y, r, 0, 2 * Math.PI);
   }
-  if (form === 'hohl') {
-    g.setLineDash([2, 2]);
+  if (form === 'hohl' || form === 'geist') {
+    if (form === 'hohl') g.setLineDash([2, 2]);
     g.strokeStyle = farbe;
     g.lineWidth = 1.5;
     g.stroke();
@@ -410,7 +410,7 @@ function abwMaus(ev) {
   legende.id = 'abwLegende';
   legende.hidden = true;
   legende.textContent = 'Vergleich: ';
-  for (const [zeichen, art] of [['◉', 'neu'], ['●', 'unverändert'], ['◆', 'verändert'], ['◌', 'nicht mehr festgestellt'], ['◌', 'vorher']]) {
+  for (const [zeichen, art] of [['◉', 'neu'], ['●', 'unverändert'], ['◆', 'verändert'], ['◌', 'nicht mehr festgestellt'], ['○', 'vorher']]) {
     legende.appendChild(element('span', '', zeichen + ' ' + ABW_ARTEN[art].text));
   }
   box.appendChild(legende);

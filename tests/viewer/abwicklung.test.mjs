@@ -157,8 +157,8 @@ test('Im Vergleich: beide Inspektionen in einem Band, jede Marke mit der Form ih
   ]);
   assert.equal(await page.isVisible('#abwLegende'), true);
   // Die Formen unterscheiden die Arten, nicht nur Farben.
-  assert.deepEqual(await page.evaluate(() => ['neu', 'unverändert', 'verändert', 'nicht mehr festgestellt'].map((a) => ABW_ARTEN[a].form)),
-    ['ring', 'kreis', 'raute', 'hohl']);
+  assert.deepEqual(await page.evaluate(() => ['neu', 'unverändert', 'verändert', 'nicht mehr festgestellt', 'vorher'].map((a) => ABW_ARTEN[a].form)),
+    ['ring', 'kreis', 'raute', 'hohl', 'geist']);
   // Der ältere Partner steht an seinem Ort, ein Klick auf ihn wählt die neuere Zeile.
   const vorher = await page.evaluate(() => {
     const h = ABW.stuecke.find((s) => s.art === 'vorher');
