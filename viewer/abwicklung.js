@@ -433,6 +433,10 @@ function abwMaus(ev) {
     feststellungWaehlen(m.ziel);
     abwNeuZeichnen();
   });
+  // Eine andere Pixeldichte (Fenster auf einem anderen Bildschirm, Zoom) ändert nicht immer die Größe.
+  const dichteBeobachten = () => matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)')
+    .addEventListener('change', () => { abwNeuZeichnen(); dichteBeobachten(); }, { once: true });
+  dichteBeobachten();
   new ResizeObserver(() => abwNeuZeichnen()).observe(box);
   window.addEventListener('resize', () => abwNeuZeichnen());
   $('#events').addEventListener('click', () => abwNeuZeichnen());

@@ -145,9 +145,19 @@ test('Hover zeigt den Text der Marke, ein Klick wählt sie wie ihre Zeile', asyn
   assert.deepEqual(fehler, []);
 });
 
+// Die Farbe [r, g, b] des Canvas dx CSS-Pixel rechts vom Anker der Marke mit diesem Code und dieser Art.
+const nebenAnker = (page, code, art, dx) => page.evaluate(([code, art, dx]) => {
+  const c = document.querySelector('#abwicklung'), dpr = window.devicePixelRatio;
+  const h = ABW.stuecke.find((s) => s.marken[0].e.code === code && s.art === art);
+  const d = c.getContext('2d').getImageData(Math.round((ABW_RAND.links + h.ax + dx) * dpr), Math.round((ABW_RAND.oben + h.ay) * dpr), 1, 1).data;
+  return [d[0], d[1], d[2]];
+}, [code, art, dx]);
+
 test('Im Vergleich: beide Inspektionen in einem Band, jede Marke mit der Form ihrer Art und Legende', async () => {
   const page = await seite();
   assert.equal(await page.isVisible('#abwLegende'), false);
+  // Ohne Vergleich liegt neben der Marke von BAF der Grund des Bandes, im Vergleich der weiße Ring „neu“.
+  const ohne = await nebenAnker(page, 'BAF', null, 6.5);
   await page.evaluate(() => vergleichAn(1, 0));
   await gezeichnet(page);
   const s = (await stuecke(page)).map((h) => [h.code, h.art, h.n]).sort((a, b) => String(a).localeCompare(String(b)));
@@ -156,6 +166,9 @@ test('Im Vergleich: beide Inspektionen in einem Band, jede Marke mit der Form ih
     ['BCD', 'unverändert', 1], ['BCE', 'neu', 1], ['BDB', 'neu', 1], ['BDC', 'nicht mehr festgestellt', 1],
   ]);
   assert.equal(await page.isVisible('#abwLegende'), true);
+  const ring = await nebenAnker(page, 'BAF', 'neu', 6.5);
+  assert.ok(ring.every((k) => k > 200), 'Ring: ' + ring);
+  assert.ok(ohne.every((k) => k < 120), 'ohne Vergleich: ' + ohne);
   // Die Formen unterscheiden die Arten, nicht nur Farben.
   assert.deepEqual(await page.evaluate(() => ['neu', 'unverändert', 'verändert', 'nicht mehr festgestellt', 'vorher'].map((a) => ABW_ARTEN[a].form)),
     ['ring', 'kreis', 'raute', 'hohl', 'geist']);
