@@ -22,7 +22,7 @@ const ABW_ARTEN = {
 };
 
 // Zustand des gezeigten Bandes: Eingaben des letzten Zeichnens, die gezeichneten Stücke, Hover.
-const ABW = { angefordert: false, schluessel: null, stuecke: [], laenge: 0, zeilen: [], ueber: null };
+const ABW = { angefordert: false, schluessel: null, stuecke: [], ueber: null };
 
 // Die Uhrlage als Spanne [von, bis] in Stunden, von in 0 … 12, bis ≥ von (im Uhrzeigersinn, höchstens
 // 12 weiter); ohne Uhrlage null. 12 und 0 sind dieselbe Stunde.
@@ -47,9 +47,10 @@ function abwUhrStuecke([von, bis]) {
 // Leitung, sonst die größte Station.
 function abwLaenge(l, zeilen) {
   const insp = gezeigteInspektion(l);
-  for (const n of [insp && insp.inspektionslaenge, l && l.inspektionslaenge]) if (Number(n) > 0) return Number(n);
+  const brauchbar = (n) => Number(n) > 0 && Number(n) < Infinity;
+  for (const n of [insp && insp.inspektionslaenge, l && l.inspektionslaenge]) if (brauchbar(n)) return Number(n);
   let m = 0;
-  for (const e of zeilen) m = Math.max(m, Number(e.station) || 0, Number(e.stationBis) || 0);
+  for (const e of zeilen) for (const s of [e.station, e.stationBis]) if (brauchbar(s)) m = Math.max(m, Number(s));
   return m > 0 ? m : 1;
 }
 
@@ -175,12 +176,15 @@ function abwSchild(g, h) {
 
 // Metermarken: ein Strich je Meter, wo sie mindestens 4 Pixel auseinander stehen, sonst je 5, 10, …;
 // Zahlen so oft, dass zwischen ihnen 40 Pixel bleiben.
+// Die Stufen 1, 2, 5, 10, 20, 50, … wachsen mit der Länge: so bleiben es bei jeder Länge höchstens
+// breite / 4 Striche.
 function abwTeilung(laenge, breite) {
-  const stufen = [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000];
+  const stufe = (mindestens) => {
+    if (!isFinite(mindestens)) return Infinity;
+    for (let zehner = 1; ; zehner *= 10) for (const f of [1, 2, 5]) if (f * zehner >= mindestens) return f * zehner;
+  };
   const proMeter = breite / laenge;
-  const strich = stufen.find((s) => s * proMeter >= 4) || stufen[stufen.length - 1];
-  const zahl = stufen.find((s) => s >= strich && s * proMeter >= 40) || stufen[stufen.length - 1];
-  return { strich, zahl };
+  return { strich: stufe(4 / proMeter), zahl: stufe(40 / proMeter) };
 }
 
 function abwForm(g, art, x, y, r, farbe) {
@@ -363,8 +367,6 @@ function abwJetzt() {
   c.height = Math.round(ABW_HOEHE * dpr);
   const g = c.getContext('2d');
   g.setTransform(dpr, 0, 0, dpr, 0, 0);
-  ABW.laenge = laenge;
-  ABW.zeilen = quelle.zeilen;
   ABW.stuecke = abwZeichnen(g, breite, ABW_HOEHE, quelle.zeilen, laenge, quelle.marken, gewaehlt);
   c.setAttribute('aria-label', 'Abwicklung der Rohrwand von ' + textVon(quelle.l.id) + ': ' + quelle.zeilen.length +
     ' Feststellungen auf ' + meterText(laenge) + ', Uhrlage 12 oben, 6 in der Mitte');

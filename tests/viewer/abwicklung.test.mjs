@@ -76,6 +76,22 @@ test('Marken: Station entlang, Uhrlage quer, Streckenschäden als Bereich, ohne 
   assert.deepEqual(fehler, []);
 });
 
+test('Metermarken: höchstens ein Strich je 4 Pixel und eine Zahl je 40, auch bei unsinnigen Längen', async () => {
+  const page = await seite();
+  const faelle = [
+    [40, 320, { strich: 1, zahl: 5 }], [40, 80, { strich: 2, zahl: 20 }], [500, 320, { strich: 10, zahl: 100 }],
+    [3, 320, { strich: 1, zahl: 1 }], [1e12, 300, { strich: 2e10, zahl: 2e11 }],
+  ];
+  assert.deepEqual(await page.evaluate((f) => f.map(([l, b]) => abwTeilung(l, b)), faelle), faelle.map(([, , soll]) => soll));
+  // Eine Leitung mit unsinniger Inspektionslänge: das Band läuft über die größte Station und zeichnet.
+  const r = await page.evaluate(() => {
+    const l = { id: 'U', inspektionslaenge: 1e400, feststellungen: [{ station: 12, code: 'BAB', uhr: [3] }] };
+    return abwLaenge(l, l.feststellungen);
+  });
+  assert.equal(r, 12);
+  assert.deepEqual(fehler, []);
+});
+
 test('Gezeichnet in Gerätepixeln bei DPR 1 und 2: Anker in der Klassenfarbe, Metermarken, Name für Bildschirmleser', async () => {
   for (const dpr of [1, 2]) {
     const page = await seite(dpr);
