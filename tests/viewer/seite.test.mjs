@@ -76,8 +76,8 @@ test('Im Browser ohne #app: Startzeile, Starthinweis, Module in ihrer Reihenfolg
     abschnitte: [...document.querySelectorAll('aside h2')].map((h) => h.textContent),
   }));
   assert.deepEqual([s.log, s.VL, s.drop, s.check, s.leiste], [1, null, false, true, true]);
-  assert.deepEqual(s.skripte, [null, 'massn.js', 'massnautor.js', 'umgebung.js', 'fundfotos.js', 'schaeden.js', 'inspektion.js', 'geschosse.js', 'gebaeude3d.js', 'dokumente.js', 'schacht.js', 'innen.js', 'innensync.js', 'innenplatz.js', 'sanbilder.js', 'sanierung.js', 'kamera.js', 'planrahmen.js', 'zustand.js', 'messen.js', 'tabelle.js', 'ortslink.js', 'update.js', 'suche.js', 'uebersicht.js', 'tasten.js']);
-  assert.deepEqual(s.abschnitte, ['Übersicht', 'Leitungen', 'Schacht', 'Amtliche 3D-Gebäude', 'Berichte und Pläne', 'Nennweiten- und Materialwechsel', 'Sanierungsmaßnahmen', 'Umgebungsfotos', 'Video', 'Inspektionen', 'Feststellungen', 'Schächte', 'Prüfprotokoll']);
+  assert.deepEqual(s.skripte, [null, 'massn.js', 'massnautor.js', 'umgebung.js', 'fundfotos.js', 'schaeden.js', 'inspektion.js', 'geschosse.js', 'gebaeude3d.js', 'dokumente.js', 'schacht.js', 'innen.js', 'innensync.js', 'innenplatz.js', 'sanbilder.js', 'sanierung.js', 'kamera.js', 'planrahmen.js', 'zustand.js', 'messen.js', 'tabelle.js', 'ortslink.js', 'update.js', 'suche.js', 'uebersicht.js', 'abwicklung.js', 'tasten.js']);
+  assert.deepEqual(s.abschnitte, ['Übersicht', 'Leitungen', 'Schacht', 'Amtliche 3D-Gebäude', 'Berichte und Pläne', 'Nennweiten- und Materialwechsel', 'Sanierungsmaßnahmen', 'Umgebungsfotos', 'Video', 'Abwicklung', 'Inspektionen', 'Feststellungen', 'Schächte', 'Prüfprotokoll']);
   assert.deepEqual(fehler, []);
   await page.close();
 });
