@@ -30,9 +30,10 @@ export function netzZahlenDerSeite() {
 }
 
 // In der leeren Seite: die Zeit in ms vom Holen von project.json bis zum gelesenen Pixel, dazu die
-// Teile. Wie im Plan höchstens 2^22 Ecken je Puffer (SwiftShader lehnt Puffer über etwa 1 GB ab);
-// jedes Dreieck ist etwa ein Pixel groß und liegt irgendwo im Bild, damit das Zeichnen jede Ecke
-// rechnen und jedes Dreieck rastern muss, ohne große Flächen zu füllen.
+// Teile. Wie im Plan höchstens 2^22 Ecken je Puffer (SwiftShader lehnt Puffer über etwa 1 GB ab).
+// Die Dreiecke sind ein Zehntel Pixel groß und liegen der Reihe nach zeilenweise über dem Bild wie
+// die Körper eines Netzes, dessen Dreiecke aus der Ferne klein sind: das Zeichnen muss jede Ecke
+// rechnen und jedes Dreieck aufsetzen, aber kaum Flächen füllen; so ist der Boden eine untere Grenze.
 export async function webglBoden({ url, ecken, indizes, breite, hoehe }) {
   const ABSCHNITT = 1 << 22;
   const c = document.createElement('canvas');
@@ -58,7 +59,10 @@ export async function webglBoden({ url, ecken, indizes, breite, hoehe }) {
   const projekt = await (await fetch(url)).json();
   const tJson = performance.now();
   const abschnitte = [];
-  const schritt = 2 / Math.max(breite, hoehe);
+  const px = 2 / Math.max(breite, hoehe), schritt = px / 10;
+  // Gruppen (je drei Ecken) je Zeile, so dass alle Gruppen das Bild einmal überdecken.
+  const gruppenAlle = Math.max(1, Math.ceil(ecken / 3)), spalten = Math.ceil(Math.sqrt(gruppenAlle * breite / hoehe));
+  const zeilen = Math.ceil(gruppenAlle / spalten);
   for (let von = 0, ivon = 0; von < ecken; von += ABSCHNITT) {
     const n = Math.min(ABSCHNITT, ecken - von);
     // Die Indizes im Verhältnis der Ecken auf die Abschnitte, je ein Vielfaches von 3.
@@ -67,9 +71,9 @@ export async function webglBoden({ url, ecken, indizes, breite, hoehe }) {
     ivon = bis;
     const e = new Float32Array(n * 9);
     for (let k = 0; k < n; k++) {
-      const d = (k / 3) | 0, o = k * 9;
-      e[o] = ((d * 0.6180339887) % 1) * 2 - 1 + (k % 3 === 1 ? schritt : 0);
-      e[o + 1] = ((d * 0.7548776662) % 1) * 2 - 1 + (k % 3 === 2 ? schritt : 0);
+      const d = ((von + k) / 3) | 0, o = k * 9;
+      e[o] = ((d % spalten) / spalten) * 2 - 1 + (k % 3 === 1 ? schritt : 0);
+      e[o + 1] = (((d / spalten) | 0) / zeilen) * 2 - 1 + (k % 3 === 2 ? schritt : 0);
       e[o + 2] = 0;
     }
     // Dreieck t nimmt die drei Ecken der Gruppe t (reihum, wenn es mehr Dreiecke als Gruppen gibt).
