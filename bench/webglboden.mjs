@@ -31,9 +31,11 @@ export function netzZahlenDerSeite() {
 
 // In der leeren Seite: die Zeit in ms vom Holen von project.json bis zum gelesenen Pixel, dazu die
 // Teile. Wie im Plan höchstens 2^22 Ecken je Puffer (SwiftShader lehnt Puffer über etwa 1 GB ab).
-// Die Dreiecke sind ein Zehntel Pixel groß und liegen der Reihe nach zeilenweise über dem Bild wie
-// die Körper eines Netzes, dessen Dreiecke aus der Ferne klein sind: das Zeichnen muss jede Ecke
-// rechnen und jedes Dreieck aufsetzen, aber kaum Flächen füllen; so ist der Boden eine untere Grenze.
+// Die Ecken liegen zeilenweise der Reihe nach über dem Bild, je Ecke etwa ein Drittel Pixel weiter;
+// Dreieck t eines Abschnitts nimmt die Ecken j, j+1, j+2, j gleichmäßig mit t von 0 bis n − 3. So sind die
+// Dreiecke kleiner als ein Pixel, und aufeinanderfolgende teilen ihre Ecken: jede Ecke wird einmal
+// gerechnet, jedes Dreieck aufgesetzt, kaum Fläche gefüllt. Das ist eine untere Grenze für jedes Netz
+// mit so vielen Ecken und Indizes.
 export async function webglBoden({ url, ecken, indizes, breite, hoehe }) {
   const ABSCHNITT = 1 << 22;
   const c = document.createElement('canvas');
@@ -59,10 +61,8 @@ export async function webglBoden({ url, ecken, indizes, breite, hoehe }) {
   const projekt = await (await fetch(url)).json();
   const tJson = performance.now();
   const abschnitte = [];
-  const px = 2 / Math.max(breite, hoehe), schritt = px / 10;
-  // Gruppen (je drei Ecken) je Zeile, so dass alle Gruppen das Bild einmal überdecken.
-  const gruppenAlle = Math.max(1, Math.ceil(ecken / 3)), spalten = Math.ceil(Math.sqrt(gruppenAlle * breite / hoehe));
-  const zeilen = Math.ceil(gruppenAlle / spalten);
+  const schritt = 2 / Math.max(breite, hoehe) / 10;
+  const spalten = Math.ceil(Math.sqrt((ecken * breite) / hoehe)), zeilen = Math.ceil(ecken / spalten);
   for (let von = 0, ivon = 0; von < ecken; von += ABSCHNITT) {
     const n = Math.min(ABSCHNITT, ecken - von);
     // Die Indizes im Verhältnis der Ecken auf die Abschnitte, je ein Vielfaches von 3.
@@ -71,14 +71,17 @@ export async function webglBoden({ url, ecken, indizes, breite, hoehe }) {
     ivon = bis;
     const e = new Float32Array(n * 9);
     for (let k = 0; k < n; k++) {
-      const d = ((von + k) / 3) | 0, o = k * 9;
-      e[o] = ((d % spalten) / spalten) * 2 - 1 + (k % 3 === 1 ? schritt : 0);
-      e[o + 1] = (((d / spalten) | 0) / zeilen) * 2 - 1 + (k % 3 === 2 ? schritt : 0);
-      e[o + 2] = 0;
+      const i = von + k, o = k * 9;
+      e[o] = ((i % spalten) / spalten) * 2 - 1;
+      e[o + 1] = (Math.floor(i / spalten) / zeilen) * 2 - 1 + (i % 2) * schritt;
     }
-    // Dreieck t nimmt die drei Ecken der Gruppe t (reihum, wenn es mehr Dreiecke als Gruppen gibt).
-    const idx = new Uint32Array(ni), gruppen = Math.max(1, Math.floor(n / 3));
-    for (let k = 0; k < ni; k++) idx[k] = (((k / 3) | 0) % gruppen) * 3 + (k % 3);
+    const idx = new Uint32Array(ni), dreiecke = ni / 3, weit = Math.max(0, n - 3);
+    for (let t = 0; t < dreiecke; t++) {
+      const j = Math.floor((t * weit) / Math.max(1, dreiecke - 1));
+      idx[3 * t] = j;
+      idx[3 * t + 1] = Math.min(j + 1, n - 1);
+      idx[3 * t + 2] = Math.min(j + 2, n - 1);
+    }
     const buf = g.createBuffer(), ibuf = g.createBuffer();
     g.bindBuffer(g.ARRAY_BUFFER, buf);
     g.bufferData(g.ARRAY_BUFFER, e, g.STATIC_DRAW);
