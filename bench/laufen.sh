@@ -17,6 +17,15 @@ status=0
 # Dauer jeder Messung in Sekunden (Wanduhr), nach ihrer Ausgabe als eigene Zeile; die Summe am Ende.
 beginn_alle=$SECONDS
 dauer() { echo "Dauer: $(( SECONDS - $1 )) s"; }
+# Damit der ganze Lauf unter 30 Minuten bleibt: weniger Wiederholungen, wo jede ein Bild des großen
+# Projekts kostet (unter SwiftShader 2–3 s), und die Last halb so lange. Gemessen wird dasselbe; die
+# Vorgaben der Skripte bleiben für einen Lauf mit allen Wiederholungen (Dauern in bench/VERLAUF.md).
+argumente_fuer() {
+  case "$1" in
+    last_bench) echo "-s 30" ;;
+    seite_auswahl.mjs | seite_inspektion.mjs | seite_netz.mjs | seite_schacht.mjs) echo "-n 10" ;;
+  esac
+}
 liste="$bau/bench/messungen.txt"
 if [ ! -s "$liste" ]; then
   echo "Keine Messprogramme gebaut (libzip fehlt? pkg-config libzip)" >&2
@@ -27,7 +36,8 @@ else
     echo
     echo "=== $(basename "$programm")"
     t=$SECONDS
-    "$programm" </dev/null || status=1
+    # shellcheck disable=SC2046 # die Argumente sind einzelne Wörter
+    "$programm" $(argumente_fuer "$(basename "$programm")") </dev/null || status=1
     dauer "$t"
   done <"$liste"
 fi
@@ -42,7 +52,8 @@ for skript in "$wurzel"/bench/seite_*.mjs; do
   echo
   echo "=== $(basename "$skript")"
   t=$SECONDS
-  VL_BAU="$bau" node "$skript" </dev/null || status=1
+  # shellcheck disable=SC2046
+  VL_BAU="$bau" node "$skript" $(argumente_fuer "$(basename "$skript")") </dev/null || status=1
   dauer "$t"
 done
 
