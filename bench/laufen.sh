@@ -23,7 +23,7 @@ dauer() { echo "Dauer: $(( SECONDS - $1 )) s"; }
 argumente_fuer() {
   case "$1" in
     last_bench) echo "-s 30" ;;
-    seite_auswahl.mjs | seite_inspektion.mjs | seite_netz.mjs | seite_schacht.mjs) echo "-n 10" ;;
+    seite_auswahl.mjs | seite_inspektion.mjs | seite_netz.mjs) echo "-n 10" ;;
   esac
 }
 liste="$bau/bench/messungen.txt"
