@@ -1,7 +1,9 @@
 // seite_gross.mjs – das große Messprojekt (beispiele/erzeugen/gross.py: 2.000 Leitungen, 150.000
 // Feststellungen, 100.000 davon auf einer Haltung) in Chromium über vl-serve:
-//  - Öffnen bis zum ersten Bild gegen den Boden: project.json holen und parsen und ein Float32Array
-//    mit so vielen Floats füllen, wie das fertige Netz hat (gleiche Seite, gleicher Lauf);
+//  - Öffnen bis zum ersten Bild gegen den Boden jedes WebGL-Betrachters (bench/webglboden.mjs: in
+//    einer leeren Seite desselben Chromium project.json holen, so viele Ecken und Indizes wie das
+//    fertige Netz füllen, hinaufladen, einmal zeichnen, ein Pixel lesen); daneben der alte Boden
+//    (project.json und ein Float32Array mit so vielen Floats wie das Netz, in der Seite selbst);
 //  - Auswahl der Haltung mit 100.000 Feststellungen (Skriptzeit) gegen die Auswahl einer Haltung mit
 //    wenigen, das Bild danach getrennt;
 //  - die Feststellungsliste bis ans Ende scrollen; geprüft wird, dass die richtigen Zeilen stehen.
@@ -13,6 +15,7 @@
 import { grossProjekt } from './grossprojekt.mjs';
 import { argumente, liste, median, seitenMessung, zahl } from './seitenmessung.mjs';
 import { ergebnis, msText, zeile } from './ergebnis.mjs';
+import { netzZahlenDerSeite, webglBoden } from './webglboden.mjs';
 
 const arg = argumente("node bench/seite_gross.mjs [-n ÖFFNEN] [-a AUSWAHLEN] [-e 'ARGUMENTE FÜR gross.py']",
   { oeffnen: zahl('-n', 3, 1), auswahlen: zahl('-a', 20, 1), erzeuger: liste('-e') });
@@ -39,9 +42,9 @@ function ersteBildUhr() {
 
 const datei = grossProjekt(arg.erzeuger);
 if (arg.erzeuger.length) zeile('Erzeuger mit', arg.erzeuger.join(' '));
-await seitenMessung(datei, async ({ planSeite }) => {
-    const oeffnen = [], boden = [], netz = [];
-    let page = null, vert = 0, floats = 0;
+await seitenMessung(datei, async ({ planSeite, neueSeite, dienst }) => {
+    const oeffnen = [], boden = [], netz = [], webgl = [];
+    let page = null, vert = 0, floats = 0, zahlen = null;
     for (let w = 0; w < arg.oeffnen; w++) {
       if (page) await page.close();
       page = await planSeite(1800000, { vorab: ersteBildUhr });
@@ -59,7 +62,7 @@ await seitenMessung(datei, async ({ planSeite }) => {
         const a = window.__bench.floatsSchreiben(floats);
         const boden = performance.now() - t0;
         const netz = window.__bench.dauer(buildMesh);
-        return { erstesBild, boden, netz, vert: vertCount, floats, ok: projekt.leitungen.length === P.leitungen.length && a[floats - 1] > 0 };
+        return { erstesBild, boden, netz, vert: vertCount, floats, leitungen: P.leitungen.length, ok: projekt.leitungen.length === P.leitungen.length && a[floats - 1] > 0 };
       });
       if (!r.ok) throw new Error('Boden: project.json oder Puffer stimmt nicht');
       oeffnen.push(r.erstesBild);
@@ -67,6 +70,16 @@ await seitenMessung(datei, async ({ planSeite }) => {
       netz.push(r.netz);
       vert = r.vert;
       floats = r.floats;
+      // Der Boden im Wechsel mit dem Öffnen, je in einer frischen leeren Seite.
+      zahlen = await page.evaluate(netzZahlenDerSeite);
+      // Die leere Seite: die Fehlerantwort des Dienstes außerhalb seines Pfads (ein Dokument mit einer
+      // Zeile), auf demselben Ursprung, damit project.json ohne CORS zu holen ist.
+      const leer = await neueSeite();
+      await leer.goto(new URL(dienst.url).origin + '/leer');
+      const b = await leer.evaluate(webglBoden, { url: dienst.url + 'vl/e/project.json', ...zahlen });
+      await leer.close();
+      if (b.fehler || b.fehlerGl || b.leitungen !== r.leitungen) throw new Error('WebGL-Boden: ' + JSON.stringify(b));
+      webgl.push(b);
     }
     zeile('Leitungen / Feststellungen', await page.evaluate(() =>
       P.leitungen.length + ' / ' + P.leitungen.reduce((s, l) => s + feststellungen(l).length, 0)));
@@ -76,7 +89,13 @@ await seitenMessung(datei, async ({ planSeite }) => {
     zeile('Boden: project.json holen, parsen, Puffer füllen', msText(median(boden)));
     zeile('davon Netz (ein buildMesh), Median', msText(median(netz)));
     zeile('Öffnen ohne ein buildMesh', msText(median(oeffnen) - median(netz)));
-    ergebnis('Großes Projekt: Öffnen bis zum ersten Bild (Median)', msText(median(oeffnen)),
+    const teil = (k) => msText(median(webgl.map((b) => b[k])));
+    zeile('WebGL-Boden: Ecken / Indizes / Bild', zahlen.ecken + ' / ' + zahlen.indizes + ' / ' + zahlen.breite + ' × ' + zahlen.hoehe);
+    zeile('WebGL-Boden, Median (' + arg.oeffnen + ')', teil('gesamt') + ' (' + webgl.map((b) => b.gesamt.toFixed(0)).join(', ') + ')');
+    zeile('  davon project.json / füllen und hinaufladen / zeichnen und Pixel lesen', teil('json') + ' / ' + teil('fuellen') + ' / ' + teil('zeichnen'));
+    ergebnis('Großes Projekt: Öffnen bis zum ersten Bild (Median, Ziel ≤ 2)', msText(median(oeffnen)),
+      teil('gesamt') + ' (WebGL-Boden: project.json, gleich viele Ecken und Indizes, ein Bild)', median(oeffnen) / median(webgl.map((b) => b.gesamt)));
+    ergebnis('Großes Projekt: Öffnen bis zum ersten Bild gegen den alten Boden (Median)', msText(median(oeffnen)),
       msText(median(boden)) + ' (project.json holen, parsen, Puffer füllen)', median(oeffnen) / median(boden));
 
     // Auswahl: die Haltung mit den meisten Feststellungen gegen eine mit wenigen, abwechselnd.

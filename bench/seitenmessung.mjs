@@ -106,7 +106,7 @@ export function gegenSchleife(was, kennzahl, { netz, netzMin, schleife }, n) {
 }
 
 // Seiten in der Größe des Fensters der Shell.
-const FENSTER = { viewport: { width: 1400, height: 900 } };
+export const FENSTER = { viewport: { width: 1400, height: 900 } };
 
 // Startet Chromium und vl-serve mit der Projektdatei `projekt` (ein Pfad, oder eine Funktion, die im
 // Arbeitsordner eine schreibt und ihren Pfad liefert; sie läuft vor dem Start von Chromium), führt

@@ -12,7 +12,7 @@ import { loadavg, cpus } from 'node:os';
 import { join } from 'node:path';
 import { SHELL, DEMO, KEIN_UPDATE_SERVER, bisDa, warte, webDriverStarten } from '../tests/shell/fenster.mjs';
 import { browserStarten, vlServe, VL_SERVE } from '../tests/viewer/hilfe.mjs';
-import { argumente, median, merker, seitenMessung, zahl } from './seitenmessung.mjs';
+import { FENSTER, argumente, median, merker, seitenMessung, zahl } from './seitenmessung.mjs';
 import { ergebnis } from './ergebnis.mjs';
 
 const arg = argumente('node bench/start_fenster.mjs [-n WIEDERHOLUNGEN] [-t ABFRAGETAKT_MS] [-c]',
@@ -133,7 +133,7 @@ async function chromiumKaltLauf(ordner, url, nr) {
   let r;
   try {
     const tBrowser = Date.now();
-    const page = await browser.newPage();
+    const page = await browser.newPage(FENSTER);
     r = await seiteMessen(page, url, t0);
     r.browser = tBrowser - t0;
   } finally {
@@ -146,7 +146,7 @@ async function chromiumKaltLauf(ordner, url, nr) {
 // Chromium läuft schon; gemessen wird ab newContext (frischer Speicher wie ein frisches HOME).
 async function chromiumWarmLauf(browser, url) {
   const t0 = Date.now();
-  const kontext = await browser.newContext();
+  const kontext = await browser.newContext(FENSTER);
   try {
     const page = await kontext.newPage();
     return await seiteMessen(page, url, t0);

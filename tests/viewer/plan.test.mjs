@@ -163,9 +163,15 @@ test('Demo gezeichnet: Bild nicht leer, ein Bild für zehn Anforderungen, Ansich
     gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, px);
     let gemalt = 0;
     for (let i = 3; i < px.length; i += 4) if (px[i] > 0) gemalt++;
-    return { vorher, nachher, gemalt, alle: px.length / 4, vert: window.__vl.state().vertCount };
+    // Ein Bild außer der Reihe, während eines angefordert ist: das angeforderte fällt weg.
+    redraw();
+    const vorAusser = frames;
+    draw();
+    await zwei();
+    return { vorher, nachher, gemalt, alle: px.length / 4, vert: window.__vl.state().vertCount, ausser: frames - vorAusser };
   });
   assert.equal(s.nachher - s.vorher, 1);
+  assert.equal(s.ausser, 1);
   assert.ok(s.vert > 0);
   assert.ok(s.gemalt > 1000 && s.gemalt < s.alle, JSON.stringify(s));
 

@@ -154,6 +154,9 @@ function resize() {
 }
 
 function draw() {
+  // Ein Bild außer der Reihe (Messungen, Tests) macht ein angefordertes überflüssig; auf großen
+  // Projekten kostet jedes Bild unter SwiftShader Sekunden.
+  if (frameReq) cancelAnimationFrame(frameReq);
   frameReq = 0;
   resize();
   if (!gl) return;
