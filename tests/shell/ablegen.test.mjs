@@ -103,12 +103,16 @@ test('Abgelegte Austauschdateien: Import in der Shell mit Fortschritt über dem 
   const dwa = join(ordner, 'dwa', 'kanal_export.dat');
   writeFileSync(dwa, DWA);
   await mitAblage(async (s, ablegen, titel) => {
-    // Der Fortschritt über dem Plan wird mitgeschrieben, während der Import läuft.
+    // Der Fortschritt über dem Plan wird mitgeschrieben, während der Import läuft: jeder Text, den die
+    // Meldung bekam, aus den Änderungen selbst – folgen zwei Texte ohne Pause, sähe ein Blick auf die
+    // Meldung nur den letzten.
     await s.ausfuehren(`window.__testMeldungen = [];
-      new MutationObserver(() => {
-        const m = document.getElementById('planMeldung');
-        if (m && !m.hidden) window.__testMeldungen.push(m.textContent);
-      }).observe(document.getElementById('stage'), { subtree: true, childList: true, characterData: true, attributes: true });`);
+      new MutationObserver((aenderungen) => {
+        for (const a of aenderungen) {
+          if (!a.target.closest || !a.target.closest('#planMeldung .pmZeile')) continue;
+          for (const n of a.addedNodes) if (n.nodeType === 3) window.__testMeldungen.push(n.data);
+        }
+      }).observe(document.getElementById('stage'), { subtree: true, childList: true });`);
     await ablegen([isybau, dwa]);
     await bisDa(() => (titel() === 'ISYBAU_2013.xml – ' + TITEL ? true : undefined), 'Titel des Imports');
     const offen = await bisDa(async () => (await geoeffnet(s)) ?? undefined, 'Projekt geöffnet');
@@ -118,9 +122,9 @@ test('Abgelegte Austauschdateien: Import in der Shell mit Fortschritt über dem 
       'Import: wandle ' + dwa + ' in ein Projekt um', 'Import: Leitungen: 3']) assert.ok(log.some((z) => z.endsWith('] ' + zeile)), zeile + '\n' + log.join('\n'));
     const meldungen = await s.ausfuehren('return window.__testMeldungen');
     // Während des Imports: die Zeile des Anfangs und darunter die jüngste Zeile der Shell.
-    assert.ok(meldungen.some((m) => /^Öffne die abgelegten Dateien …\n(Lese|Film wandeln|Schreibe|Packe|Import: ).*×$/.test(m)),
+    assert.ok(meldungen.some((m) => /^Öffne die abgelegten Dateien …\n(Lese|Film wandeln|Schreibe|Packe|Import: ).*$/.test(m)),
       meldungen.join('\n'));
-    assert.equal(meldungen.at(-1), 'Importiert: ISYBAU_2013.xml×', meldungen.join('\n'));
+    assert.equal(meldungen.at(-1), 'Importiert: ISYBAU_2013.xml', meldungen.join('\n'));
   });
 });
 
