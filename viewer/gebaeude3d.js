@@ -243,13 +243,6 @@ function geb3dZahl(x) {
 
 const geb3dCm = (m) => Math.round(m * 100) + ' cm';
 
-// "2026-11-24" → "24.11.2026"; anders Geschriebenes bleibt, wie es ist.
-function geb3dDatum(text) {
-  const t = String(text);
-  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(t);
-  return m ? m[3] + '.' + m[2] + '.' + m[1] : t;
-}
-
 // Inhalt des Kastens in der Seitenleiste, als HTML; Projekttexte sind geschützt.
 function geb3dKastenHtml(umgebung, pruef) {
   const u = umgebung || {};
@@ -267,7 +260,7 @@ function geb3dKastenHtml(umgebung, pruef) {
     html += '<div class="warn">Lagekontrolle: Keine DXF-Gebäudeecke liegt näher als 3 m an einem amtlichen Gebäude – Lage bitte prüfen.</div>';
   }
   const abgerufen = u.abgerufen === undefined || u.abgerufen === null || u.abgerufen === '' ? '' :
-    ' · abgerufen ' + esc(geb3dDatum(u.abgerufen));
+    ' · abgerufen ' + esc(datumDeutsch(u.abgerufen));
   return html + '<div class="geb3dQuelle">' + esc(u.hoehenbezug) + '<br>Quelle: ' + esc(u.quelle) + abgerufen + '</div>';
 }
 

@@ -20,12 +20,6 @@ function tabelleCsv(zeilen) {
   return '\uFEFF' + [TABELLE_KOPF, ...zeilen].map(zeile).join('\r\n') + '\r\n';
 }
 
-// „2025-03-12“ in deutscher Form; anderer Text bleibt, wie er gespeichert ist.
-function tabellenDatum(datum) {
-  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(textVon(datum));
-  return m ? m[3] + '.' + m[2] + '.' + m[1] : textVon(datum);
-}
-
 // Die Uhrlage wie in der Seitenleiste (10–2); ein Gedankenstrich, damit kein Programm ein Datum liest.
 function tabellenUhr(uhr) {
   const stunden = Array.isArray(uhr) ? uhr : uhr === undefined || uhr === null || uhr === '' ? [] : [uhr];
@@ -36,7 +30,7 @@ function tabellenZeile(o, istSchacht, inspektion, e) {
   const lage = istSchacht ? e.tiefe : e.station;
   return [
     istSchacht ? o.name : o.id,
-    tabellenDatum(inspektion && inspektion.datum),
+    datumDeutsch(inspektion && inspektion.datum),
     [typeof lage === 'number' && isFinite(lage) ? meterZahl(lage) : '', true],
     e.code, e.text,
     tabellenUhr(e.uhr),

@@ -62,6 +62,12 @@ const farbeCss = (c) => 'rgb(' + c.map((x) => Math.floor(clamp(x, 0, 1) * 255)).
 // Ein Wert als Text; fehlende Werte (undefined, null) als leerer Text.
 const textVon = (x) => (x === undefined || x === null ? '' : String(x));
 
+// "2013-04-30" → "30.04.2013"; anderes bleibt, wie es steht.
+function datumDeutsch(d) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(textVon(d));
+  return m ? m[3] + '.' + m[2] + '.' + m[1] : textVon(d);
+}
+
 function esc(s) {
   if (s === null || s === undefined) return '';
   return String(s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);

@@ -344,7 +344,7 @@ function waehle(i, opt = {}) {
   I.yaw = 0;
   I.pitch = 0;
   I.schmutzig = true;
-  const lage = liste(e.uhr).length ? ' · Lage ' + liste(e.uhr).map((h) => uhrRest(h) || 12).join('–') + ' Uhr' : '';
+  const lage = uhrText(e.uhr) ? ' · Lage ' + uhrText(e.uhr) : '';
   const detail = $('#idetail');
   detail.innerHTML = detailFoto(e) + '<div><b>' + esc(stationText(e)) + ' · ' + esc(e.code) + '</b> ' + esc(e.text) +
     esc(lage) + '<div id="ivzeile"></div></div>';

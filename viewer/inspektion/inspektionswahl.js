@@ -2,12 +2,6 @@
 // Eintrag je Inspektion, neueste zuerst; die gewählte bestimmt Liste, Foto, Film und Plan.
 'use strict';
 
-// "2013-04-30" → "30.04.2013"; anderes bleibt, wie es steht.
-function datumDeutsch(d) {
-  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(textVon(d));
-  return m ? m[3] + '.' + m[2] + '.' + m[1] : textVon(d);
-}
-
 function anzahlFeststellungen(n) {
   return n + (n === 1 ? ' Feststellung' : ' Feststellungen');
 }

@@ -35,7 +35,7 @@ function schachtAnsicht() {
     schachtMass(schachtDurchmesser(s)) + (s.art ? ' · ' + textVon(s.art) : '')));
   const insp = gewaehlteInspektion();
   if (insp) {
-    const teile = [insp.datum ? datumText(insp.datum) : 'ohne Datum', insp.verfahren, insp.firma].filter(Boolean).map(textVon);
+    const teile = [insp.datum ? datumDeutsch(insp.datum) : 'ohne Datum', insp.verfahren, insp.firma].filter(Boolean).map(textVon);
     kopf.appendChild(element('div', 'muted', 'Inspektion ' + teile.join(' · ')));
   } else {
     kopf.appendChild(element('div', 'muted', 'Keine Inspektion zu diesem Schacht.'));
@@ -46,12 +46,6 @@ function schachtAnsicht() {
   fotoLeeren();
   loadVideo(insp);
   if (!hatVideo(insp)) $('#vinfo').textContent = 'Kein Video für diesen Schacht.';
-}
-
-// „2013-04-30“ als „30.04.2013“; anderer Text bleibt.
-function datumText(d) {
-  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(textVon(d));
-  return m ? m[3] + '.' + m[2] + '.' + m[1] : textVon(d);
 }
 
 // Berichte und Umgebungsfotos, die den Schacht mit Namen nennen, als Knöpfe.
