@@ -25,8 +25,9 @@ const TAKT_SEITE_MS = arg.takt;
 const TAKT_AUSSEN_MS = 10;
 
 // Zeitpunkte der Seite in ms ab Navigationsbeginn: Antwort mit dem Dokument (Asset), Beginn des
-// Hauptskripts, DOMContentLoaded (alle Modulskripte gelaufen) und die Protokollzeilen des Starts
-// (ihre Zeit zählt ab dem Hauptskript, auf 10 ms gerundet).
+// Hauptskripts, DOMContentLoaded (alle Modulskripte gelaufen) und die Protokollzeilen des Öffnens
+// (ihre Zeit zählt ab dem Hauptskript, auf 10 ms gerundet). Die Startzeile mit den Codecs schreibt
+// die Seite erst nach dem ersten Bild; sie fehlt hier.
 const PHASEN_SEITE = `
   const phasen = (zeilen) => {
     const nav = performance.getEntriesByType('navigation')[0] || {};
@@ -36,13 +37,12 @@ const PHASEN_SEITE = `
       return z && start !== undefined ? start + Number(z.slice(1, z.indexOf('s]'))) * 1000 : undefined;
     };
     return { dokument: nav.responseEnd, hauptskript: start, dom: nav.domContentLoadedEventStart,
-      gestartet: zeile('Viewer '), index: zeile('Projekt von der App'), quelle: zeile('Quelle: '), plan: zeile('3D: ') };
+      index: zeile('Projekt von der App'), quelle: zeile('Quelle: '), plan: zeile('3D: ') };
   };`;
 const PHASEN = [
   ['dokument', 'Navigationsbeginn bis Dokument da'],
   ['hauptskript', '  bis Hauptskript beginnt'],
   ['dom', '  bis DOMContentLoaded (Module gelaufen)'],
-  ['gestartet', '  bis Zeile "Viewer … gestartet"'],
   ['index', '  bis Index da (open(\'app\'))'],
   ['quelle', '  bis Manifest und Projekt da ("Quelle:")'],
   ['plan', '  bis Plan gebaut ("3D:")'],

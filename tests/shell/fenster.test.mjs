@@ -32,8 +32,12 @@ test('Projektdatei: Titel, Fenstergröße, geöffnetes Projekt, Brücke und Loop
     assert.equal(fenster.minHoehe, 500);
     assert.deepEqual(fenster.symbolGroessen, [16, 24, 32, 48, 64, 128, 256]);
 
-    const log = await logMit(s, /^\[[\d.]+s\] Quelle: App \(Doppelklick \/ Öffnen mit\) · Haltung 12\.vl3d /);
-    assert.match(log[0], /Viewer 0\.18 gestartet \(installierte App\)/);
+    // Die Startzeile fragt GStreamer nach Codecs: erst nach dem ersten Bild des Projekts.
+    const log = await logMit(s, /Viewer 0\.18 gestartet \(installierte App\) ·.* · H\.264: /);
+    const zeileNr = (muster) => log.findIndex((z) => muster.test(z));
+    assert.ok(zeileNr(/^\[[\d.]+s\] Quelle: App \(Doppelklick \/ Öffnen mit\) · Haltung 12\.vl3d /) >= 0, log.join('\n'));
+    const bild = zeileNr(/\] 3D: /);
+    assert.ok(bild >= 0 && bild < zeileNr(/Viewer 0\.18 gestartet/), log.join('\n'));
     assert.ok(log.some((z) => /Projekt von der App übergeben/.test(z)));
     assert.ok(!log.some((z) => /FEHLER/.test(z)), log.join('\n'));
     assert.equal(await s.ausfuehren('return window.__vl.state().P.name'), 'x');

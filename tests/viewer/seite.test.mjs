@@ -2,15 +2,16 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { packen, warteAufLog, bildpunkte, neueSeite, brueckeOhneApp } from './hilfe.mjs';
+import { DEMO, packen, warteAufLog, bildpunkte, neueSeite, brueckeOhneApp } from './hilfe.mjs';
 import { seitenUmgebung } from './ausstattung.mjs';
 
-let ordner, browser, dienst;
+let ordner, browser, dienst, demoDienst;
 const PROJEKT = JSON.stringify({ name: 'Rahmen', leitungen: [{ id: 'L1', achse: [[0, 0, 0], [1, 0, 0]] }] });
 
 seitenUmgebung(async (u) => {
   ({ ordner, browser } = u);
   dienst = await u.vlServe(packen(ordner, 'rahmen', { 'project.json': PROJEKT }));
+  demoDienst = await u.vlServe(DEMO);
 });
 
 async function seite(optionen = {}) {
@@ -100,6 +101,44 @@ test('Mit App-Brücke: Projekt übergeben, 204 lässt den Starthinweis stehen, W
   await page.evaluate(() => { window.__vl.state().VL.kennung = 'vorher'; document.dispatchEvent(new Event('visibilitychange')); });
   await page.waitForFunction(() => window.__vl.state().log.filter((z) => z.includes('Quelle: App')).length === 2);
   assert.equal(await uebergeben(), 2);
+  assert.deepEqual(fehler, []);
+  await page.close();
+});
+
+// Codec-Abfrage und Video starten in WebKit GStreamer auf dem Hauptfaden der Seite; das erste Bild
+// des übergebenen Projekts braucht beides nicht. Mitgeschrieben wird die Zahl der Bilder bei jedem Aufruf.
+function brueckeMitMedienMitschrift() {
+  window.__vlBruecke = { basis: () => 'vl/', invoke: () => Promise.reject(new Error('nicht verfügbar')) };
+  window.__medien = [];
+  const bilder = () => (window.__vl ? window.__vl.state().frames : -1);
+  const abfrage = HTMLMediaElement.prototype.canPlayType;
+  HTMLMediaElement.prototype.canPlayType = function (typ) {
+    window.__medien.push(['canPlayType', bilder()]);
+    return abfrage.call(this, typ);
+  };
+  const src = Object.getOwnPropertyDescriptor(HTMLMediaElement.prototype, 'src');
+  Object.defineProperty(HTMLMediaElement.prototype, 'src', {
+    ...src,
+    set(wert) {
+      window.__medien.push(['src', bilder(), this.id]);
+      src.set.call(this, wert);
+    },
+  });
+}
+
+test('Mit App-Brücke: Codecs und Video des Startprojekts erst nach dem ersten Bild, die Startzeile danach', async () => {
+  const fehler = [];
+  const page = await neueSeite(browser, { fehler, viewport: { width: 1400, height: 900 }, vorab: brueckeMitMedienMitschrift });
+  await page.goto(demoDienst.url);
+  await warteAufLog(page, /gestartet \(installierte App\) ·.* · H\.264: /);
+  await page.waitForFunction(() => document.querySelector('#video').currentSrc !== '');
+  const { medien, log } = await page.evaluate(() => ({ medien: window.__medien, log: window.__vl.state().log }));
+  const aufrufe = (art) => medien.filter((m) => m[0] === art);
+  assert.equal(aufrufe('canPlayType').length, 2, JSON.stringify(medien));
+  assert.deepEqual(aufrufe('src').map((m) => m[2]), ['video'], JSON.stringify(medien));
+  for (const m of medien) assert.ok(m[1] >= 1, 'vor dem ersten Bild: ' + JSON.stringify(m));
+  const nr = (muster) => log.findIndex((z) => muster.test(z));
+  assert.ok(nr(/\] 3D: /) >= 0 && nr(/\] 3D: /) < nr(/gestartet/), log.join('\n'));
   assert.deepEqual(fehler, []);
   await page.close();
 });

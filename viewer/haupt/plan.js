@@ -9,6 +9,13 @@ let M = null;
 const cam = { yaw: -0.6, pitch: 0.75, dist: 40, target: [0, 0, 0] };
 let frameReq = 0;
 let frames = 0;
+// Was das erste Bild nicht braucht, aber in WebKit GStreamer auf dem Hauptfaden der Seite startet
+// (Videos, Abfrage der Codecs): läuft erst nach dem ersten Bild, danach sofort.
+const nachErstemBildListe = [];
+function nachErstemBild(f) {
+  if (frames > 0) f();
+  else nachErstemBildListe.push(f);
+}
 
 const VERTEX_SHADER = `
 attribute vec3 p;
@@ -176,6 +183,7 @@ function draw() {
   beitraegeRufen('zeichnen');
   frames++;
   labelsZeichnen();
+  if (frames === 1) setTimeout(() => { for (const f of nachErstemBildListe.splice(0)) f(); }, 0);
 }
 
 // Einzige Art, ein Bild anzufordern: Anforderungen bis zum nächsten Frame fallen zusammen.

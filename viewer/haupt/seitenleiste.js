@@ -260,7 +260,10 @@ function loadVideo(l) {
   const groesse = VL.groesse(v.pfad);
   videoLaden = { pfad: v.pfad, groesse, t0: performance.now() };
   videoUrl = VL.urlOf(v.pfad, 'video/mp4');
-  video.src = videoUrl;
+  const adresse = videoUrl;
+  nachErstemBild(() => {
+    if (videoUrl === adresse) video.src = adresse;
+  });
   vinfo.textContent = v.pfad + ' · ' + fmtMB(groesse) + ' · Zuordnung: ' + v.zuordnung + ' · Original: ' + (v.quelleOriginal || '–');
 }
 

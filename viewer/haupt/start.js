@@ -153,25 +153,32 @@ async function wiederPruefen() {
   if (appProjektOderKeines() && (!VL || index.kennung !== VL.kennung)) open('app');
 }
 
-async function seiteStarten() {
-  // Der Index ist schon unterwegs, während canPlayType in WebKit GStreamer hochfährt (blockiert die Seite).
-  const index = BRUECKE ? fetch(APP_BASIS + 'index') : null;
-  if (index) index.catch(() => {});
+// Die Startzeile: Fassung, Browser und die Codecs. canPlayType startet in WebKit GStreamer (beim
+// ersten Start baut es seine Registry) und hält die Seite so lange an.
+function startzeileSchreiben() {
   const v = document.createElement('video');
   log('Viewer @FASSUNG@ gestartet' + (BRUECKE ? ' (installierte App)' : '') + ' ·' + browserKennung() +
       ' · H.264: ' + (v.canPlayType('video/mp4; codecs="avc1.640028"') || 'nein') +
       ' · MPEG-2 (MPG): ' + (v.canPlayType('video/mpeg') || 'nein'));
+}
+
+async function seiteStarten() {
+  let oeffnen = null;
   if (BRUECKE) {
     document.addEventListener('visibilitychange', wiederPruefen);
     try {
-      const antwort = await index;
-      if (antwort.status !== 204) open('app');
+      const antwort = await fetch(APP_BASIS + 'index');
+      if (antwort.status !== 204) oeffnen = open('app');
     } catch (err) {
       log('Lesedienst nicht erreichbar: ' + err.message, 'err');
     }
   } else if (/^#app(&|$)/.test(location.hash) && location.protocol.startsWith('http')) {
-    open('app');
+    oeffnen = open('app');
   }
+  // Die Startzeile kommt nach dem ersten Bild des übergebenen Projekts, ohne Projekt gleich.
+  await oeffnen;
+  if (VL) nachErstemBild(startzeileSchreiben);
+  else startzeileSchreiben();
 }
 
 // Griffe für Tests und Automatisierung; Module hängen ihre an (innen, geb3d). Alle window.__vl…
