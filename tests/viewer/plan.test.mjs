@@ -261,6 +261,9 @@ test('Ohne WebGL bleibt der Plan leer, alles andere geht', async () => {
   await ohne.goto(dienst.url + '#app');
   const zeile = await warteAufLog(ohne, /^\[.*\] 3D: /);
   assert.match(zeile, /3D: 9 Leitungen, \d+ Eckpunkte, WebGL NICHT verfügbar$/);
+  // Was sonst nach dem ersten Bild kommt, kommt auch ohne eines: Startzeile und Video der Startleitung.
+  await warteAufLog(ohne, /Viewer .* gestartet ·.* · H\.264: /, 5000);
+  await ohne.waitForFunction(() => document.querySelector('#video').getAttribute('src'), null, { timeout: 5000 });
   const s = await ohne.evaluate(async () => {
     redraw();
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));

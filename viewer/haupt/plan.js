@@ -10,10 +10,11 @@ const cam = { yaw: -0.6, pitch: 0.75, dist: 40, target: [0, 0, 0] };
 let frameReq = 0;
 let frames = 0;
 // Was das erste Bild nicht braucht, aber in WebKit GStreamer auf dem Hauptfaden der Seite startet
-// (Videos, Abfrage der Codecs): läuft erst nach dem ersten Bild, danach sofort.
+// (Videos, Abfrage der Codecs): läuft erst nach dem ersten Bild, danach sofort; ohne WebGL gibt es
+// kein Bild, worauf zu warten wäre.
 const nachErstemBildListe = [];
 function nachErstemBild(f) {
-  if (frames > 0) f();
+  if (frames > 0 || !gl) f();
   else nachErstemBildListe.push(f);
 }
 
