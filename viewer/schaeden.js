@@ -212,6 +212,25 @@ function skBilderBauen(layer) {
   });
 }
 
+// Größe eines Fotoknopfs: sie hängt nur an seiner Klasse und den Stilen. Gemessen wird je Klasse
+// einmal, solange die Maße der Beschriftungen gelten (beschriftungsMasse: Layer, Stile, Schriften);
+// in jedem Bild gelesen, rechnete der Browser nach den Beschriftungen das Layout ein zweites Mal.
+const skFotoMasse = { stand: null, nachKlasse: new Map() };
+
+function skFotoMass(el) {
+  if (skFotoMasse.stand !== beschriftungsMasse.stand) {
+    skFotoMasse.stand = beschriftungsMasse.stand;
+    skFotoMasse.nachKlasse.clear();
+  }
+  let mass = skFotoMasse.nachKlasse.get(el.className);
+  if (!mass) {
+    mass = [el.offsetWidth || 56, el.offsetHeight || 56];
+    // Ohne Layout (Layer verborgen) gibt es nichts zu merken.
+    if (el.offsetWidth) skFotoMasse.nachKlasse.set(el.className, mass);
+  }
+  return mass;
+}
+
 // Fotos der gewählten Leitung im Plan: gebaut nur bei neuem Schlüssel, sonst nur verschoben.
 // Frühere Feststellungen haben Vorrang; ein später Kasten, der überlappt, bleibt verborgen.
 function schadenBilder(k) {
@@ -226,8 +245,7 @@ function schadenBilder(k) {
   }
   if (!zeigen || !skElemente.length) return;
   const r = Math.max(0.03, dnWert(leitungen()[sel].dn) / 2000);
-  // Erst alles messen, dann schreiben: so rechnet der Browser das Layout einmal je Bild.
-  const mass = skElemente.map(({ el }) => [el.offsetWidth || 56, el.offsetHeight || 56]);
+  const mass = skElemente.map(({ el }) => skFotoMass(el));
   const gesetzt = [];
   skElemente.forEach(({ el, l, e }, n) => {
     const q = project(markerPos(l, e, 1.15 * r));
