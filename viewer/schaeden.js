@@ -75,28 +75,37 @@ function skLeiste() {
     }
   }
   const alle = skAlle();
+  const texte = ['Alle Feststellungen', ...SK_KLASSEN.map((k) => SK[k].name + ' (' + zahl[k] + ')')];
+  const hinweis = skHatKlassen() ? '' : typeof window.__vlKummertErgaenzen === 'function'
+    ? 'Keine Schadensklassen im Projekt – „Aus Kummert ergänzen“'
+    : 'Keine Schadensklassen in dieser Projektdatei';
+  // Stehen dieselben Knöpfe schon da, wechselt nur, welche aktiv sind: nach einem Neubau der Leiste
+  // rechnete der Browser die Stile des ganzen Dokuments neu, auch die Tausender Beschriftungen im Plan.
+  const gebaut = [...box.querySelectorAll('button')], alterHinweis = box.querySelector('.skhinweis');
+  if (gebaut.length !== texte.length || gebaut.some((b, i) => b.textContent !== texte[i]) ||
+    (alterHinweis ? alterHinweis.textContent : '') !== hinweis) {
+    skLeisteBauen(box, texte, hinweis);
+  }
+  box.querySelectorAll('button').forEach((b) => b.classList.toggle('active', b.dataset.sk === 'alle' ? alle : !alle && !!ANS.sk[b.dataset.sk]));
+}
+
+// Die Knöpfe der Filterleiste neu: „alle“ und je Klasse einer (texte in dieser Folge), dazu der Hinweis, wo einer ist.
+function skLeisteBauen(box, texte, hinweis) {
   box.textContent = '';
-  const filterKnopf = (text, titel, aktiv, klick) => {
-    const b = knopf(text, titel, klick);
-    b.classList.toggle('active', aktiv);
-    box.appendChild(b);
-    return b;
-  };
-  const a = filterKnopf('Alle Feststellungen', 'Alle Feststellungen zeigen, auch Beobachtungen ohne Schadensklasse', alle,
-    () => skKlick(null));
+  const a = knopf(texte[0], 'Alle Feststellungen zeigen, auch Beobachtungen ohne Schadensklasse', () => skKlick(null));
   a.dataset.sk = 'alle';
-  for (const k of SK_KLASSEN) {
-    const b = filterKnopf(SK[k].name + ' (' + zahl[k] + ')', skKlassenTitel(k), !alle && !!ANS.sk[k], () => skKlick(k));
+  box.appendChild(a);
+  SK_KLASSEN.forEach((k, i) => {
+    const b = knopf(texte[i + 1], skKlassenTitel(k), () => skKlick(k));
     b.classList.add('skc', 'sk-' + k);
     b.dataset.sk = k;
-  }
-  if (!skHatKlassen()) {
+    box.appendChild(b);
+  });
+  if (hinweis) {
     const h = document.createElement('span');
     h.className = 'skhinweis';
     h.title = 'Die Schadensklassen kommen aus der Kummert-XML (Feld HZ011). Projektdateien aus älteren Studio-Fassungen enthalten sie noch nicht.';
-    h.textContent = typeof window.__vlKummertErgaenzen === 'function'
-      ? 'Keine Schadensklassen im Projekt – „Aus Kummert ergänzen“'
-      : 'Keine Schadensklassen in dieser Projektdatei';
+    h.textContent = hinweis;
     box.appendChild(h);
   }
 }
