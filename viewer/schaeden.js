@@ -80,7 +80,7 @@ function skLeiste() {
     ? 'Keine Schadensklassen im Projekt – „Aus Kummert ergänzen“'
     : 'Keine Schadensklassen in dieser Projektdatei';
   // Stehen dieselben Knöpfe schon da, wechselt nur, welche aktiv sind: nach einem Neubau der Leiste
-  // rechnete der Browser die Stile des ganzen Dokuments neu, auch die Tausender Beschriftungen im Plan.
+  // rechnete der Browser die Stile des ganzen Dokuments neu, auch für Tausende Beschriftungen im Plan.
   const gebaut = [...box.querySelectorAll('button')], alterHinweis = box.querySelector('.skhinweis');
   if (gebaut.length !== texte.length || gebaut.some((b, i) => b.textContent !== texte[i]) ||
     (alterHinweis ? alterHinweis.textContent : '') !== hinweis) {

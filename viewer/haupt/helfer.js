@@ -12,7 +12,7 @@ function element(tag, klasse, text) {
 }
 
 // Setzt den Text von el nur, wenn er anders ist: jeder neue Textknoten (auch mit demselben Text) lässt
-// den Browser danach die Stile neu rechnen, auf großen Projekten auch die Tausender Beschriftungen.
+// den Browser danach die Stile neu rechnen, auf großen Projekten auch für Tausende Beschriftungen.
 function textSetzen(el, text) {
   if (el.textContent !== text) el.textContent = text;
 }
