@@ -91,7 +91,7 @@ function dokLeiste() {
   if (!b) return;
   const n = dokListe().length;
   b.hidden = !P || (!n && !dokVerwalten());
-  b.textContent = n ? '📄 Berichte (' + n + ')' : '📄 Berichte';
+  textSetzen(b, n ? '📄 Berichte (' + n + ')' : '📄 Berichte');
 }
 
 function zeigeDokListe() {

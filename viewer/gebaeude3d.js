@@ -270,7 +270,7 @@ function gebaeude3dLeiste() {
   const knopf = $('#geb3dBtn');
   if (knopf) {
     knopf.hidden = !haeuser.length;
-    knopf.textContent = GEB3D_TEXT[GEB3D.modus];
+    textSetzen(knopf, GEB3D_TEXT[GEB3D.modus]);
     knopf.classList.toggle('active', GEB3D.modus !== 'aus');
   }
   const box = $('#geb3dBox'), ziel = $('#geb3d');

@@ -75,28 +75,37 @@ function skLeiste() {
     }
   }
   const alle = skAlle();
+  const texte = ['Alle Feststellungen', ...SK_KLASSEN.map((k) => SK[k].name + ' (' + zahl[k] + ')')];
+  const hinweis = skHatKlassen() ? '' : typeof window.__vlKummertErgaenzen === 'function'
+    ? 'Keine Schadensklassen im Projekt – „Aus Kummert ergänzen“'
+    : 'Keine Schadensklassen in dieser Projektdatei';
+  // Stehen dieselben Knöpfe schon da, wechselt nur, welche aktiv sind: nach einem Neubau der Leiste
+  // rechnete der Browser die Stile des ganzen Dokuments neu, auch für Tausende Beschriftungen im Plan.
+  const gebaut = [...box.querySelectorAll('button')], alterHinweis = box.querySelector('.skhinweis');
+  if (gebaut.length !== texte.length || gebaut.some((b, i) => b.textContent !== texte[i]) ||
+    (alterHinweis ? alterHinweis.textContent : '') !== hinweis) {
+    skLeisteBauen(box, texte, hinweis);
+  }
+  box.querySelectorAll('button').forEach((b) => b.classList.toggle('active', b.dataset.sk === 'alle' ? alle : !alle && !!ANS.sk[b.dataset.sk]));
+}
+
+// Die Knöpfe der Filterleiste neu: „alle“ und je Klasse einer (texte in dieser Folge), dazu der Hinweis, wo einer ist.
+function skLeisteBauen(box, texte, hinweis) {
   box.textContent = '';
-  const filterKnopf = (text, titel, aktiv, klick) => {
-    const b = knopf(text, titel, klick);
-    b.classList.toggle('active', aktiv);
-    box.appendChild(b);
-    return b;
-  };
-  const a = filterKnopf('Alle Feststellungen', 'Alle Feststellungen zeigen, auch Beobachtungen ohne Schadensklasse', alle,
-    () => skKlick(null));
+  const a = knopf(texte[0], 'Alle Feststellungen zeigen, auch Beobachtungen ohne Schadensklasse', () => skKlick(null));
   a.dataset.sk = 'alle';
-  for (const k of SK_KLASSEN) {
-    const b = filterKnopf(SK[k].name + ' (' + zahl[k] + ')', skKlassenTitel(k), !alle && !!ANS.sk[k], () => skKlick(k));
+  box.appendChild(a);
+  SK_KLASSEN.forEach((k, i) => {
+    const b = knopf(texte[i + 1], skKlassenTitel(k), () => skKlick(k));
     b.classList.add('skc', 'sk-' + k);
     b.dataset.sk = k;
-  }
-  if (!skHatKlassen()) {
+    box.appendChild(b);
+  });
+  if (hinweis) {
     const h = document.createElement('span');
     h.className = 'skhinweis';
     h.title = 'Die Schadensklassen kommen aus der Kummert-XML (Feld HZ011). Projektdateien aus älteren Studio-Fassungen enthalten sie noch nicht.';
-    h.textContent = typeof window.__vlKummertErgaenzen === 'function'
-      ? 'Keine Schadensklassen im Projekt – „Aus Kummert ergänzen“'
-      : 'Keine Schadensklassen in dieser Projektdatei';
+    h.textContent = hinweis;
     box.appendChild(h);
   }
 }
@@ -212,6 +221,25 @@ function skBilderBauen(layer) {
   });
 }
 
+// Größe eines Fotoknopfs: sie hängt nur an seiner Klasse und den Stilen. Gemessen wird je Klasse
+// einmal, solange die Maße der Beschriftungen gelten (beschriftungsMasse: Layer, Stile, Schriften);
+// in jedem Bild gelesen, rechnete der Browser nach den Beschriftungen das Layout ein zweites Mal.
+const skFotoMasse = { stand: null, nachKlasse: new Map() };
+
+function skFotoMass(el) {
+  if (skFotoMasse.stand !== beschriftungsMasse.stand) {
+    skFotoMasse.stand = beschriftungsMasse.stand;
+    skFotoMasse.nachKlasse.clear();
+  }
+  let mass = skFotoMasse.nachKlasse.get(el.className);
+  if (!mass) {
+    mass = [el.offsetWidth || 56, el.offsetHeight || 56];
+    // Ohne Layout (Layer verborgen) gibt es nichts zu merken.
+    if (el.offsetWidth) skFotoMasse.nachKlasse.set(el.className, mass);
+  }
+  return mass;
+}
+
 // Fotos der gewählten Leitung im Plan: gebaut nur bei neuem Schlüssel, sonst nur verschoben.
 // Frühere Feststellungen haben Vorrang; ein später Kasten, der überlappt, bleibt verborgen.
 function schadenBilder(k) {
@@ -226,8 +254,7 @@ function schadenBilder(k) {
   }
   if (!zeigen || !skElemente.length) return;
   const r = Math.max(0.03, dnWert(leitungen()[sel].dn) / 2000);
-  // Erst alles messen, dann schreiben: so rechnet der Browser das Layout einmal je Bild.
-  const mass = skElemente.map(({ el }) => [el.offsetWidth || 56, el.offsetHeight || 56]);
+  const mass = skElemente.map(({ el }) => skFotoMass(el));
   const gesetzt = [];
   skElemente.forEach(({ el, l, e }, n) => {
     const q = project(markerPos(l, e, 1.15 * r));

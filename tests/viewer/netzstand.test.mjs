@@ -211,6 +211,46 @@ test('Beschriftungen nachgeführt statt neu gebaut: nach Auswahl, Modi, Filtern,
   assert.deepEqual(fehler, []);
 });
 
+// Was die gemerkten Maße der Beschriftungen ändert: danach zeigt der Plan, was frisch gemessene zeigen.
+const MASS_AENDERUNGEN = [
+  ['größere Schrift aus einem neuen Stil', "stileEinsetzen('#labels > span { font-size: 23px; }')"],
+  ['Leiste über die Mitte des Plans', "document.querySelector('#toolbar').style.top = '48%'"],
+  ['Knöpfe der Leiste verborgen', "[...document.querySelector('#toolbar').children].slice(0, 6).forEach((k) => { k.hidden = true; })"],
+  ['Knöpfe wieder da', "[...document.querySelector('#toolbar').children].slice(0, 6).forEach((k) => { k.hidden = false; })"],
+  ['Leiste zurück', "document.querySelector('#toolbar').style.top = ''"],
+  ['schmalere Bühne', "document.querySelector('main').style.gridTemplateColumns = '1fr 640px'"],
+  ['kleinere Schrift aus einem weiteren Stil', "stileEinsetzen('#labels > span { font-size: 9px; }')"],
+];
+
+test('Beschriftungen aus gemerkten Maßen: nach neuen Stilen, anderer Leiste und Bühne gezeigt wie frisch gemessen', async () => {
+  await demoNeu();
+  // Weit weg: viele Beschriftungen weichen einander, über der Mitte auch den Knöpfen der Leiste.
+  await page.evaluate(() => { cam.dist *= 4; draw(); });
+  for (const [name, aenderung] of MASS_AENDERUNGEN) {
+    const r = await page.evaluate(async (aenderung) => {
+      const layer = document.querySelector('#labels');
+      const sichtbar = () => [...layer.children].filter((e) => e.style.display !== 'none' && e.style.visibility !== 'hidden')
+        .map((e) => e.className + ' ' + e.textContent).sort();
+      (0, eval)(aenderung);
+      // Die Bühne folgt erst mit dem nächsten Layout; das Bild danach nimmt ihre neue Größe.
+      await new Promise((f) => requestAnimationFrame(() => requestAnimationFrame(f)));
+      draw();
+      const ist = sichtbar();
+      const k = canvas.clientWidth / canvas.width;
+      const alle = [...beitraegeSammeln('beschriftungen', k), planBeschriftungsListe(k)].flat().filter(Boolean);
+      layer.innerHTML = beschriftungenHtml(alle);
+      entzerren(layer, alle.map((b) => b.rang));
+      const soll = sichtbar();
+      layer.textContent = '';
+      draw();
+      return { ist, soll, verborgen: alle.length - soll.length };
+    }, aenderung);
+    assert.deepEqual(r.ist, r.soll, name);
+    assert.ok(r.verborgen > 5 && r.soll.length > 5, name + ': ' + JSON.stringify({ verborgen: r.verborgen, gezeigt: r.soll.length }));
+  }
+  assert.deepEqual(fehler, []);
+});
+
 test('Ohne die Erweiterungen: schlichte Eckenliste, dasselbe Bild wie mit Indizes und Instanzen', async () => {
   await demoNeu();
   // Bestand und Schäden der gewählten Leitung, je einmal auf beiden Wegen gezeichnet.

@@ -173,18 +173,18 @@ function entzerrenKaesten(eintraege, hindernisse = []) {
 // Blendet Beschriftungen aus, die mit schon gesetzten überlappen. Alle Kästen werden vor dem
 // ersten Ausblenden gemessen, so rechnet der Browser das Layout nur einmal. `raenge` je Kind, wo
 // sie die Einträge schon tragen; sonst aus den Klassen. `bekannt`, wo der Aufrufer seine Spans schon
-// kennt: { spans, kaesten, ende, sicht, orte } je Kind – der Kasten aus dem letzten Bild, wo der Span
-// seitdem gleich geblieben ist (sonst wird gemessen), ob er ein Ende ist, welche Sichtbarkeit er
-// trägt und sein Stil ohne sie (null: nicht gesetzt, er nimmt nicht teil); so fragt ein Bild bei
-// Tausenden Beschriftungen nur die geänderten im Dokument nach. Gibt Kästen und Sichtbarkeit je Kind zurück.
+// kennt: { spans, kaesten, hindernisse, ende, sicht, orte } – je Kind sein Kasten (beschriftungsKaesten,
+// wie die Knöpfe der Leiste in `hindernisse` relativ zum Layer), ob er ein Ende ist, welche
+// Sichtbarkeit er trägt und sein Stil ohne sie (null: nicht gesetzt, er nimmt nicht teil); so fragt
+// ein Bild bei Tausenden Beschriftungen das Dokument nicht nach. Gibt die Sichtbarkeit je Kind zurück.
 function entzerren(layer, raenge = null, bekannt = null) {
   const spans = bekannt ? bekannt.spans : [...layer.children];
   const eintraege = [];
-  const kaesten = new Array(spans.length).fill(null), sichtbarkeit = new Array(spans.length).fill('');
+  const sichtbarkeit = new Array(spans.length).fill('');
   spans.forEach((el, i) => {
     if (bekannt && bekannt.orte[i] === null) return;
-    kaesten[i] = (bekannt && bekannt.kaesten[i]) || el.getBoundingClientRect();
-    eintraege.push({ el, i, rang: raenge ? raenge[i] : labelRang(el), box: kaesten[i] });
+    const box = bekannt ? bekannt.kaesten[i] : el.getBoundingClientRect();
+    eintraege.push({ el, i, rang: raenge ? raenge[i] : labelRang(el), box });
   });
   // Start und Ende der gewählten Leitung zeigen sich immer; nur wenn das Ende auf dem Start läge (die
   // Leitung ist im Bild nur wenige Pixel lang), weicht es, statt beide unlesbar zu machen.
@@ -193,8 +193,8 @@ function entzerren(layer, raenge = null, bekannt = null) {
   eintraege.sort((a, b) => a.rang - b.rang || a.i - b.i);
   // Die Knöpfe der Werkzeugleiste liegen über dem Plan: darunter wäre eine Beschriftung nur in den
   // Lücken zu sehen. Sie zählen wie gesetzte Kästen; Rang 0 bleibt trotzdem.
-  const leiste = layer.id === 'labels' ? $('#toolbar') : null;
-  const hindernisse = leiste && !leiste.hidden
+  const leiste = !bekannt && layer.id === 'labels' ? $('#toolbar') : null;
+  const hindernisse = bekannt ? bekannt.hindernisse : leiste && !leiste.hidden
     ? [...leiste.children].map((k) => k.getBoundingClientRect()).filter((r) => r.width > 0 && r.height > 0) : [];
   const gesetzt = entzerrenKaesten(eintraege, hindernisse);
   // Weiterbenutzte Spans tragen noch die Sichtbarkeit des letzten Bildes. Wird ein bekannter wieder
@@ -206,7 +206,7 @@ function entzerren(layer, raenge = null, bekannt = null) {
     if (bekannt && !sicht) el.setAttribute('style', bekannt.orte[kind]);
     else el.style.visibility = sicht;
   });
-  return { kaesten, sicht: sichtbarkeit };
+  return { sicht: sichtbarkeit };
 }
 
 // Der Stand des Layers #labels: seine Spans in Reihenfolge und je Schlüssel Span und Eintrag, wie
@@ -262,13 +262,13 @@ const STIL_DRAUSSEN = 'display:none';
 
 // Die Einträge der Beiträge in Reihenfolge, je mit einem eindeutigen Schlüssel (fehlt er, steht der
 // Platz in der Liste des Erzeugers dafür) und ihrem Stil: die Stelle, oder STIL_DRAUSSEN, wenn der
-// Anker weiter außerhalb des Layers liegt, als die längste Beschriftung der Liste über ihren Anker
-// hinausragen kann (sie wäre nicht zu sehen).
-function labelEintraege(layer, beitraege) {
+// Anker weiter außerhalb des Layers (breite × hoehe) liegt, als die längste Beschriftung der Liste
+// über ihren Anker hinausragen kann (sie wäre nicht zu sehen).
+function labelEintraege(breite, hoehe, beitraege) {
   let zeichen = 0;
   for (const t of beitraege) if (t) for (const b of t) if (b) zeichen = Math.max(zeichen, geparst(b.text).length);
   const rand = zeichen * LABEL_PX_JE_ZEICHEN + LABEL_RAND_ZUSATZ;
-  const x0 = -rand, y0 = -rand, x1 = layer.clientWidth + rand, y1 = layer.clientHeight + rand;
+  const x0 = -rand, y0 = -rand, x1 = breite + rand, y1 = hoehe + rand;
   const eintraege = [], schluessel = [], orte = [], gesehen = new Set();
   beitraege.forEach((t, n) => {
     if (!t) return;
@@ -295,27 +295,30 @@ function labelsUnberuehrt(layer) {
 
 // Setzt die Beiträge in den Layer: Listen von Einträgen, oder HTML-Text, den ein Erzeuger selbst
 // schreibt. Einträge werden nachgeführt: Spans mit neuem Schlüssel entstehen, die verschwundener
-// gehen, die übrigen ändern nur, was anders ist. Das Ergebnis gleicht dem Neuaufbau aus HTML.
-// Gibt die Ränge je Kind zurück (oder null, wenn sie aus den Klassen kommen) und je Kind den Kasten
-// aus dem letzten Bild, wo der Span gleich geblieben ist und der Layer am selben Platz liegt.
+// gehen, die übrigen ändern nur, was anders ist; ist weniger als die Hälfte schon da (Beschriftung
+// eingeschaltet), entsteht der Layer in einem Zug aus HTML. Das Ergebnis gleicht dem Neuaufbau.
+// Gibt die Ränge je Kind zurück (oder null, wenn sie aus den Klassen kommen) und je Kind seinen
+// Kasten relativ zum Layer (beschriftungsKaesten). Gelesen wird das Layout vor dem ersten Setzen.
 function labelsSetzen(layer, beitraege) {
   if (beitraege.some((t) => typeof t === 'string' && t)) {
     layer.innerHTML = beitraege.map((t) => (typeof t === 'string' ? t : beschriftungenHtml(t || []))).join('');
     labelsGesetzt = null;
     return { raenge: null, bekannt: null };
   }
-  const { eintraege, schluessel, orte } = labelEintraege(layer, beitraege);
-  const nachSchluessel = new Map(), kaesten = new Array(eintraege.length), sicht = new Array(eintraege.length).fill('');
-  const r = layer.getBoundingClientRect(), rahmen = [r.left, r.top, r.width, r.height].join(' ');
+  const breite = layer.clientWidth, hoehe = layer.clientHeight, rahmen = layer.getBoundingClientRect();
+  masseStand(breite, hoehe);
+  const hindernisse = leistenHindernisse(rahmen);
+  const { eintraege, schluessel, orte } = labelEintraege(breite, hoehe, beitraege);
+  const nachSchluessel = new Map(), sicht = new Array(eintraege.length).fill('');
   let spans;
-  if (!labelsUnberuehrt(layer)) {
+  const alt = labelsUnberuehrt(layer) ? labelsGesetzt.nachSchluessel : null;
+  if (!alt || 2 * schluessel.filter((s) => alt.has(s)).length < eintraege.length) {
     let html = '';
     for (let i = 0; i < eintraege.length; i++) html += beschriftungHtml(eintraege[i], orte[i]);
     layer.innerHTML = html;
     spans = [...layer.children];
   } else {
-    const { nachSchluessel: alt, kaesten: altKaesten, sicht: altSicht, orte: altOrte } = labelsGesetzt;
-    const kastenGilt = labelsGesetzt.rahmen === rahmen;
+    const { sicht: altSicht, orte: altOrte } = labelsGesetzt;
     const bleibt = new Set(schluessel);
     for (const [s, { el }] of alt) if (!bleibt.has(s)) el.remove();
     spans = new Array(eintraege.length);
@@ -329,7 +332,6 @@ function labelsSetzen(layer, beitraege) {
       let el = vorher.el;
       const altOrt = altOrte[vorher.i];
       if (gleichGezeigt(vorher.b, altOrt, eintraege[i], orte[i])) {
-        if (kastenGilt) kaesten[i] = altKaesten[vorher.i];
         sicht[i] = altSicht[vorher.i];
       } else {
         el = spanNachfuehren(el, vorher.b, altOrt, eintraege[i], orte[i]);
@@ -343,10 +345,11 @@ function labelsSetzen(layer, beitraege) {
     }
   }
   for (let i = 0; i < eintraege.length; i++) nachSchluessel.set(schluessel[i], { el: spans[i], b: eintraege[i], i });
-  labelsGesetzt = { spans, nachSchluessel, rahmen, orte, kaesten: [], sicht: [] };
+  labelsGesetzt = { spans, nachSchluessel, orte, sicht: [] };
   const ende = eintraege.map((b) => typeof b.klasse === 'string' && (' ' + b.klasse + ' ').includes(' ende '));
   const stile = orte.map((o) => (o === STIL_DRAUSSEN ? null : o));
-  return { raenge: eintraege.map((b) => b.rang), bekannt: { spans, kaesten, ende, sicht, orte: stile } };
+  const kaesten = beschriftungsKaesten(spans, eintraege, stile, rahmen);
+  return { raenge: eintraege.map((b) => b.rang), bekannt: { spans, kaesten, hindernisse, ende, sicht, orte: stile } };
 }
 
 // Der Beschriftungsdurchgang am Ende jedes Bildes (draw ruft ihn): zuerst die Beschriftungen der

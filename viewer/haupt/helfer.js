@@ -11,6 +11,12 @@ function element(tag, klasse, text) {
   return el;
 }
 
+// Setzt den Text von el nur, wenn er anders ist: jeder neue Textknoten (auch mit demselben Text) lässt
+// den Browser danach die Stile neu rechnen, auf großen Projekten auch für Tausende Beschriftungen.
+function textSetzen(el, text) {
+  if (el.textContent !== text) el.textContent = text;
+}
+
 // Die Stile eines Moduls, beim Laden in den Kopf der Seite gesetzt.
 function stileEinsetzen(text) {
   const stil = document.createElement('style');

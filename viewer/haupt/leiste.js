@@ -110,7 +110,7 @@ function schalte(name) {
 
 function schalterZeigen(b) {
   const an = !!ANS[b.dataset.schalter];
-  b.textContent = SCHALTER_TEXT[b.dataset.schalter][an ? 1 : 0];
+  textSetzen(b, SCHALTER_TEXT[b.dataset.schalter][an ? 1 : 0]);
   b.classList.toggle('active', an);
 }
 
