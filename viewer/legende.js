@@ -54,6 +54,9 @@ const LEGENDE_STILE = `
   box.id = 'legende';
   box.hidden = true;
   $('#planrahmen').prepend(box);
-  beitragen('schichten', () => legendeZeichnen());
+  beitragen('planHindernisse', () => {
+    legendeZeichnen();
+    return [box];
+  });
   beitragen('leeren', () => { legendeSchluessel = ''; box.textContent = ''; box.hidden = true; });
 })();

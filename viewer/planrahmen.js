@@ -74,6 +74,9 @@ const PLANRAHMEN_STILE = `
     '<text y="13" text-anchor="middle" font-size="8" fill="#e8eef8">N</text></svg>' +
     '<div id="massstab" role="img" aria-label="Maßstab"><div class="balken"></div><div class="text"></div></div></div>';
   $('#labels').after(box);
-  beitragen('schichten', (k) => planrahmenZeichnen(k));
+  beitragen('planHindernisse', (k) => {
+    planrahmenZeichnen(k);
+    return [$('#nordpfeil'), $('#massstab')];
+  });
   beitragen('leeren', () => { box.hidden = true; });
 })();

@@ -342,7 +342,10 @@ function skStile() {
   beitragen('symbolFarbe', (e) => schadenFarbe(e));
   beitragen('feststellungen', () => skListe());
   beitragen('leiste', () => skLeiste());
-  beitragen('schichten', (k) => schadenBilder(k));
+  beitragen('planHindernisse', (k) => {
+    schadenBilder(k);
+    return skElemente.map(({ el }) => el).filter((el) => el.style.visibility !== 'hidden');
+  });
   beitragen('legende', (modus) => (modus !== 'schaden' || !ANS.symbole ? [] : [
     ...SK_KLASSEN.map((k) => ({ farbe: SK[k].farbe, text: 'Symbol Klasse ' + k + ' (' + SK[k].name + ')', gruppe: 'symbole' })),
     { farbe: '#8c9eb3', text: 'Symbol ohne Klasse (Beobachtung)', gruppe: 'symbole' },

@@ -717,8 +717,9 @@ test('Entzerren: unter den Knöpfen der Werkzeugleiste weicht eine Beschriftung,
     const layer = document.querySelector('#labels');
     const aussen = layer.getBoundingClientRect();
     const knopf = document.querySelector('#toolbar').children[0].getBoundingClientRect();
-    // Je eine Probe mitten auf dem ersten Knopf, halb über seinem unteren Rand und weit unter der Leiste.
-    const proben = [['schacht', knopf.top + 4], ['sel', knopf.top + 4], ['schacht', knopf.bottom - 3], ['schacht', aussen.bottom - 40]]
+    // Je eine Probe mitten auf dem ersten Knopf, halb über seinem unteren Rand und weit unter der Leiste
+    // (mitten im Plan: am unteren Rand liegt die Hilfezeile).
+    const proben = [['schacht', knopf.top + 4], ['sel', knopf.top + 4], ['schacht', knopf.bottom - 3], ['schacht', aussen.top + aussen.height / 2]]
       .map(([klasse, y]) => {
         const e = document.createElement('span');
         e.className = klasse;
@@ -763,7 +764,7 @@ test('Überlappende Namen: der frühere bleibt, der gewählte wird nie verdeckt'
   assert.deepEqual(fehler, []);
 });
 
-test('Beiträge der Module: zuerst ihre Beschriftungen, nach dem Entzerren ihre eigenen Schichten', async () => {
+test('Beiträge der Module: zuerst was im Weg liegt, dann ihre Beschriftungen, nach dem Entzerren ihre eigenen Schichten', async () => {
   await oeffnen(BESCHRIFTUNG);
   const r = await page.evaluate(() => {
     const namen = ['umgebungLabels', 'geschossLabels', 'massnLabels', 'schadenBilder'];
@@ -795,9 +796,10 @@ test('Beiträge der Module: zuerst ihre Beschriftungen, nach dem Entzerren ihre 
       draw();
     }
   });
-  assert.deepEqual(r.aufrufe.map((a) => a.slice(0, 2)), [['umgebungLabels', r.k], ['geschossLabels', r.k], ['massnLabels', r.k], ['schadenBilder', r.k]]);
+  // Die Fotos im Plan stehen vor dem Entzerren an ihrem Platz: Beschriftungen weichen ihnen.
+  assert.deepEqual(r.aufrufe.map((a) => a.slice(0, 2)), [['schadenBilder', r.k], ['umgebungLabels', r.k], ['geschossLabels', r.k], ['massnLabels', r.k]]);
   // Beim Aufruf von massnLabels ist schon entzerrt: das Ergebnis steht bereits fest.
-  assert.deepEqual(r.aufrufe[2][2], r.schicht);
+  assert.deepEqual(r.aufrufe[3][2], r.schicht);
   assert.deepEqual(r.schicht.slice(0, 5), [
     ['ufoto', true],          // Rang 0
     ['utitel', false],        // Rang 2, liegt auf dem Symbol

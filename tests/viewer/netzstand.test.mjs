@@ -185,7 +185,7 @@ test('Beschriftungen nachgeführt statt neu gebaut: nach Auswahl, Modi, Filtern,
       const k = canvas.clientWidth / canvas.width;
       const alle = [...beitraegeSammeln('beschriftungen', k), planBeschriftungsListe(k)].flat().filter(Boolean);
       layer.innerHTML = beschriftungenHtml(alle);
-      entzerren(layer, alle.map((b) => b.rang));
+      entzerren(layer, alle.map((b) => b.rang), null, planHindernisse(k));
       const ohneAuslassen = window.__sichtbar();
       layer.textContent = '';
       draw();

@@ -1,11 +1,12 @@
 // Nordpfeil, Maßstabsleiste, Legende und der Schalter „Zustand“ im Plan, in echtem Chromium: die
 // Leiste gegen den wirklichen Maßstab der Kamera, der Pfeil gegen die Nordrichtung im Bild, die
-// Legende je Modus und die Farbe jeder Leitung gegen ihre schlechteste Schadensklasse.
+// Legende je Modus und die Farbe jeder Leitung gegen ihre schlechteste Schadensklasse; Beschriftungen
+// weichen diesen Elementen, der Hilfezeile und den Fotos im Plan.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { projektOeffnen, BAU } from './hilfe.mjs';
+import { projektOeffnen, BAU, WURZEL } from './hilfe.mjs';
 import { demoUmgebung } from './ausstattung.mjs';
 
 let ordner, page, dienst;
@@ -254,5 +255,44 @@ test('„Zustand“ färbt jede Leitung nach ihrer schlechtesten Klasse, nur im 
   assert.deepEqual(await sehen(), werkstoff, 'Bestand');
   assert.equal((await schalter())[0], true);
   await page.evaluate(() => { modusWaehlen('schaden'); schalte('zustand'); schalte('symbole'); modusWaehlen('bestand'); });
+  assert.deepEqual(fehler, []);
+});
+
+// Eine Leitung mit einem Foto, das im Modus „Schäden“ im Plan steht.
+const MIT_FOTO = {
+  name: 'Foto im Plan',
+  leitungen: [gerade('LF', 0, { feststellungen: [{ station: 12, code: 'BAB', klasse: 'B', foto: 'foto/f.jpg' }] })],
+};
+
+test('Beschriftungen weichen Legende, Nordpfeil, Maßstab, Hilfezeile und den Fotos im Plan, außer mit Rang 0', async () => {
+  await projektOeffnen(page, ordner, MIT_FOTO, { 'foto/f.jpg': readFileSync(join(WURZEL, 'beispiele', 'demo', 'foto', 'L1_002.jpg')) });
+  const ziele = { legende: '#legende', nordpfeil: '#nordpfeil', massstab: '#massstab', hilfezeile: '#overlay', foto: '#sfotos .sfoto' };
+  const sichtbar = (klasse) => page.evaluate(([ziele, klasse]) => {
+    if (!window.__proben) {
+      window.__proben = [];
+      beitragen('beschriftungen', () => window.__proben);
+    }
+    modusWaehlen('schaden');
+    ANS.schrift = false;
+    draw();
+    const aussen = document.querySelector('#labels').getBoundingClientRect();
+    // Ein Name (Verschiebung 8 px nach rechts, 120 % nach oben), dessen Kasten in der Mitte des Elements liegt;
+    // dazu eine Probe, wo nichts über dem Plan liegt.
+    const anker = Object.entries(ziele).map(([name, wahl]) => {
+      const r = document.querySelector(wahl).getBoundingClientRect();
+      return [name, r.left - aussen.left + r.width / 2 - 24, r.top - aussen.top + r.height / 2 + 10];
+    });
+    anker.push(['frei', aussen.width * 0.3, aussen.height * 0.45]);
+    window.__proben = anker.map(([name, x, y]) => ({ anker: [x, y], klasse, text: 'Probe', rang: klassenRang(klasse), schluessel: 'probe ' + name }));
+    draw();
+    const zu = Object.fromEntries([...document.querySelectorAll('#labels > span')].filter((e) => e.textContent === 'Probe')
+      .map((e, i) => [anker[i][0], getComputedStyle(e).visibility !== 'hidden']));
+    window.__proben = [];
+    ANS.schrift = true;
+    draw();
+    return zu;
+  }, [ziele, klasse]);
+  assert.deepEqual(await sichtbar(''), { legende: false, nordpfeil: false, massstab: false, hilfezeile: false, foto: false, frei: true });
+  assert.deepEqual(await sichtbar('sel'), { legende: true, nordpfeil: true, massstab: true, hilfezeile: true, foto: true, frei: true });
   assert.deepEqual(fehler, []);
 });

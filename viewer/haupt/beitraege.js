@@ -27,6 +27,7 @@ const BEITRAGSSTELLEN = {
   zeichnen: '() – nach den Rohren, mit dem Programm des Plans und M',
   beschriftungen: '(k) → Beschriftungen (beschriftung.js) vor denen des Plans im Layer #labels',
   beschriftungsRang: '{ klasse, rang } – Vorrang der Beschriftungen mit dieser Klasse beim Entzerren',
+  planHindernisse: '(k) → Elemente über dem Plan, vor den Beschriftungen an ihren Platz gesetzt; Beschriftungen weichen ihnen wie den Knöpfen der Werkzeugleiste',
   schichten: '(k) – nach dem Entzerren: eigene Schichten über dem Plan',
   antippen: '(x, y) → true, wenn der Beitrag das Antippen an Canvas-Pixel x, y übernimmt; sonst die nächste Leitung',
   auswahlNetz: '{ schluessel() → Eingaben, bauen(bs) } – Teile des Plannetzes, die der Auswahl folgen, nach den Leitungen',

@@ -171,13 +171,14 @@ function entzerrenKaesten(eintraege, hindernisse = []) {
 }
 
 // Blendet Beschriftungen aus, die mit schon gesetzten überlappen. Alle Kästen werden vor dem
-// ersten Ausblenden gemessen, so rechnet der Browser das Layout nur einmal. `raenge` je Kind, wo
+// ersten Ausblenden gemessen, so rechnet der Browser das Layout nur einmal. `weitere`: Elemente über
+// dem Plan, denen Beschriftungen in #labels weichen wie der Werkzeugleiste. `raenge` je Kind, wo
 // sie die Einträge schon tragen; sonst aus den Klassen. `bekannt`, wo der Aufrufer seine Spans schon
 // kennt: { spans, kaesten, hindernisse, ende, sicht, orte } – je Kind sein Kasten (beschriftungsKaesten,
-// wie die Knöpfe der Leiste in `hindernisse` relativ zum Layer), ob er ein Ende ist, welche
+// wie die Hindernisse in `hindernisse` relativ zum Layer), ob er ein Ende ist, welche
 // Sichtbarkeit er trägt und sein Stil ohne sie (null: nicht gesetzt, er nimmt nicht teil); so fragt
 // ein Bild bei Tausenden Beschriftungen das Dokument nicht nach. Gibt die Sichtbarkeit je Kind zurück.
-function entzerren(layer, raenge = null, bekannt = null) {
+function entzerren(layer, raenge = null, bekannt = null, weitere = []) {
   const spans = bekannt ? bekannt.spans : [...layer.children];
   const eintraege = [];
   const sichtbarkeit = new Array(spans.length).fill('');
@@ -192,10 +193,11 @@ function entzerren(layer, raenge = null, bekannt = null) {
   if (enden.length === 2 && kastenUeberlappt(enden[1].box, enden[0].box)) enden[1].weicht = true;
   eintraege.sort((a, b) => a.rang - b.rang || a.i - b.i);
   // Die Knöpfe der Werkzeugleiste liegen über dem Plan: darunter wäre eine Beschriftung nur in den
-  // Lücken zu sehen. Sie zählen wie gesetzte Kästen; Rang 0 bleibt trotzdem.
+  // Lücken zu sehen. Sie zählen wie gesetzte Kästen, ebenso die Hilfezeile und was Module über den
+  // Plan legen (`weitere`); Rang 0 bleibt trotzdem. Verborgene Elemente haben keinen Kasten.
   const leiste = !bekannt && layer.id === 'labels' ? $('#toolbar') : null;
-  const hindernisse = bekannt ? bekannt.hindernisse : leiste && !leiste.hidden
-    ? [...leiste.children].map((k) => k.getBoundingClientRect()).filter((r) => r.width > 0 && r.height > 0) : [];
+  const ueber = leiste ? [...(leiste.hidden ? [] : leiste.children), $('#overlay'), ...weitere] : [];
+  const hindernisse = bekannt ? bekannt.hindernisse : ueber.map((k) => k.getBoundingClientRect()).filter((r) => r.width > 0 && r.height > 0);
   const gesetzt = entzerrenKaesten(eintraege, hindernisse);
   // Weiterbenutzte Spans tragen noch die Sichtbarkeit des letzten Bildes. Wird ein bekannter wieder
   // sichtbar, bekommt er seinen Stil als Text zurück, wie ihn der Neuaufbau aus HTML trägt.
@@ -299,7 +301,7 @@ function labelsUnberuehrt(layer) {
 // eingeschaltet), entsteht der Layer in einem Zug aus HTML. Das Ergebnis gleicht dem Neuaufbau.
 // Gibt die Ränge je Kind zurück (oder null, wenn sie aus den Klassen kommen) und je Kind seinen
 // Kasten relativ zum Layer (beschriftungsKaesten). Gelesen wird das Layout vor dem ersten Setzen.
-function labelsSetzen(layer, beitraege) {
+function labelsSetzen(layer, beitraege, weitere = []) {
   if (beitraege.some((t) => typeof t === 'string' && t)) {
     layer.innerHTML = beitraege.map((t) => (typeof t === 'string' ? t : beschriftungenHtml(t || []))).join('');
     labelsGesetzt = null;
@@ -307,7 +309,7 @@ function labelsSetzen(layer, beitraege) {
   }
   const breite = layer.clientWidth, hoehe = layer.clientHeight, rahmen = layer.getBoundingClientRect();
   masseStand(breite, hoehe);
-  const hindernisse = leistenHindernisse(rahmen);
+  const hindernisse = [...leistenHindernisse(rahmen), ...ueberPlanKaesten([$('#overlay'), ...weitere], rahmen)];
   const { eintraege, schluessel, orte } = labelEintraege(breite, hoehe, beitraege);
   const nachSchluessel = new Map(), sicht = new Array(eintraege.length).fill('');
   let spans;
@@ -352,8 +354,14 @@ function labelsSetzen(layer, beitraege) {
   return { raenge: eintraege.map((b) => b.rang), bekannt: { spans, kaesten, hindernisse, ende, sicht, orte: stile } };
 }
 
-// Der Beschriftungsdurchgang am Ende jedes Bildes (draw ruft ihn): zuerst die Beschriftungen der
-// Module, dann die des Plans; nach dem Entzerren zeichnen die Module ihre eigenen Schichten.
+// Was die Module über den Plan legen, an seinem Platz für dieses Bild (k CSS-Pixel je Canvas-Pixel).
+function planHindernisse(k) {
+  return beitraegeSammeln('planHindernisse', k).flat().filter(Boolean);
+}
+
+// Der Beschriftungsdurchgang am Ende jedes Bildes (draw ruft ihn): zuerst setzen die Module, was den
+// Beschriftungen im Weg liegt, dann deren Beschriftungen, dann die des Plans; nach dem Entzerren
+// zeichnen die Module ihre eigenen Schichten.
 function labelsZeichnen() {
   const layer = $('#labels');
   if (!P || !M) {
@@ -362,8 +370,10 @@ function labelsZeichnen() {
     return;
   }
   const k = canvas.clientWidth / canvas.width;
-  const { raenge, bekannt } = labelsSetzen(layer, [...beitraegeSammeln('beschriftungen', k), planBeschriftungsListe(k)]);
-  const stand = entzerren(layer, raenge, bekannt);
+  // Zuerst an ihren Platz, dann die Beschriftungen, dann alles gemessen: ein Layout je Bild.
+  const hindernisse = planHindernisse(k);
+  const { raenge, bekannt } = labelsSetzen(layer, [...beitraegeSammeln('beschriftungen', k), planBeschriftungsListe(k)], hindernisse);
+  const stand = entzerren(layer, raenge, bekannt, hindernisse);
   if (labelsGesetzt) Object.assign(labelsGesetzt, stand);
   beitraegeRufen('schichten', k);
 }

@@ -51,6 +51,14 @@ function leistenHindernisse(rahmen) {
   return m.hindernisse;
 }
 
+// Was sonst über dem Plan liegt (Hilfezeile, Schichten der Module), relativ zum Layer: in jedem Bild
+// gemessen, denn es folgt Modus und Kamera. Gelesen mit dem Layer, bevor Beschriftungen gesetzt
+// werden, rechnet der Browser dafür kein eigenes Layout.
+function ueberPlanKaesten(elemente, rahmen) {
+  return elemente.map((el) => el.getBoundingClientRect()).filter((r) => r.width > 0 && r.height > 0)
+    .map((r) => relativerKasten(r, rahmen));
+}
+
 const relativerKasten = (r, rahmen) => ({ left: r.left - rahmen.left, top: r.top - rahmen.top, right: r.right - rahmen.left,
   bottom: r.bottom - rahmen.top, width: r.width, height: r.height });
 
