@@ -193,11 +193,11 @@ function entzerren(layer, raenge = null, bekannt = null, weitere = []) {
   if (enden.length === 2 && kastenUeberlappt(enden[1].box, enden[0].box)) enden[1].weicht = true;
   eintraege.sort((a, b) => a.rang - b.rang || a.i - b.i);
   // Die Knöpfe der Werkzeugleiste liegen über dem Plan: darunter wäre eine Beschriftung nur in den
-  // Lücken zu sehen. Sie zählen wie gesetzte Kästen, ebenso die Hilfezeile und was Module über den
-  // Plan legen (`weitere`); Rang 0 bleibt trotzdem. Verborgene Elemente haben keinen Kasten.
+  // Lücken zu sehen. Sie zählen wie gesetzte Kästen, ebenso was sonst über dem Plan liegt (`weitere`,
+  // aus planHindernisse); Rang 0 bleibt trotzdem. Verborgene Elemente haben keinen Kasten.
   const leiste = !bekannt && layer.id === 'labels' ? $('#toolbar') : null;
-  const ueber = leiste ? [...(leiste.hidden ? [] : leiste.children), $('#overlay'), ...weitere] : [];
-  const hindernisse = bekannt ? bekannt.hindernisse : ueber.map((k) => k.getBoundingClientRect()).filter((r) => r.width > 0 && r.height > 0);
+  const hindernisse = bekannt ? bekannt.hindernisse
+    : leiste ? kaestenMitFlaeche([...(leiste.hidden ? [] : leiste.children), ...weitere]) : [];
   const gesetzt = entzerrenKaesten(eintraege, hindernisse);
   // Weiterbenutzte Spans tragen noch die Sichtbarkeit des letzten Bildes. Wird ein bekannter wieder
   // sichtbar, bekommt er seinen Stil als Text zurück, wie ihn der Neuaufbau aus HTML trägt.
@@ -309,7 +309,7 @@ function labelsSetzen(layer, beitraege, weitere = []) {
   }
   const breite = layer.clientWidth, hoehe = layer.clientHeight, rahmen = layer.getBoundingClientRect();
   masseStand(breite, hoehe);
-  const hindernisse = [...leistenHindernisse(rahmen), ...ueberPlanKaesten([$('#overlay'), ...weitere], rahmen)];
+  const hindernisse = [...leistenHindernisse(rahmen), ...ueberPlanKaesten(weitere, rahmen)];
   const { eintraege, schluessel, orte } = labelEintraege(breite, hoehe, beitraege);
   const nachSchluessel = new Map(), sicht = new Array(eintraege.length).fill('');
   let spans;
@@ -354,9 +354,10 @@ function labelsSetzen(layer, beitraege, weitere = []) {
   return { raenge: eintraege.map((b) => b.rang), bekannt: { spans, kaesten, hindernisse, ende, sicht, orte: stile } };
 }
 
-// Was die Module über den Plan legen, an seinem Platz für dieses Bild (k CSS-Pixel je Canvas-Pixel).
+// Was über dem Plan liegt: die Hilfezeile und was die Module darüber legen, an seinem Platz für
+// dieses Bild (k CSS-Pixel je Canvas-Pixel).
 function planHindernisse(k) {
-  return beitraegeSammeln('planHindernisse', k).flat().filter(Boolean);
+  return [$('#overlay'), ...beitraegeSammeln('planHindernisse', k).flat().filter(Boolean)];
 }
 
 // Der Beschriftungsdurchgang am Ende jedes Bildes (draw ruft ihn): zuerst setzen die Module, was den

@@ -45,18 +45,21 @@ function leistenHindernisse(rahmen) {
   const m = beschriftungsMasse;
   if (!m.hindernisse) {
     const leiste = $('#toolbar');
-    m.hindernisse = leiste && !leiste.hidden ? [...leiste.children].map((k) => k.getBoundingClientRect())
-      .filter((r) => r.width > 0 && r.height > 0).map((r) => relativerKasten(r, rahmen)) : [];
+    m.hindernisse = leiste && !leiste.hidden ? ueberPlanKaesten([...leiste.children], rahmen) : [];
   }
   return m.hindernisse;
 }
 
-// Was sonst über dem Plan liegt (Hilfezeile, Schichten der Module), relativ zum Layer: in jedem Bild
-// gemessen, denn es folgt Modus und Kamera. Gelesen mit dem Layer, bevor Beschriftungen gesetzt
-// werden, rechnet der Browser dafür kein eigenes Layout.
+// Die Kästen der Elemente mit Fläche (verborgene haben keine), im Fenster.
+function kaestenMitFlaeche(elemente) {
+  return elemente.map((el) => el.getBoundingClientRect()).filter((r) => r.width > 0 && r.height > 0);
+}
+
+// Elemente über dem Plan relativ zum Layer. Was Modus und Kamera folgt (planHindernisse), wird in
+// jedem Bild gemessen; gelesen mit dem Layer, bevor Beschriftungen gesetzt werden, rechnet der
+// Browser dafür kein eigenes Layout.
 function ueberPlanKaesten(elemente, rahmen) {
-  return elemente.map((el) => el.getBoundingClientRect()).filter((r) => r.width > 0 && r.height > 0)
-    .map((r) => relativerKasten(r, rahmen));
+  return kaestenMitFlaeche(elemente).map((r) => relativerKasten(r, rahmen));
 }
 
 const relativerKasten = (r, rahmen) => ({ left: r.left - rahmen.left, top: r.top - rahmen.top, right: r.right - rahmen.left,
